@@ -1,0 +1,38 @@
+// One stream of input codes from the keyboard and the mouse, the mouse-driver wrappers, and the
+// filled rectangle every view clears its areas with.
+#pragma once
+#include <cstdint>
+
+constexpr int16_t INPUT_LEFT_BUTTON = -1;
+constexpr int16_t INPUT_RIGHT_BUTTON = -2;
+constexpr int16_t INPUT_NONE = -999;
+
+// Key codes as the main loop and the dialogs use them: a key's byte, or 256 + scan code.
+constexpr int16_t KEY_BACKSPACE = 8;
+constexpr int16_t KEY_ENTER = 13;
+constexpr int16_t KEY_ESC = 27;
+constexpr int16_t KEY_SPACE = 32;
+constexpr int16_t KEY_F1 = 315;
+constexpr int16_t KEY_F2 = 316;
+constexpr int16_t KEY_HOME = 327;
+constexpr int16_t KEY_UP = 328;
+constexpr int16_t KEY_PAGE_UP = 329;
+constexpr int16_t KEY_LEFT = 331;
+constexpr int16_t KEY_RIGHT = 333;
+constexpr int16_t KEY_END = 335;
+constexpr int16_t KEY_DOWN = 336;
+constexpr int16_t KEY_PAGE_DOWN = 337;
+
+extern int16_t mouse_x;
+extern int16_t mouse_y;
+
+int16_t poll_input(int16_t* x, int16_t* y);
+
+bool mouse_reset();
+void mouse_show();
+void mouse_hide();
+int16_t mouse_left_pressed();
+int16_t mouse_right_pressed();
+void mouse_position(int16_t* x, int16_t* y);
+
+void fill_box(int16_t left, int16_t top, int16_t right, int16_t bottom, int16_t colour);
