@@ -1,0 +1,207 @@
+// The clock update, polled by the main loop: whenever the second on the screen is out of date it
+// redraws the digital time and the hands, at full hours the date line, and sounds the time signal.
+// Everything moving is drawn in colour 4 with XOR and erased by drawing it again.
+#include "clock/clock_tick.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "app/input.h"
+#include "app/main_loop.h"
+#include "clock/palette.h"
+#include "platform/devices.h"
+#include "platform/graphics.h"
+#include "render/text_font.h"
+#include "render/texts.h"
+
+namespace {
+
+constexpr int16_t CENTRE_X = 319;
+constexpr int16_t CENTRE_Y = 239;
+constexpr int16_t HAND_COLOUR = 4;
+constexpr int16_t TIME_X = 295;
+constexpr int16_t TIME_Y = 360;
+constexpr int16_t DATE_X = 256;
+constexpr int16_t DATE_Y = 340;
+constexpr int16_t SECOND_LENGTH = 187;
+constexpr int16_t MINUTE_TIP = 152, MINUTE_SIDE = 10, MINUTE_TAIL = 35;
+constexpr int16_t HOUR_TIP = 117, HOUR_SIDE = 15, HOUR_TAIL = 20;
+constexpr double MINUTE_THRESHOLD = 0.08;  // 4 seconds of minute are below it, 5 above
+constexpr uint16_t HOUR_TONE_HZ = 1400, HOUR_TONE_MS = 700;
+constexpr uint16_t PIP_HZ = 900, PIP_MS = 500;
+constexpr int DATE_BYTES = 21;
+constexpr int WEEKDAY_AT = 19;
+
+const char DATE_FORMAT[] = "%Y年%m月%d日 星期";
+const char* const DATE_AFTER_YEAR = DATE_FORMAT + 2;
+
+// The text buffers hold spaces when nothing is on the screen: the space glyph is empty, so the
+// first update's erase of them changes nothing.
+bool first_draw = true;
+char time_shown[9] = "        ";
+char time_new[9] = "        ";
+char date_shown[DATE_BYTES + 1] = "                     ";
+char date_new[DATE_BYTES + 1] = "                     ";
+char weekday_digit[2];
+hand_xy second_tip;
+float seconds_value, minute_value, hour_value, minute_drawn, hour_drawn;
+int16_t minute_hand[10], hour_hand[10];
+
+void outline(int16_t* points, float v, float step, const float d[4], const int16_t r[4]) {
+    for (int i = 0; i < 4; ++i) {
+        hand_xy p = hand_point(v, d[i], step, r[i]);
+        points[2 * i] = p.x;
+        points[2 * i + 1] = p.y;
+    }
+    points[8] = points[0];
+    points[9] = points[1];
+}
+
+// Side, tip, other side, tail: a closed four-sided outline, not filled.
+void make_minute_hand(float m) {
+    static const float D[4] = {30, 15, 0, 45};
+    static const int16_t R[4] = {MINUTE_SIDE, MINUTE_TIP, MINUTE_SIDE, MINUTE_TAIL};
+    outline(minute_hand, m, MINUTE_STEP, D, R);
+}
+
+void make_hour_hand(float h) {
+    static const float D[4] = {6, 3, 0, 9};
+    static const int16_t R[4] = {HOUR_SIDE, HOUR_TIP, HOUR_SIDE, HOUR_TAIL};
+    outline(hour_hand, h, HOUR_STEP, D, R);
+}
+
+void chime(uint16_t hz, uint16_t ms) {
+    sound(hz);
+    delay(ms);
+    nosound();
+}
+
+int32_t clamp_year(int64_t year) {
+    return year < 1 ? 1 : year > 9999 ? 9999 : (int32_t)year;
+}
+
+void update_date_line() {
+    std::tm local;
+    dos_localtime(dos_time(), &local);
+    format_date_line(&local, date_new);
+    if (std::strcmp(date_new, date_shown) != 0) {
+        if (!first_draw) {
+            draw_text(DATE_X, DATE_Y, date_shown, HAND_COLOUR, 1);
+        }
+        draw_text(DATE_X, DATE_Y, date_new, HAND_COLOUR, 1);
+        std::strcpy(date_shown, date_new);
+    }
+    dos_date today;
+    getdate(&today);
+    calendar_year = (int16_t)clamp_year(today.da_year);
+}
+
+void redraw(const struct dos_time& now) {
+    mouse_hide();
+    draw_text(TIME_X, TIME_Y, time_shown, HAND_COLOUR, 1);
+    draw_text(TIME_X, TIME_Y, time_new, HAND_COLOUR, 1);
+    std::strcpy(time_shown, time_new);
+
+    setlinestyle(SOLID_LINE, 0, NORM_WIDTH);
+    setcolor(HAND_COLOUR);
+    if (!first_draw) {
+        line(CENTRE_X, CENTRE_Y, second_tip.x, second_tip.y);
+    }
+    seconds_value = now.ti_sec;
+    second_tip = hand_point(seconds_value, 15, MINUTE_STEP, SECOND_LENGTH);
+    line(CENTRE_X, CENTRE_Y, second_tip.x, second_tip.y);
+
+    minute_value = (float)(now.ti_min + (double)seconds_value / 60);
+    if (std::fabs((double)minute_value - (double)minute_drawn) > MINUTE_THRESHOLD || first_draw) {
+        minute_drawn = minute_value;
+        if (!first_draw) {
+            drawpoly(5, minute_hand);
+        }
+        make_minute_hand(minute_value);
+        drawpoly(5, minute_hand);
+        hour_value = hour_value_at(now.ti_hour, now.ti_min, now.ti_sec);
+        if (hour_value != hour_drawn || first_draw) {
+            hour_drawn = hour_value;
+            if (!first_draw) {
+                drawpoly(5, hour_hand);
+            }
+            make_hour_hand(hour_value);
+            drawpoly(5, hour_hand);
+        }
+    }
+
+    if (minute_value == 0 || first_draw) {
+        update_date_line();
+        first_draw = false;
+        if (minute_value == 0 && seconds_value == 0) {
+            chime(HOUR_TONE_HZ, HOUR_TONE_MS);  // with the cursor still hidden
+        }
+    }
+    mouse_show();
+
+    if ((int)minute_value >= 59 && seconds_value >= 55 && seconds_value <= 59) {
+        chime(PIP_HZ, PIP_MS);
+    }
+}
+
+}  // namespace
+
+// The angle and the products are formed in double, the coordinates truncated toward zero.
+hand_xy hand_point(float v, float d, float step, int16_t r) {
+    double a = ((double)v - (double)d) * (double)step;
+    hand_xy p;
+    p.x = (int16_t)(CENTRE_X + r * std::cos(a));
+    p.y = (int16_t)(CENTRE_Y + r * std::sin(a));
+    return p;
+}
+
+float hour_value_at(uint8_t hour, uint8_t minute, uint8_t second) {
+    double h = hour + minute / 60.0 + second / 3600.0;
+    if (h >= 12) {
+        h -= 12;
+    }
+    return (float)h;
+}
+
+// The weekday character always takes bytes 19 and 20, so the year is kept to four digits: a
+// shorter one is padded with zeros, one outside 1 to 9999 is held at the nearer end.
+void format_date_line(const std::tm* local, char line[22]) {
+    std::tm shown = *local;
+    int32_t year = clamp_year((int64_t)local->tm_year + 1900);
+    shown.tm_year = year - 1900;
+    std::memset(line, ' ', DATE_BYTES);
+    line[DATE_BYTES] = '\0';
+    if (year >= 1000) {
+        std::strftime(line, DATE_BYTES, DATE_FORMAT, &shown);
+    } else {
+        std::snprintf(line, 5, "%04d", (int)year);
+        std::strftime(line + 4, DATE_BYTES - 4, DATE_AFTER_YEAR, &shown);
+    }
+    std::strftime(weekday_digit, sizeof weekday_digit, "%w", &shown);
+    int day = weekday_digit[0] - '0';
+    line[WEEKDAY_AT] = WEEKDAY_CHARS[2 * day];
+    line[WEEKDAY_AT + 1] = WEEKDAY_CHARS[2 * day + 1];
+    line[DATE_BYTES] = '\0';
+}
+
+int16_t clock_tick(int16_t reset) {
+    if (reset) {
+        first_draw = true;
+        std::strcpy(time_shown, "        ");
+        std::strcpy(time_new, "        ");
+        std::memset(date_shown, ' ', DATE_BYTES);
+        date_shown[DATE_BYTES] = '\0';
+        std::memset(date_new, ' ', DATE_BYTES);
+        date_new[DATE_BYTES] = '\0';
+        return 0;
+    }
+    struct dos_time now;
+    gettime(&now);
+    std::snprintf(time_new, sizeof time_new, "%02d:%02d:%02d", now.ti_hour, now.ti_min, now.ti_sec);
+    if (std::strcmp(time_new, time_shown) != 0) {
+        redraw(now);
+    }
+    pulse_colour();
+    return 0;
+}
