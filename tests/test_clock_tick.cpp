@@ -1,0 +1,368 @@
+// Hand geometry, the hour value, the date line, and the clock update run on a clock the tests set:
+// the time signal's timetable, the cursor around it, redraw steps and erasing by XOR.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/input.h"
+#include "app/main_loop.h"
+#include "clock/clock_face.h"
+#include "clock/clock_tick.h"
+#include "clock/palette.h"
+#include "platform/devices.h"
+#include "platform/graphics.h"
+#include "platform/host.h"
+#include "platform/vga.h"
+#include "render/text_font.h"
+
+namespace {
+
+// ---- Geometry ---------------------------------------------------------------------------------
+
+struct point_case {
+    float v, d, step;
+    int16_t r;
+    int16_t x, y;
+};
+
+TEST(HandPoint, SecondTipsAndBothBigHands) {
+    const point_case cases[] = {
+        // second hand tips; with full-precision pi the one at 30 would be (319, 426)
+        {0, 15, MINUTE_STEP, 187, 319, 52},
+        {15, 15, MINUTE_STEP, 187, 506, 239},
+        {30, 15, MINUTE_STEP, 187, 319, 425},
+        {45, 15, MINUTE_STEP, 187, 132, 239},
+        // minute hand at minute value 0: side, tip, side, tail
+        {0, 30, MINUTE_STEP, 10, 309, 238},
+        {0, 15, MINUTE_STEP, 152, 319, 87},
+        {0, 0, MINUTE_STEP, 10, 329, 239},
+        {0, 45, MINUTE_STEP, 35, 318, 273},
+        // hour hand at 03:00:00
+        {3, 6, HOUR_STEP, 15, 319, 224},
+        {3, 3, HOUR_STEP, 117, 436, 239},
+        {3, 0, HOUR_STEP, 15, 319, 253},
+        {3, 9, HOUR_STEP, 20, 299, 238},
+    };
+    for (const point_case& c : cases) {
+        hand_xy p = hand_point(c.v, c.d, c.step, c.r);
+        EXPECT_EQ(p.x, c.x) << "v " << c.v << " d " << c.d << " r " << c.r;
+        EXPECT_EQ(p.y, c.y) << "v " << c.v << " d " << c.d << " r " << c.r;
+    }
+}
+
+TEST(HourValue, TwelveHourScaleInSinglePrecision) {
+    const struct {
+        uint8_t h, m, s;
+        float expected;
+    } cases[] = {
+        {23, 59, 59, 11.999722f}, {0, 0, 0, 0.0f},  {12, 0, 0, 0.0f},
+        {15, 30, 0, 3.5f},        {11, 59, 59, 11.999722f}, {3, 0, 0, 3.0f},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FLOAT_EQ(hour_value_at(c.h, c.m, c.s), c.expected)
+            << (int)c.h << ":" << (int)c.m << ":" << (int)c.s;
+    }
+    EXPECT_LT(hour_value_at(23, 59, 59), 12.0f);
+}
+
+// ---- Date line --------------------------------------------------------------------------------
+
+// Every character of the line must be one the text font can draw.
+bool drawable(const char* text) {
+    size_t index_length = std::strlen(text_font_index);
+    for (size_t i = 0; text[i];) {
+        unsigned char c = (unsigned char)text[i];
+        if (c >= 0x80) {
+            if (!text[i + 1]) return false;
+            bool found = false;
+            for (size_t j = 0; j + 1 < index_length && (unsigned char)text_font_index[j] >= 0x80; j += 2) {
+                if (text_font_index[j] == text[i] && text_font_index[j + 1] == text[i + 1]) found = true;
+            }
+            if (!found) return false;
+            i += 2;
+        } else {
+            if (!std::strchr(text_font_index, c)) return false;
+            i += 1;
+        }
+    }
+    return true;
+}
+
+TEST(DateLine, FourDigitYearsAndTheWeekday) {
+    const struct {
+        int year, month, day, wday;
+        const char* expected;
+    } cases[] = {
+        {2024, 6, 15, 6, "2024年06月15日 星期六"},
+        {2024, 6, 9, 0, "2024年06月09日 星期日"},
+        {2024, 6, 10, 1, "2024年06月10日 星期一"},
+        {2024, 6, 11, 2, "2024年06月11日 星期二"},
+        {2024, 6, 12, 3, "2024年06月12日 星期三"},
+        {2024, 6, 13, 4, "2024年06月13日 星期四"},
+        {2024, 6, 14, 5, "2024年06月14日 星期五"},
+        {1000, 1, 1, 3, "1000年01月01日 星期三"},
+        {9999, 12, 31, 5, "9999年12月31日 星期五"},
+        // other years keep the four-digit layout
+        {999, 12, 31, 2, "0999年12月31日 星期二"},
+        {1, 1, 1, 1, "0001年01月01日 星期一"},
+        {10000, 1, 1, 6, "9999年01月01日 星期六"},
+        {123456, 3, 4, 0, "9999年03月04日 星期日"},
+        {0, 5, 6, 4, "0001年05月06日 星期四"},
+        {-40, 5, 6, 4, "0001年05月06日 星期四"},
+    };
+    for (const auto& c : cases) {
+        std::tm local{};
+        local.tm_year = c.year - 1900;
+        local.tm_mon = c.month - 1;
+        local.tm_mday = c.day;
+        local.tm_wday = c.wday;
+        char line[40];
+        std::memset(line, '#', sizeof line);
+        format_date_line(&local, line);
+        EXPECT_STREQ(line, c.expected) << "year " << c.year;
+        EXPECT_EQ(std::strlen(line), 21u) << "year " << c.year;
+        EXPECT_EQ(line[22], '#') << "year " << c.year << ": wrote past its 22 bytes";
+        EXPECT_TRUE(drawable(line)) << "year " << c.year;
+    }
+}
+
+// ---- The clock update on a chosen clock ------------------------------------------------------
+
+constexpr int DAY = 8640000;  // hundredths
+
+// Hundredths counted from midnight of 15 June 2024, a Saturday; the days stay inside June.
+int fake_hundredths = 0;
+host_clock_reading fake_year_override{};
+bool override_year = false;
+
+struct tone_event {
+    int at;  // hundredths as above
+    uint16_t hz, ms;
+    bool cursor_hidden;
+};
+std::vector<tone_event> tones;
+int tones_stopped = 0;
+bool tone_on = false;
+
+void fake_poll() {}
+void fake_read_clock(host_clock_reading* r) {
+    int day = fake_hundredths / DAY;
+    int t = fake_hundredths % DAY;
+    *r = host_clock_reading{2024, 6, (uint8_t)(15 + day), (uint8_t)(t / 360000), (uint8_t)(t / 6000 % 60),
+                            (uint8_t)(t / 100 % 60), (uint8_t)(t % 100)};
+    if (override_year) r->year = fake_year_override.year;
+}
+void fake_tone_start(uint16_t hz) {
+    tones.push_back({fake_hundredths, hz, 0, mouse_cursor_counter() < 0});
+    tone_on = true;
+}
+void fake_tone_stop() {
+    tones_stopped++;
+    tone_on = false;
+}
+void fake_wait(uint16_t ms) {
+    if (tone_on && !tones.empty()) tones.back().ms = ms;
+    fake_hundredths += ms / 10;
+}
+void fake_wait_for_key() {
+    throw host_stop{1};
+}
+const platform_host FAKE_HOST = {fake_poll, fake_read_clock, fake_tone_start,
+                                 fake_tone_stop, fake_wait, fake_wait_for_key};
+
+int at(int h, int m, int s, int hund = 0, int day = 0) {
+    return day * DAY + ((h * 60 + m) * 60 + s) * 100 + hund;
+}
+
+using picture = std::vector<uint8_t>;
+
+picture screen() {
+    const uint8_t* slots = vga_slots();
+    return picture(slots, slots + SCREEN_WIDTH * SCREEN_HEIGHT);
+}
+
+int differences(const picture& a, const picture& b, int left = 0, int top = 0, int right = 639,
+                int bottom = 479) {
+    int n = 0;
+    for (int y = top; y <= bottom; ++y) {
+        for (int x = left; x <= right; ++x) {
+            n += a[y * SCREEN_WIDTH + x] != b[y * SCREEN_WIDTH + x];
+        }
+    }
+    return n;
+}
+
+class ClockTick : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vga_reset();
+        devices_reset();
+        platform_use_host(&FAKE_HOST);
+        override_year = false;
+        tones.clear();
+        tones_stopped = 0;
+        tone_on = false;
+    }
+    void TearDown() override { platform_use_host(nullptr); }
+
+    // As the program starts or re-enters the clock view: face, XOR mode, reset, cursor shown.
+    void start_clock(int when) {
+        fake_hundredths = when;
+        int16_t driver = DETECT, mode = 0;
+        initgraph(&driver, &mode, "");
+        mouse_reset();
+        setwritemode(COPY_PUT);
+        set_view_palette(1);
+        draw_clock_face();
+        setwritemode(XOR_PUT);
+        clock_tick(1);
+        mouse_show();
+    }
+
+    // Polls the clock every step hundredths up to and including until.
+    void run_until(int until, int step = 10) {
+        while (fake_hundredths <= until) {
+            clock_tick(0);
+            fake_hundredths += step;
+        }
+    }
+
+    picture fresh_clock_at(int when) {
+        start_clock(when);
+        clock_tick(0);
+        return screen();
+    }
+};
+
+TEST_F(ClockTick, ResetAloneReadsAndDrawsNothing) {
+    start_clock(at(10, 30, 0));
+    picture face = screen();
+    calendar_year = 77;
+    clock_tick(1);
+    EXPECT_EQ(screen(), face);
+    EXPECT_EQ(calendar_year, 77);
+    clock_tick(0);
+    EXPECT_GT(differences(screen(), face), 0);
+    EXPECT_EQ(calendar_year, 2024);
+}
+
+TEST_F(ClockTick, SameSecondTwiceDrawsOnce) {
+    start_clock(at(10, 59, 55, 0));
+    clock_tick(0);
+    picture first = screen();
+    size_t tones_after_first = tones.size();
+    fake_hundredths = at(10, 59, 55, 90);
+    clock_tick(0);
+    EXPECT_EQ(screen(), first);
+    EXPECT_EQ(tones.size(), tones_after_first);
+}
+
+TEST_F(ClockTick, TimeSignalTimetable) {
+    const struct {
+        int from, until;
+        std::vector<int> tone_seconds;  // the seconds (of the hour's last minute or 0) that sound
+    } runs[] = {
+        {at(10, 59, 50), at(11, 0, 2), {55, 56, 57, 58, 59, 0}},
+        {at(10, 58, 50), at(10, 59, 0, 50), {}},  // 10:58:55 is not the last minute
+        {at(10, 59, 40), at(10, 59, 54, 99), {}},
+        {at(23, 59, 57), at(0, 0, 1, 0, 1), {57, 58, 59, 0}},
+    };
+    for (const auto& run : runs) {
+        tones.clear();
+        tones_stopped = 0;
+        start_clock(run.from);
+        run_until(run.until);
+        ASSERT_EQ(tones.size(), run.tone_seconds.size()) << "run from " << run.from;
+        for (size_t i = 0; i < tones.size(); ++i) {
+            const tone_event& t = tones[i];
+            int second = t.at / 100 % 60;
+            EXPECT_EQ(second, run.tone_seconds[i]);
+            EXPECT_LT(t.at % 100, 20) << "sounds in the update that first sees its second";
+            if (second == 0) {
+                EXPECT_EQ(t.hz, 1400);
+                EXPECT_EQ(t.ms, 700);
+                EXPECT_TRUE(t.cursor_hidden) << "the full-hour tone sounds with the cursor hidden";
+            } else {
+                EXPECT_EQ(t.hz, 900);
+                EXPECT_EQ(t.ms, 500);
+                EXPECT_FALSE(t.cursor_hidden) << "pips sound after the cursor is shown again";
+            }
+        }
+        EXPECT_EQ(tones_stopped, (int)tones.size());
+        EXPECT_EQ(mouse_cursor_counter(), 0) << "the cursor is visible again after every update";
+    }
+}
+
+TEST_F(ClockTick, ResetOnTheFullHourChimesWithTheFirstDrawing) {
+    start_clock(at(14, 0, 0, 30));
+    picture face = screen();
+    clock_tick(0);
+    ASSERT_EQ(tones.size(), 1u);
+    EXPECT_EQ(tones[0].hz, 1400);
+    EXPECT_EQ(tones[0].at, at(14, 0, 0, 30));
+    EXPECT_GT(differences(screen(), face), 0);
+}
+
+TEST_F(ClockTick, XorErasingLeavesNothingBehind) {
+    const struct {
+        int from, until;
+    } runs[] = {
+        {at(23, 58, 0), at(0, 0, 0, 50, 1)},  // through midnight: the date line changes too
+        {at(13, 58, 0), at(14, 0, 0, 50)},
+        {at(10, 7, 12), at(10, 9, 3, 50)},
+    };
+    for (const auto& run : runs) {
+        start_clock(run.from);
+        run_until(run.until);
+        picture ran = screen();
+        picture fresh = fresh_clock_at(run.until);
+        EXPECT_EQ(differences(ran, fresh), 0) << "run from " << run.from << " to " << run.until;
+    }
+}
+
+TEST_F(ClockTick, BigHandsMoveEveryFiveSeconds) {
+    // After four seconds the big hands still show the start; after five they are redrawn and the
+    // picture is that of a clock started then.
+    for (int start : {at(10, 20, 0), at(3, 7, 30), at(18, 44, 51)}) {
+        start_clock(start);
+        run_until(start + 400);
+        picture ran4 = screen();
+        picture fresh4 = fresh_clock_at(start + 400);
+        EXPECT_GT(differences(ran4, fresh4), 0) << "start " << start;
+
+        start_clock(start);
+        run_until(start + 500);
+        picture ran5 = screen();
+        picture fresh5 = fresh_clock_at(start + 500);
+        EXPECT_EQ(differences(ran5, fresh5), 0) << "start " << start;
+    }
+}
+
+TEST_F(ClockTick, DateLineRedrawnAtMidnightOnlyAndYearReadEveryHour) {
+    const int left = 256, top = 340, right = 256 + 21 * 6 - 1, bottom = 351;
+    start_clock(at(12, 59, 58));
+    run_until(at(12, 59, 59, 50));
+    picture before = screen();
+    calendar_year = 1;
+    run_until(at(13, 0, 0, 50));
+    EXPECT_EQ(differences(before, screen(), left, top, right, bottom), 0);
+    EXPECT_EQ(calendar_year, 2024);
+
+    start_clock(at(23, 59, 58));
+    run_until(at(23, 59, 59, 50));
+    before = screen();
+    run_until(at(0, 0, 0, 50, 1));
+    EXPECT_GT(differences(before, screen(), left, top, right, bottom), 0);
+}
+
+TEST_F(ClockTick, CalendarYearStaysInsideTheCalendarsRange) {
+    override_year = true;
+    fake_year_override.year = 10000;
+    start_clock(at(8, 0, 0));
+    clock_tick(0);
+    EXPECT_EQ(calendar_year, 9999);
+}
+
+}  // namespace
