@@ -9,3 +9,31 @@ constexpr int16_t LUNAR_START_DAY = 11;
 constexpr int16_t LEAP_CODE_OFFSET = 12;
 
 extern const uint8_t lunar_table[150 * 2];
+
+// The entry of lunar year 1900 to 2049.
+uint16_t lunar_entry(int16_t lunar_year);
+
+// The lunar months that cover one Gregorian year, from the month of 1 January to the last month of
+// the lunar year that begins in it.
+constexpr int16_t LUNAR_LIST_ROOM = 20;
+struct lunar_month_list {
+    int16_t count;
+    int16_t length[LUNAR_LIST_ROOM];
+    int16_t code[LUNAR_LIST_ROOM];
+};
+
+// Builds the list of Gregorian year y, whose 1 January falls in the month with this code.
+void build_lunar_month_list(int16_t y, int16_t code, lunar_month_list* list);
+
+// One day of the year walked: its lunar month code and day, its Gregorian month and day, and its
+// weekday column and week row in the month block.
+typedef void (*lunar_day_visitor)(void* context, int16_t code, int16_t day, int16_t month,
+                                  int16_t day_of_month, int16_t column, int16_t row);
+
+// Counts from 1 January 1901 up to year (1901 to 2049) and hands every day of year, in calendar
+// order, to visit (may be null). list, when not null, receives year's month list.
+void walk_lunar_year(int16_t year, lunar_day_visitor visit, void* context, lunar_month_list* list);
+
+// The last step of the year page: the label of every day of year, drawn in its cell. The caller
+// hides the mouse cursor and checks the year's range.
+void draw_lunar_pass(int16_t year);

@@ -1,0 +1,59 @@
+// The calendar view's menu bar: six labels in touching 36-pixel cells at the top right.
+#include "app/menu_bar.h"
+
+#include "app/input.h"
+#include "render/text_font.h"
+
+// Six slots of 5 bytes: two GB2312 characters and a NUL each.
+const char menu_labels[30] = "上年\0下年\0某年\0时钟\0关于\0退出";
+int16_t menu_hotspots[MENU_ITEMS][2];
+int16_t hovered_item = -1;
+
+namespace {
+
+constexpr int16_t MENU_LEFT = 424;
+constexpr int16_t MENU_CELL_WIDTH = 36;
+constexpr int16_t MENU_LABEL_INSET = 6;
+constexpr int16_t MENU_BOTTOM = 14;  // the cells reach below the 12 rows of the labels
+
+}  // namespace
+
+void fill_menu_hotspots() {
+    for (int16_t i = 0; i < MENU_ITEMS; i++) {
+        menu_hotspots[i][0] = (int16_t)(MENU_LEFT + MENU_CELL_WIDTH * i);
+        menu_hotspots[i][1] = (int16_t)(menu_hotspots[i][0] + MENU_CELL_WIDTH - 1);
+    }
+}
+
+void draw_menu_label(int16_t item, int16_t colour) {
+    draw_text((int16_t)(menu_hotspots[item][0] + MENU_LABEL_INSET), 0, menu_labels + 5 * item, colour, 0);
+}
+
+int16_t menu_item_at() {
+    mouse_position(&mouse_x, &mouse_y);
+    for (int16_t i = 0; i < MENU_ITEMS; i++) {
+        if (menu_hotspots[i][0] <= mouse_x && mouse_x <= menu_hotspots[i][1] && 0 <= mouse_y &&
+            mouse_y <= MENU_BOTTOM) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+// At most two labels are redrawn, the old one first; nothing while the pointer stays put.
+void update_menu_hover() {
+    int16_t item = menu_item_at();
+    if (item == hovered_item) {
+        return;
+    }
+    if (item == -1) {
+        draw_menu_label(hovered_item, MENU_COLOUR_NORMAL);
+        hovered_item = -1;
+        return;
+    }
+    if (hovered_item != -1) {
+        draw_menu_label(hovered_item, MENU_COLOUR_NORMAL);
+    }
+    hovered_item = item;
+    draw_menu_label(item, MENU_COLOUR_HOVER);
+}

@@ -1,0 +1,147 @@
+// The year page: twelve month blocks in a 4 x 3 grid under a top line, any year from 1 to 9999 in
+// the proleptic Gregorian calendar, and for 1901-2049 the lunar date under every day.
+#include "calendar/year_page.h"
+
+#include <cstdio>
+
+#include "app/input.h"
+#include "app/menu_bar.h"
+#include "calendar/lunar_walk.h"
+#include "clock/palette.h"
+#include "platform/graphics.h"
+#include "render/text_font.h"
+#include "render/texts.h"
+
+const int16_t GREGORIAN_MONTH_DAYS[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
+namespace {
+
+const char* const WEEKDAY_HEADER_TEXT = WEEKDAY_CHARS;
+const char YEAR_CHAR[] = "年";
+
+constexpr int16_t BADGE_SLOT = 2;
+constexpr int16_t FRAME_COLOUR = 3;
+constexpr int16_t BADGE_SHADOW_COLOUR = 7;
+constexpr int16_t MONTH_NUMBER_COLOUR = 14;  // XOR over the badge green gives 12
+constexpr int16_t TEXT_COLOUR = 15;
+constexpr int16_t YEAR_COLOUR = 5;
+
+// Working buffers: a day number or one header character, and the month number or the year; the
+// numbers are taken modulo 100 and 10000 so that they always fit.
+char cell_text[3];
+char number_text[5];
+
+void draw_block_furniture(int16_t month) {
+    int16_t bx = block_x(month);
+    int16_t by = block_y(month);
+    setcolor(FRAME_COLOUR);
+    rectangle((int16_t)(bx + 1), (int16_t)(by - 2), (int16_t)(bx + 159), (int16_t)(by + 150));
+    setfillstyle(SOLID_FILL, BADGE_SHADOW_COLOUR);
+    setcolor(BADGE_SHADOW_COLOUR);
+    fillellipse((int16_t)(bx + 137), (int16_t)(by + 140), 12, 6);
+    setfillstyle(SOLID_FILL, BADGE_SLOT);
+    setcolor(BADGE_SLOT);
+    fillellipse((int16_t)(bx + 136), (int16_t)(by + 139), 12, 6);
+    std::snprintf(number_text, sizeof number_text, "%d", month);
+    draw_text((int16_t)(bx + (month < 10 ? 133 : 130)), (int16_t)(by + 134), number_text,
+              MONTH_NUMBER_COLOUR, 1);
+}
+
+void draw_weekday_header(int16_t month) {
+    int16_t bx = block_x(month);
+    int16_t by = block_y(month);
+    for (int16_t j = 0; j < 7; j++) {
+        cell_text[0] = WEEKDAY_HEADER_TEXT[2 * j];
+        cell_text[1] = WEEKDAY_HEADER_TEXT[2 * j + 1];
+        cell_text[2] = '\0';
+        draw_text((int16_t)(bx + 11 + DAY_COLUMN_PITCH * j), (int16_t)(by + 3), cell_text, TEXT_COLOUR, 0);
+    }
+}
+
+void draw_full_furniture() {
+    fill_box(0, 0, 639, 479, 0);
+    draw_text(10, 0, STUDIO_TEXT, TEXT_COLOUR, 0);
+    draw_text(112, 0, TITLE_TEXT, TEXT_COLOUR, 0);
+    for (int16_t i = 0; i < MENU_ITEMS; i++) {
+        draw_menu_label(i, MENU_COLOUR_NORMAL);
+    }
+    draw_text(330, 0, YEAR_CHAR, TEXT_COLOUR, 0);
+    for (int16_t month = 1; month <= 12; month++) {
+        draw_block_furniture(month);
+    }
+    for (int16_t month = 1; month <= 12; month++) {
+        draw_weekday_header(month);
+    }
+}
+
+// The day area of every block: week rows 0 to 4 with their labels, then the two cells of week row
+// 5 that a month can reach.
+void clear_day_areas() {
+    for (int16_t month = 1; month <= 12; month++) {
+        int16_t bx = block_x(month);
+        int16_t by = block_y(month);
+        fill_box((int16_t)(bx + BLOCK_INSET), (int16_t)(by + 15), (int16_t)(bx + BLOCK_WIDTH - BLOCK_INSET),
+                 (int16_t)(by + 125), 0);
+        fill_box((int16_t)(bx + 9), (int16_t)(by + 126), (int16_t)(bx + 45), (int16_t)(by + 147), 0);
+    }
+}
+
+void draw_day_numbers(int16_t year, int16_t column) {
+    for (int16_t month = 1; month <= 12; month++) {
+        int16_t bx = block_x(month);
+        int16_t by = block_y(month);
+        int16_t row = 0;
+        int16_t length = gregorian_month_length(year, month);
+        for (int16_t d = 1; d <= length; d++) {
+            std::snprintf(cell_text, sizeof cell_text, "%2u", (unsigned)d % 100u);
+            draw_text((int16_t)(bx + BLOCK_INSET + DAY_COLUMN_PITCH * column + 2),
+                      (int16_t)(by + DAY_ROW_PITCH * row + 16), cell_text, TEXT_COLOUR, 0);
+            column++;
+            if (column == 7) {
+                column = 0;
+                row++;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+// Every intermediate value fits in 16 bits for years up to 9999.
+int16_t weekday_of_january_first(int16_t year) {
+    int16_t before = (int16_t)(year - 1);
+    return (int16_t)((year + before / 4 - before / 100 + before / 400) % 7);
+}
+
+int16_t gregorian_month_length(int16_t year, int16_t month) {
+    bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    return (int16_t)(GREGORIAN_MONTH_DAYS[month - 1] + (month == 2 && leap ? 1 : 0));
+}
+
+int16_t block_x(int16_t month) {
+    return (int16_t)(BLOCK_WIDTH * ((month - 1) % 4));
+}
+
+int16_t block_y(int16_t month) {
+    return (int16_t)(BLOCK_HEIGHT * ((month - 1) / 4) + GRID_TOP);
+}
+
+void draw_year_page(int16_t year, int16_t full) {
+    // The clock's colour pulse moves slot 2; the badges are always this green.
+    set_palette_rgb(BADGE_SLOT, 0, 40, 0);
+    int16_t column = weekday_of_january_first(year);
+    mouse_hide();
+    if (full) {
+        draw_full_furniture();
+    } else {
+        clear_day_areas();
+    }
+    fill_box(304, 1, 327, 13, 0);
+    std::snprintf(number_text, sizeof number_text, "%04u", (unsigned)year % 10000u);
+    draw_text(304, 1, number_text, YEAR_COLOUR, 0);
+    draw_day_numbers(year, column);
+    if (year >= LUNAR_FIRST_YEAR && year <= LUNAR_LAST_YEAR) {
+        draw_lunar_pass(year);
+    }
+    mouse_show();
+}

@@ -1,0 +1,112 @@
+#!/usr/bin/python3
+"""Writes tests/data/lunar_fixture.txt: the Gregorian date of every lunar new year 1901-2049 and of
+the first day of every leap month in those years, as Debian's python3-lunardate gives them.
+
+It also checks the first day of every lunar month from the 11th month of 1900 to the last month of
+2049 that the committed table (src/calendar/lunar_table_data.cpp) gives against python3-lunardate,
+and prints every disagreement. --entry YEAR=HEX checks the table with one entry replaced instead.
+
+    apt-get install -y python3-lunardate
+    /usr/bin/python3 tools/lunar/make_fixture.py [--entry 1989=9370] [--no-write]
+"""
+import argparse
+import datetime
+import os
+import re
+import sys
+
+import lunardate
+
+TOP = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+TABLE_SOURCE = os.path.join(TOP, "src", "calendar", "lunar_table_data.cpp")
+FIXTURE = os.path.join(TOP, "tests", "data", "lunar_fixture.txt")
+FIRST, LAST = 1901, 2049
+
+
+def read_table():
+    text = open(TABLE_SOURCE, encoding="utf-8").read()
+    body = text[text.index("{") + 1:text.index("};")]
+    body = re.sub(r"//[^\n]*", "", body)
+    values = [int(b, 16) for b in re.findall(r"0x([0-9A-Fa-f]{2})", body)]
+    assert len(values) == 300, len(values)
+    return {1900 + i: (values[2 * i] << 8) | values[2 * i + 1] for i in range(150)}
+
+
+def table_month_starts(table):
+    """(lunar year, month, leap, first day) from the table's lengths alone: month 11 of 1900 began
+    ten days before its day 11, 1 January 1901."""
+    def length(entry, month):
+        return 30 if (entry >> (16 - month)) & 1 else 29
+
+    months = [(1900, 11, False, length(table[1900], 11)), (1900, 12, False, length(table[1900], 12))]
+    for year in range(FIRST, LAST + 1):
+        entry = table[year]
+        for month in range(1, 13):
+            months.append((year, month, False, length(entry, month)))
+            if entry & 0xF == month:
+                leap_length = 30 if table.get(year + 1, 0) & 0xF else 29
+                months.append((year, month, True, leap_length))
+    start = datetime.date(1901, 1, 1) - datetime.timedelta(days=10)
+    result = {}
+    for year, month, leap, days in months:
+        result[(year, month, leap)] = start
+        start += datetime.timedelta(days=days)
+    return result
+
+
+def published_month_starts():
+    """Every first day of a lunar month that python3-lunardate gives, 22 December 1900 to the end
+    of lunar year 2049."""
+    result = {}
+    day = datetime.date(1900, 12, 1)
+    end = datetime.date(2050, 2, 28)
+    while day <= end:
+        lunar = lunardate.LunarDate.fromSolarDate(day.year, day.month, day.day)
+        if lunar.day == 1 and (1900, 11) <= (lunar.year, lunar.month) and lunar.year <= LAST:
+            result[(lunar.year, lunar.month, bool(lunar.isLeapMonth))] = day
+        day += datetime.timedelta(days=1)
+    return result
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--entry", action="append", default=[], help="YEAR=HEX, checked in place of the table's")
+    parser.add_argument("--no-write", action="store_true", help="only check, leave the fixture as it is")
+    args = parser.parse_args()
+
+    table = read_table()
+    for setting in args.entry:
+        year, value = setting.split("=")
+        table[int(year)] = int(value, 16)
+
+    published = published_month_starts()
+    ours = table_month_starts(table)
+    disagreements = 0
+    for key in sorted(set(published) | set(ours)):
+        if published.get(key) != ours.get(key):
+            disagreements += 1
+            year, month, leap = key
+            print("%d %s%d: table %s, python3-lunardate %s"
+                  % (year, "leap " if leap else "", month, ours.get(key), published.get(key)))
+    print("%d month starts compared, %d disagree" % (len(published), disagreements))
+
+    if args.no_write or args.entry:
+        return 0
+    lines = [
+        "# Lunar new year and first day of every leap month, lunar years 1901-2049, as Gregorian dates.",
+        "# Made by tools/lunar/make_fixture.py from Debian's python3-lunardate.",
+        "# new_year LUNAR_YEAR DATE / leap LUNAR_YEAR MONTH_BEFORE DATE",
+    ]
+    for year in range(FIRST, LAST + 1):
+        lines.append("new_year %d %s" % (year, published[(year, 1, False)].isoformat()))
+    leaps = sorted(key for key in published if key[2] and FIRST <= key[0] <= LAST)
+    for year, month, _ in leaps:
+        lines.append("leap %d %d %s" % (year, month, published[(year, month, True)].isoformat()))
+    with open(FIXTURE, "w", encoding="ascii") as out:
+        out.write("\n".join(lines) + "\n")
+    print("wrote %s: %d new years, %d leap months" % (os.path.relpath(FIXTURE, TOP), LAST - FIRST + 1, len(leaps)))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
