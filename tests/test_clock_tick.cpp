@@ -2,6 +2,7 @@
 // the time signal's timetable, the cursor around it, redraw steps and erasing by XOR.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "platform/host.h"
 #include "platform/vga.h"
 #include "render/text_font.h"
+#include "script_harness.h"
 
 namespace {
 
@@ -363,6 +365,116 @@ TEST_F(ClockTick, CalendarYearStaysInsideTheCalendarsRange) {
     start_clock(at(8, 0, 0));
     clock_tick(0);
     EXPECT_EQ(calendar_year, 9999);
+}
+
+// ---- The whole program through the script runner ----------------------------------------------
+
+struct logged_tone {
+    int h, m, s, hund, hz, ms;
+};
+
+std::vector<logged_tone> tone_log(const std::string& out) {
+    std::vector<logged_tone> result;
+    for (const std::string& text : split_lines(out)) {
+        logged_tone t;
+        if (std::sscanf(text.c_str(), "%d:%d:%d.%d tone %d Hz %d ms", &t.h, &t.m, &t.s, &t.hund, &t.hz, &t.ms) == 6) {
+            result.push_back(t);
+        }
+    }
+    return result;
+}
+
+script_run_result run_ok(const std::string& script) {
+    script_run_result run = run_script(script);
+    EXPECT_EQ(run.status, 0) << run.err;
+    return run;
+}
+
+shot_image shot(const script_run_result& run, const std::string& name) {
+    shot_image image;
+    EXPECT_TRUE(read_shot(run.dir + "/" + name, &image)) << name;
+    return image;
+}
+
+struct expected_tone {
+    int h, m, s, hz, ms;
+};
+
+TEST(ClockProgram, TimeSignalInTheToneLog) {
+    const struct {
+        const char* script;
+        std::vector<expected_tone> tones;
+    } cases[] = {
+        {"clock 2024-06-15 10:59:50\nwait 15\n",
+         {{10, 59, 55, 900, 500}, {10, 59, 56, 900, 500}, {10, 59, 57, 900, 500},
+          {10, 59, 58, 900, 500}, {10, 59, 59, 900, 500}, {11, 0, 0, 1400, 700}}},
+        // started on the hour: the first drawing chimes
+        {"clock 2024-06-15 00:00:00\nwait 3\n", {{0, 0, 0, 1400, 700}}},
+        // into the calendar before the last pip and back on the hour: the reset chimes at once
+        {"clock 2024-06-15 10:59:58\nwait 0.9\nkey Enter\nwait 1.3\nkey Enter\nwait 2\n",
+         {{10, 59, 58, 900, 500}, {11, 0, 0, 1400, 700}}},
+        {"clock 2024-06-15 10:58:50\nwait 14\n", {}},
+    };
+    for (const auto& c : cases) {
+        script_run_result run = run_ok(c.script);
+        std::vector<logged_tone> log = tone_log(run.out);
+        ASSERT_EQ(log.size(), c.tones.size()) << c.script << run.out;
+        for (size_t i = 0; i < log.size(); ++i) {
+            const expected_tone& e = c.tones[i];
+            EXPECT_EQ(log[i].h, e.h) << c.script << run.out;
+            EXPECT_EQ(log[i].m, e.m) << c.script << run.out;
+            EXPECT_EQ(log[i].s, e.s) << c.script << run.out;
+            EXPECT_EQ(log[i].hz, e.hz) << c.script << run.out;
+            EXPECT_EQ(log[i].ms, e.ms) << c.script << run.out;
+        }
+    }
+}
+
+TEST(ClockProgram, RunningThroughTheHourLeavesTheScreenOfAFreshClock) {
+    const struct {
+        const char* ran;
+        const char* fresh;
+    } cases[] = {
+        {"clock 2024-06-15 23:58:00\nwait 120.5\nshot a.png\n", "clock 2024-06-16 00:00:00\nwait 0.5\nshot a.png\n"},
+        {"clock 2024-06-15 13:58:00\nwait 120.5\nshot a.png\n", "clock 2024-06-15 14:00:00\nwait 0.5\nshot a.png\n"},
+    };
+    for (const auto& c : cases) {
+        script_run_result ran = run_ok(c.ran);
+        script_run_result fresh = run_ok(c.fresh);
+        shot_image a = shot(ran, "a.png"), b = shot(fresh, "a.png");
+        ASSERT_EQ(a.width, 640);
+        EXPECT_EQ(count_differences(a, b), 0) << c.ran;
+    }
+}
+
+TEST(ClockProgram, WhatChangesFromSecondToSecond) {
+    const shot_rect TIME = {295, 360, 342, 371};
+    const shot_rect DATE = {256, 340, 381, 351};
+    const shot_rect DIAL = {100, 20, 540, 460};
+    // Every second: the digits and the second hand.
+    script_run_result run = run_ok("clock 2024-06-15 10:20:00\nwait 0.5\nshot a.png\nwait 1\nshot b.png\n");
+    shot_image a = shot(run, "a.png"), b = shot(run, "b.png");
+    EXPECT_GT(count_differences(a, b), 0);
+    EXPECT_EQ(count_differences(a, b, {TIME}), count_differences(a, b, {TIME, DATE}));
+    EXPECT_GT(count_differences(a, b), count_differences(a, b, {TIME}));
+    EXPECT_GT(count_differences(a, b, {TIME}), 0) << "the second hand moved";
+    EXPECT_EQ(count_differences(a, b, {DIAL}), 0);
+
+    // The big hands after four seconds still show the start, after five they are a fresh clock's.
+    run = run_ok("clock 2024-06-15 10:20:00\nwait 4.5\nshot four.png\nwait 1\nshot five.png\n");
+    script_run_result fresh = run_ok("clock 2024-06-15 10:20:04\nwait 0.5\nshot four.png\nwait 1\nshot five.png\n");
+    EXPECT_GT(count_differences(shot(run, "four.png"), shot(fresh, "four.png")), 0);
+    EXPECT_EQ(count_differences(shot(run, "five.png"), shot(fresh, "five.png")), 0);
+
+    // The date line changes at midnight only.
+    run = run_ok("clock 2024-06-15 23:59:59\nwait 0.5\nshot a.png\nwait 1\nshot b.png\n");
+    a = shot(run, "a.png");
+    b = shot(run, "b.png");
+    EXPECT_GT(count_differences(a, b), count_differences(a, b, {DATE}));
+    run = run_ok("clock 2024-06-15 12:59:59\nwait 0.5\nshot a.png\nwait 1\nshot b.png\n");
+    a = shot(run, "a.png");
+    b = shot(run, "b.png");
+    EXPECT_EQ(count_differences(a, b), count_differences(a, b, {DATE}));
 }
 
 }  // namespace
