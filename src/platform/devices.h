@@ -44,3 +44,5 @@ void delay(uint16_t ms);
 // Far heap for the one screen buffer. Returns nullptr when it cannot be had.
 void* farmalloc(uint32_t bytes);
 void farfree(void* block);
+// test hook: the next count allocations fail (farmalloc returns nullptr).
+void farmalloc_fail_next(int count);

@@ -46,3 +46,9 @@ void mouse_set_buttons(uint16_t buttons);
 bool mouse_cursor_shown();
 void mouse_cursor_position(int16_t* x, int16_t* y);
 int mouse_cursor_counter();  // 0 = visible, below 0 hidden
+
+// Proleptic Gregorian calendar arithmetic shared by the clock services and the hosts: day 0 is
+// 1970-01-01; valid at least for the years 1 to 10000.
+int64_t civil_day_number(int32_t year, int month, int day);
+void civil_date_of(int64_t day_number, int32_t* year, uint8_t* month, uint8_t* day);
+bool civil_date_valid(int32_t year, int month, int day);

@@ -1,0 +1,471 @@
+// The script parser, the headless host's virtual clock and timeline, and the orvantilex-script
+// command. Most runs use small stand-in programs in this process; the last ones run the real
+// program through the harness.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <sys/wait.h>
+#include <string>
+#include <vector>
+
+#include "platform/devices.h"
+#include "platform/headless_host.h"
+#include "platform/script.h"
+#include "platform/vga.h"
+#include "script_harness.h"
+
+namespace {
+
+script_parse_result parse(const std::string& text) {
+    return parse_script(text.data(), text.size());
+}
+
+struct bad_script {
+    const char* text;
+    const char* error;
+};
+
+TEST(script_parser, rejects_bad_lines_with_their_line_and_reason) {
+    const bad_script cases[] = {
+        {"jump 3\n", "line 1: unknown command 'jump'"},
+        {"# comment\n\nWAIT 1\n", "line 3: unknown command 'WAIT'"},
+        {"wait 1\nwait\n", "line 2: wait: missing number of seconds"},
+        {"wait 1 2\n", "line 1: wait: unexpected argument '2'"},
+        {"wait -1\n", "line 1: wait: negative time '-1'"},
+        {"wait abc\n", "line 1: wait: 'abc' is not a number of seconds"},
+        {"wait 1.\n", "line 1: wait: '1.' is not a number of seconds"},
+        {"wait 1.2.3\n", "line 1: wait: '1.2.3' is not a number of seconds"},
+        {"wait 1e3\n", "line 1: wait: '1e3' is not a number of seconds"},
+        {"wait 0.0001\n", "line 1: wait: '0.0001' is finer than a millisecond"},
+        {"wait 1000000.5\n", "line 1: wait: 1000000.5 seconds is too long (at most 1000000)"},
+        {"wait 99999999999999999999\n", "line 1: wait: 99999999999999999999 seconds is too long"},
+        {"clock 2023-02-29 00:00:00\n", "line 1: clock: no such date 2023-02-29"},
+        {"clock 1900-02-29 00:00:00\n", "line 1: clock: no such date 1900-02-29"},
+        {"clock 2024-04-31 00:00:00\n", "line 1: clock: no such date 2024-04-31"},
+        {"clock 2024-13-01 00:00:00\n", "line 1: clock: no such date 2024-13-01"},
+        {"clock 2024-00-10 00:00:00\n", "line 1: clock: no such date 2024-00-10"},
+        {"clock 0000-01-01 00:00:00\n", "line 1: clock: year 0000 is out of range (0001 to 9999)"},
+        {"clock 10000-01-01 00:00:00\n", "line 1: clock: '10000-01-01' is not a date YYYY-MM-DD"},
+        {"clock 2024-6-15 00:00:00\n", "line 1: clock: '2024-6-15' is not a date YYYY-MM-DD"},
+        {"clock 2024-06-15 24:00:00\n", "line 1: clock: no such time 24:00:00"},
+        {"clock 2024-06-15 23:60:00\n", "line 1: clock: no such time 23:60:00"},
+        {"clock 2024-06-15 23:59:60\n", "line 1: clock: no such time 23:59:60"},
+        {"clock 2024-06-15 12:00\n", "line 1: clock: '12:00' is not a time HH:MM:SS or HH:MM:SS.hh"},
+        {"clock 2024-06-15 12:00:00.5\n", "line 1: clock: '12:00:00.5' is not a time"},
+        {"clock 2024-06-15\n", "line 1: clock: missing date and time"},
+        {"clock 2024-06-15 12:00:00 x\n", "line 1: clock: unexpected argument 'x'"},
+        {"key Enter\nclock 2024-06-15 12:00:00\n", "line 2: clock must come before every other command"},
+        {"clock 2024-06-15 12:00:00\nclock 2024-06-15 12:00:00\n", "line 2: clock must come before"},
+        {"wait 0\nclock 2024-06-15 12:00:00\n", "line 2: clock must come before"},
+        {"key\n", "line 1: key: missing key name"},
+        {"key F11\n", "line 1: key: unknown key 'F11'"},
+        {"key Enter Esc\n", "line 1: key: unexpected argument 'Esc'"},
+        {"key ab\n", "line 1: key: unknown key 'ab'"},
+        {"key \xC3\xA9\n", "line 1: key: unknown key '\\xC3\\xA9'"},
+        {"type\n", "line 1: type: missing text"},
+        {"type caf\xC3\xA9\n", "line 1: type: character 4 is not printable ASCII"},
+        {"mouse 640 0\n", "line 1: mouse: x 640 is off the screen (0 to 639)"},
+        {"mouse 0 480\n", "line 1: mouse: y 480 is off the screen (0 to 479)"},
+        {"mouse -1 5\n", "line 1: mouse: x -1 is off the screen"},
+        {"mouse 1.5 5\n", "line 1: mouse: x '1.5' is not a whole number"},
+        {"mouse 10\n", "line 1: mouse: missing X and Y"},
+        {"mouse 1 2 3\n", "line 1: mouse: unexpected argument '3'"},
+        {"press middle\n", "line 1: press: unknown button 'middle' (left or right)"},
+        {"release\n", "line 1: release: missing button"},
+        {"press left right\n", "line 1: press: unexpected argument 'right'"},
+        {"click\n", "line 1: click: missing button"},
+        {"click left 5\n", "line 1: click: give both X and Y, or neither"},
+        {"click left 5 6 7\n", "line 1: click: unexpected argument '7'"},
+        {"click left 5 999\n", "line 1: click: y 999 is off the screen"},
+        {"click up\n", "line 1: click: unknown button 'up'"},
+        {"shot\n", "line 1: shot: missing file name"},
+        {"shot a.png b.png\n", "line 1: shot: unexpected argument 'b.png'"},
+        {"wait 1\r\nkey Enter\r\nbad\r\n", "line 3: unknown command 'bad'"},
+    };
+    for (const bad_script& c : cases) {
+        script_parse_result r = parse(c.text);
+        EXPECT_FALSE(r.ok) << c.text;
+        EXPECT_EQ(r.error.rfind(c.error, 0), 0u) << "script: " << c.text << "gave: " << r.error;
+    }
+}
+
+TEST(script_parser, builds_the_timeline_of_a_good_script) {
+    script_parse_result r = parse(
+        "# a comment\n"
+        "  \n"
+        "clock 2024-06-15 23:59:50.25\n"
+        "key Enter\n"
+        "wait 1.5\n"
+        "type 1 +\n"
+        "key F10\n"
+        "key #\n"
+        "key pageup\n"
+        "click left 600 5\n"
+        "mouse 639 479\n"
+        "press right\n"
+        "wait .25\n"
+        "release right\n"
+        "click right\n"
+        "shot out/a.png\n");
+    ASSERT_TRUE(r.ok) << r.error;
+    const script_timeline& t = r.timeline;
+    EXPECT_EQ(t.start.year, 2024);
+    EXPECT_EQ(t.start.month, 6);
+    EXPECT_EQ(t.start.day, 15);
+    EXPECT_EQ(t.start.hour, 23);
+    EXPECT_EQ(t.start.minute, 59);
+    EXPECT_EQ(t.start.second, 50);
+    EXPECT_EQ(t.start.hundredths, 25);
+    using k = script_action_kind;
+    struct expected {
+        int64_t at;
+        k kind;
+        int a, b;  // ascii and scan, x and y, or button
+        int line;
+    };
+    const expected want[] = {
+        {0, k::key, 13, 0x1C, 4},         {1500, k::key, '1', 0, 6},       {1500, k::key, ' ', 0x39, 6},
+        {1500, k::key, '+', 0, 6},        {1500, k::key, 0, 0x44, 7},      {1500, k::key, '#', 0, 8},
+        {1500, k::key, 0, 0x49, 9},       {1500, k::mouse_move, 600, 5, 10}, {1500, k::button_down, 1, 0, 10},
+        {1550, k::button_up, 1, 0, 10},   {1550, k::mouse_move, 639, 479, 11}, {1550, k::button_down, 2, 0, 12},
+        {1800, k::button_up, 2, 0, 14},   {1800, k::button_down, 2, 0, 15}, {1850, k::button_up, 2, 0, 15},
+        {1850, k::shot, 0, 0, 16},
+    };
+    ASSERT_EQ(t.actions.size(), sizeof want / sizeof want[0]);
+    for (size_t i = 0; i < t.actions.size(); i++) {
+        const script_action& a = t.actions[i];
+        EXPECT_EQ(a.at_ms, want[i].at) << "action " << i;
+        EXPECT_EQ(a.kind, want[i].kind) << "action " << i;
+        EXPECT_EQ(a.line, want[i].line) << "action " << i;
+        if (a.kind == k::key) {
+            EXPECT_EQ(a.ascii, want[i].a) << "action " << i;
+            EXPECT_EQ(a.scan, want[i].b) << "action " << i;
+        } else if (a.kind == k::mouse_move) {
+            EXPECT_EQ(a.x, want[i].a) << "action " << i;
+            EXPECT_EQ(a.y, want[i].b) << "action " << i;
+        } else if (a.kind != k::shot) {
+            EXPECT_EQ(a.button, want[i].a) << "action " << i;
+        }
+    }
+    EXPECT_EQ(t.actions.back().file, "out/a.png");
+    EXPECT_EQ(t.end_ms, 1850);
+}
+
+TEST(script_parser, takes_any_bytes_and_defaults_the_clock) {
+    script_parse_result empty = parse("");
+    ASSERT_TRUE(empty.ok);
+    EXPECT_EQ(empty.timeline.start.year, 2000);
+    EXPECT_EQ(empty.timeline.start.month, 1);
+    EXPECT_EQ(empty.timeline.start.day, 1);
+    EXPECT_EQ(empty.timeline.start.hour, 0);
+    EXPECT_EQ(empty.timeline.end_ms, 0);
+    const char with_nul[] = "wait 1\nke\0y x\n";
+    script_parse_result r = parse_script(with_nul, sizeof with_nul - 1);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, "line 2: unknown command 'ke\\x00y'");
+    EXPECT_TRUE(parse("clock 0001-01-01 00:00:00\n").ok);
+    EXPECT_TRUE(parse("clock 9999-12-31 23:59:59.99\n").ok);
+    EXPECT_TRUE(parse("clock 2024-02-29 00:00:00\nwait 1000000\n").ok);
+    EXPECT_TRUE(parse("wait 1").ok);  // no final line end
+}
+
+// ---- Runs on the headless host, in this process -----------------------------------------------
+
+struct captured_run {
+    int status = -1;
+    std::string out, err;
+};
+
+captured_run run_with(const script_timeline& timeline, void (*program)(), const headless_observer* observer = nullptr) {
+    captured_run run;
+    FILE* out = std::tmpfile();
+    FILE* err = std::tmpfile();
+    run.status = headless_run(timeline, program, out, err, observer);
+    for (auto [file, text] : {std::pair<FILE*, std::string*>{out, &run.out}, {err, &run.err}}) {
+        std::rewind(file);
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+            text->append(buffer, n);
+        }
+        std::fclose(file);
+    }
+    return run;
+}
+
+script_timeline timeline_of(const std::string& text) {
+    script_parse_result r = parse(text);
+    EXPECT_TRUE(r.ok) << r.error;
+    return r.timeline;
+}
+
+std::vector<struct dos_time> readings;
+
+void read_time() {
+    struct dos_time t;
+    gettime(&t);
+    readings.push_back(t);
+}
+
+// Polls the keyboard for ever and notes the clock at every poll.
+void polling_program() {
+    for (;;) {
+        read_time();
+        kbhit();
+    }
+}
+
+TEST(headless_host, every_poll_advances_virtual_time_by_one_millisecond) {
+    readings.clear();
+    captured_run run = run_with(timeline_of("clock 2024-06-15 10:59:59.98\nwait 2.5\n"), polling_program);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "");  // the run ended at the end of the script, not through the program
+    ASSERT_EQ(readings.size(), 2500u);
+    // Reading i is taken after i polls: i ms past the start.
+    for (size_t i = 0; i < readings.size(); i += 7) {
+        int ms = 98 * 10 + (int)i;  // ms past 10:59:59
+        int hour = ms >= 1000 ? 11 : 10;
+        int minute = ms >= 1000 ? 0 : 59;
+        int second = ms >= 1000 ? (ms - 1000) / 1000 : 59;
+        EXPECT_EQ(readings[i].ti_hour, hour) << i;
+        EXPECT_EQ(readings[i].ti_min, minute) << i;
+        EXPECT_EQ(readings[i].ti_sec, second) << i;
+        EXPECT_EQ(readings[i].ti_hund, ms % 1000 / 10) << i;
+    }
+}
+
+void tone_program() {
+    read_time();
+    sound(900);
+    delay(500);
+    nosound();
+    read_time();
+    for (int i = 0; i < 250; i++) {
+        kbhit();
+    }
+    sound(1400);
+    delay(700);
+    nosound();
+    read_time();
+}
+
+TEST(headless_host, tones_are_logged_and_take_their_time_and_a_return_logs_the_exit) {
+    readings.clear();
+    captured_run run = run_with(timeline_of("clock 2024-06-15 10:59:55\nwait 10\n"), tone_program);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out,
+              "10:59:55.00 tone 900 Hz 500 ms\n"
+              "10:59:55.75 tone 1400 Hz 700 ms\n"
+              "10:59:56.45 exit\n");
+    ASSERT_EQ(readings.size(), 3u);
+    EXPECT_EQ(readings[1].ti_hund, 50);
+    EXPECT_EQ(readings[2].ti_sec, 56);
+    EXPECT_EQ(readings[2].ti_hund, 45);
+}
+
+TEST(headless_host, the_run_stops_in_a_tone_that_outlasts_the_script) {
+    captured_run run = run_with(timeline_of("clock 2024-06-15 10:59:55\nwait 0.8\n"), tone_program);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out,
+              "10:59:55.00 tone 900 Hz 500 ms\n"
+              "10:59:55.75 tone 1400 Hz 700 ms\n");
+}
+
+std::string typed;
+
+// Takes a tone first, then reads keys until Esc.
+void typing_program() {
+    sound(440);
+    delay(1000);
+    nosound();
+    for (;;) {
+        if (kbhit()) {
+            int c = getch();
+            if (c == 27) {
+                return;
+            }
+            typed += c == 0 ? '@' : (char)c;
+        }
+    }
+}
+
+TEST(headless_host, keys_due_during_a_delay_wait_in_the_type_ahead_buffer) {
+    typed.clear();
+    captured_run run = run_with(timeline_of("wait 0.2\ntype abc\nkey F1\nwait 0.3\nkey Esc\nwait 5\n"), typing_program);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(typed, "abc@;");  // F1: 0, then its scan code 3Bh
+    // Every key was waiting when the tone ended; reading six of them took a test and a read each.
+    EXPECT_EQ(run.out,
+              "00:00:00.00 tone 440 Hz 1000 ms\n"
+              "00:00:01.01 exit\n");
+}
+
+void blocking_program() {
+    for (;;) {
+        int c = getch();
+        read_time();
+        if (c == 'q') {
+            return;
+        }
+    }
+}
+
+TEST(headless_host, a_waiting_getch_jumps_to_the_next_key_and_ends_when_none_is_left) {
+    readings.clear();
+    captured_run quits = run_with(timeline_of("wait 5\nkey a\nwait 60\nkey q\nwait 1\n"), blocking_program);
+    EXPECT_EQ(quits.status, 0);
+    EXPECT_EQ(quits.out, "00:01:05.00 exit\n");
+    ASSERT_EQ(readings.size(), 2u);
+    EXPECT_EQ(readings[0].ti_sec, 5);
+    readings.clear();
+    captured_run runs_out = run_with(timeline_of("wait 5\nkey a\nwait 60\n"), blocking_program);
+    EXPECT_EQ(runs_out.status, 0);
+    EXPECT_EQ(runs_out.out, "");
+    EXPECT_EQ(readings.size(), 1u);
+}
+
+void mouse_program() {
+    for (;;) {
+        mouse_registers regs = {3, 0, 0, 0};
+        mouse_interrupt(&regs);
+        if (regs.bx & 2) {
+            return;
+        }
+    }
+}
+
+struct watch_log {
+    std::vector<std::string> entries;
+    int polls = 0;
+};
+
+void note_action(void* context, const script_action& action) {
+    watch_log* log = static_cast<watch_log*>(context);
+    int16_t x, y;
+    mouse_cursor_position(&x, &y);
+    log->entries.push_back(std::to_string(headless_elapsed_ms()) + " " + std::to_string((int)action.kind) + " " +
+                           std::to_string(x) + "," + std::to_string(y));
+}
+
+void note_poll(void* context) {
+    static_cast<watch_log*>(context)->polls++;
+}
+
+TEST(headless_host, a_timeline_from_code_drives_the_mouse_and_the_observer_sees_every_step) {
+    script_timeline timeline;
+    timeline.start = {9999, 12, 31, 23, 59, 59, 0};
+    script_action move;
+    move.kind = script_action_kind::mouse_move;
+    move.at_ms = 10;
+    move.x = 600;
+    move.y = 5;
+    script_action down;
+    down.kind = script_action_kind::button_down;
+    down.at_ms = 2000;
+    down.button = 2;
+    timeline.actions = {move, down};
+    timeline.end_ms = 5000;
+    watch_log log;
+    headless_observer observer;
+    observer.context = &log;
+    observer.after_action = note_action;
+    observer.at_poll = note_poll;
+    captured_run run = run_with(timeline, mouse_program, &observer);
+    EXPECT_EQ(run.status, 0);
+    const std::vector<std::string> expected = {"10 1 600,5", "2000 2 600,5"};
+    EXPECT_EQ(log.entries, expected);
+    EXPECT_EQ(log.polls, 2000);
+    // The clock ran on past 9999-12-31 into year 10000.
+    EXPECT_EQ(run.out, "00:00:01.00 exit\n");
+    host_clock_reading now;
+    headless_local_time(&now);
+    EXPECT_EQ(now.year, 10000);
+    EXPECT_EQ(now.month, 1);
+    EXPECT_EQ(now.day, 1);
+    EXPECT_EQ(now.second, 1);
+}
+
+void drawing_program() {
+    vga_reset();
+    for (int x = 0; x < 640; x++) {
+        vga_put_pixel(x, 100, (uint8_t)(x % 16));
+    }
+    vga_put_pixel(639, 479, 15);
+    vga_set_dac(1, 63, 32, 0);
+    for (;;) {
+        kbhit();
+    }
+}
+
+TEST(headless_host, a_shot_holds_the_slots_and_the_colours_they_show) {
+    char dir_template[] = "/tmp/orv-shot-XXXXXX";
+    ASSERT_NE(mkdtemp(dir_template), nullptr);
+    std::string path = std::string(dir_template) + "/screen.png";
+    captured_run run = run_with(timeline_of("wait 0.01\nshot " + path + "\nwait 0.01\n"), drawing_program);
+    EXPECT_EQ(run.status, 0) << run.err;
+    shot_image image;
+    ASSERT_TRUE(read_shot(path, &image));
+    EXPECT_EQ(image.width, 640);
+    EXPECT_EQ(image.height, 480);
+    EXPECT_EQ(0, std::memcmp(image.slots.data(), vga_slots(), 640 * 480));
+    EXPECT_EQ(count_slot(image, 15, 0, 0, 639, 479), 40 + 1);
+    EXPECT_EQ(shot_slot(image, 639, 479), 15);
+    EXPECT_EQ(shot_slot(image, 17, 100), 1);
+    uint8_t dac[16][3];
+    vga_slot_colours(dac);
+    for (int slot = 0; slot < 16; slot++) {
+        for (int c = 0; c < 3; c++) {
+            EXPECT_EQ(image.rgb[slot][c], (int)(dac[slot][c] * 255.0 / 63.0 + 0.5)) << slot << " " << c;
+        }
+    }
+    std::remove(path.c_str());
+    // A shot that cannot be written stops the run with a reason.
+    captured_run failed = run_with(timeline_of("wait 0.01\nshot /nonexistent-dir/x.png\nwait 1\n"), drawing_program);
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.err, "shot /nonexistent-dir/x.png: No such file or directory\n");
+}
+
+// ---- The command, through the harness ---------------------------------------------------------
+
+TEST(script_command, a_bad_line_stops_before_the_program_starts) {
+    script_run_result r = run_script("wait 1\nshot first.png\nmouse 700 1\n");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "line 3: mouse: x 700 is off the screen (0 to 639)\n");
+    EXPECT_EQ(r.out, "");
+    shot_image image;
+    EXPECT_FALSE(read_shot(r.dir + "/first.png", &image));  // nothing ran
+}
+
+TEST(script_command, a_missing_script_file_is_named) {
+    script_run_result r = run_script("");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string missing = r.dir + "/no-such.script";
+    std::string command = std::string(ORV_SCRIPT_BIN) + " " + missing + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char buffer[512] = {};
+    size_t n = std::fread(buffer, 1, sizeof buffer - 1, pipe);
+    int status = pclose(pipe);
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(std::string(buffer, n), "orvantilex-script: cannot read script '" + missing +
+                                          "': No such file or directory\n");
+}
+
+// The real program: the pips before the hour and the tone on the hour, and Esc through its exit.
+TEST(script_command, the_program_chimes_at_the_full_hour_and_exits_on_esc) {
+    script_run_result r = run_script("clock 2024-06-15 10:59:53\nwait 9\nkey Esc\nwait 1\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> lines = split_lines(r.out);
+    ASSERT_EQ(lines.size(), 7u) << r.out;
+    for (int i = 0; i < 5; i++) {
+        EXPECT_EQ(lines[i].substr(0, 9), "10:59:5" + std::to_string(5 + i) + ".") << lines[i];
+        EXPECT_EQ(lines[i].substr(11), " tone 900 Hz 500 ms") << lines[i];
+    }
+    EXPECT_EQ(lines[5].substr(0, 9), "11:00:00.");
+    EXPECT_EQ(lines[5].substr(11), " tone 1400 Hz 700 ms");
+    EXPECT_EQ(lines[6].substr(0, 9), "11:00:02.");
+    EXPECT_EQ(lines[6].substr(11), " exit");
+}
+
+}  // namespace
