@@ -1,0 +1,411 @@
+// The about box: what it draws, what closes it and what does not, and that the screen under it
+// comes back exactly.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/input.h"
+#include "dialogs/about_box.h"
+#include "dialogs/status_line.h"
+#include "platform/devices.h"
+#include "platform/graphics.h"
+#include "platform/host.h"
+#include "platform/vga.h"
+#include "render/texts.h"
+#include "script_harness.h"
+
+namespace {
+
+// A host that runs one scripted step every GAP polls, far more than one pass of the box's loop
+// takes, and stops a box that is still open well after its last step.
+constexpr long GAP = 40;
+using step = std::function<void()>;
+
+host_clock_reading clock_now;
+std::vector<step> steps;
+size_t steps_run = 0;
+long polls = 0;
+
+void stepped_poll() {
+    ++polls;
+    if (polls % GAP != 0) {
+        return;
+    }
+    if (steps_run < steps.size()) {
+        steps[steps_run++]();
+    } else if (polls > (long)(steps.size() + 4) * GAP) {
+        throw host_stop{2};
+    }
+}
+void read_clock(host_clock_reading* reading) {
+    *reading = clock_now;
+}
+void no_tone(uint16_t) {}
+void no_tone_stop() {}
+void no_wait(uint16_t) {}
+void no_key() {
+    throw host_stop{3};
+}
+const platform_host STEPPED_HOST = {stepped_poll, read_clock, no_tone, no_tone_stop, no_wait, no_key};
+
+struct run_outcome {
+    bool stuck;  // still open after the last step
+    size_t steps_run;
+};
+
+run_outcome run_about_box(std::vector<step> script) {
+    steps = std::move(script);
+    steps_run = 0;
+    polls = 0;
+    bool stuck = false;
+    try {
+        show_about_box();
+    } catch (const host_stop&) {
+        stuck = true;
+    }
+    return {stuck, steps_run};
+}
+
+using screen = std::vector<uint8_t>;
+
+screen screen_now() {
+    return screen(vga_slots(), vga_slots() + SCREEN_WIDTH * SCREEN_HEIGHT);
+}
+
+uint8_t at(const screen& s, int x, int y) {
+    return s[y * SCREEN_WIDTH + x];
+}
+
+int differences(const screen& a, const screen& b) {
+    int count = 0;
+    for (size_t i = 0; i < a.size(); i++) {
+        count += a[i] != b[i];
+    }
+    return count;
+}
+
+// Neighbours differ and every slot occurs, so a restore that is off by a pixel or a plane shows.
+void paint_pattern() {
+    for (int y = 0; y < SCREEN_HEIGHT; y++) {
+        for (int x = 0; x < SCREEN_WIDTH; x++) {
+            vga_put_pixel(x, y, (uint8_t)((x * 7 + y * 13 + ((x * y) >> 3)) & 15));
+        }
+    }
+}
+
+step press(int16_t x, int16_t y, uint16_t buttons) {
+    return [=] {
+        mouse_set_position(x, y);
+        mouse_set_buttons(buttons);
+    };
+}
+step release() {
+    return [] { mouse_set_buttons(0); };
+}
+step key(uint8_t ascii, uint8_t scan) {
+    return [=] { keyboard_push(ascii, scan); };
+}
+
+bool box_open() {
+    return vga_get_pixel(210, 160) == 7 && vga_get_pixel(200, 150) == 15 && vga_get_pixel(442, 303) == 0;
+}
+
+class AboutBox : public ::testing::Test {
+protected:
+    void SetUp() override {
+        devices_reset();
+        platform_use_host(&STEPPED_HOST);
+        int16_t driver = DETECT, mode = 0;
+        initgraph(&driver, &mode, "");
+        mouse_reset();
+        mouse_show();
+        status_line_power_on();
+        clock_now = {2024, 6, 15, 12, 0, 1, 0};  // far from a status line step
+        paint_pattern();
+    }
+    void TearDown() override {
+        platform_use_host(nullptr);
+    }
+};
+
+struct close_case {
+    const char* name;
+    std::vector<step> event;
+    bool closes;  // on the event's first step
+};
+
+TEST_F(AboutBox, WhatClosesItAndWhatDoesNot) {
+    const std::vector<close_case> cases = {
+        {"Enter", {key(13, 28)}, true},
+        {"Space", {key(32, 57)}, true},
+        {"Esc", {key(27, 1)}, true},
+        {"left on the face", {press(320, 225, 1), release()}, true},
+        {"left on the frame's top-left", {press(200, 150, 1), release()}, true},
+        {"left on the frame's bottom-right", {press(439, 300, 1), release()}, true},
+        {"left on the frame's left edge", {press(200, 225, 1), release()}, true},
+        {"left on the frame's right edge", {press(439, 225, 1), release()}, true},
+        {"left on the frame's top edge", {press(320, 150, 1), release()}, true},
+        {"left on the frame's bottom edge", {press(320, 300, 1), release()}, true},
+        {"both buttons on the face", {press(320, 225, 3), release()}, true},
+        {"left on the shadow", {press(442, 303, 1), release()}, false},
+        {"left just right of the frame", {press(440, 225, 1), release()}, false},
+        {"left just below the frame", {press(320, 301, 1), release()}, false},
+        {"left just left of the frame", {press(199, 225, 1), release()}, false},
+        {"left just above the frame", {press(320, 149, 1), release()}, false},
+        {"left on the menu bar", {press(585, 7, 1), release()}, false},
+        {"right on the face", {press(320, 225, 2), release()}, false},
+        {"F1 again", {key(0, 59)}, false},
+        {"Alt+D, scan code 32 like Space's byte", {key(0, 32)}, false},
+        {"Alt+], scan code 27 like Esc's byte", {key(0, 27)}, false},
+        {"Backspace", {key(8, 14)}, false},
+        {"Tab", {key(9, 15)}, false},
+        {"a letter", {key('a', 30)}, false},
+        {"a digit", {key('1', 2)}, false},
+    };
+    for (const close_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const screen before = screen_now();
+        bool open_before = false, open_after = false;
+        std::vector<step> script = {[&] { open_before = box_open(); }};
+        script.insert(script.end(), c.event.begin(), c.event.end());
+        script.push_back([&] { open_after = box_open(); });
+        script.push_back(key(27, 1));
+        run_outcome outcome = run_about_box(script);
+        EXPECT_FALSE(outcome.stuck);
+        EXPECT_TRUE(open_before);
+        if (c.closes) {
+            EXPECT_EQ(outcome.steps_run, 2u) << "closed at the wrong moment";
+        } else {
+            EXPECT_EQ(outcome.steps_run, script.size());
+            EXPECT_TRUE(open_after);
+        }
+        EXPECT_EQ(differences(screen_now(), before), 0);
+        EXPECT_EQ(mouse_cursor_counter(), 0);
+    }
+}
+
+TEST_F(AboutBox, DrawsFaceShadowFrameSeparatorAndTexts) {
+    const screen before = screen_now();
+    screen open;
+    run_outcome outcome = run_about_box({[&] { open = screen_now(); }, key(13, 28)});
+    ASSERT_FALSE(outcome.stuck);
+    ASSERT_EQ(open.size(), before.size());
+
+    struct pixel {
+        int x, y;
+        int colour;  // -1: as it was before the box opened
+    };
+    const pixel pixels[] = {
+        {200, 150, 15}, {439, 150, 15}, {200, 300, 15}, {439, 300, 15}, {320, 150, 15}, {200, 225, 15},
+        {201, 151, 7}, {438, 299, 7}, {210, 160, 7}, {430, 290, 7},
+        {440, 156, 0}, {445, 156, 0}, {445, 306, 0}, {206, 306, 0}, {206, 301, 0}, {442, 303, 0},
+        {440, 155, -1}, {445, 155, -1}, {205, 306, -1}, {200, 301, -1}, {446, 306, -1}, {445, 307, -1},
+        {199, 150, -1}, {200, 149, -1},
+        {220, 250, 0}, {419, 250, 0}, {320, 250, 0}, {219, 250, 7}, {420, 250, 7}, {320, 249, 7}, {320, 251, 7},
+    };
+    for (const pixel& p : pixels) {
+        int want = p.colour < 0 ? at(before, p.x, p.y) : p.colour;
+        EXPECT_EQ(at(open, p.x, p.y), want) << p.x << "," << p.y;
+    }
+
+    // Inside the frame every black pixel belongs to the emblem, a text or the separator, and each
+    // of them has some.
+    struct place {
+        int left, top, right, bottom;
+    };
+    auto text_place = [](int x, int y, const char* text) {
+        return place{x, y, x + 6 * (int)std::strlen(text) - 1, y + 11};
+    };
+    const place places[] = {
+        {226, 173, 271, 223},
+        text_place(292, 170, STUDIO_TEXT),
+        text_place(292, 190, TITLE_TEXT),
+        text_place(292, 219, AUTHOR_TEXT),
+        text_place(224, 256, EMAIL_TEXT),
+        text_place(224, 274, PHONE_TEXT),
+        {220, 250, 419, 250},
+    };
+    int black_in[7] = {};
+    int stray = 0;
+    for (int y = 151; y <= 299; y++) {
+        for (int x = 201; x <= 438; x++) {
+            if (at(open, x, y) != 0) {
+                continue;
+            }
+            bool placed = false;
+            for (int i = 0; i < 7; i++) {
+                const place& pl = places[i];
+                if (x >= pl.left && x <= pl.right && y >= pl.top && y <= pl.bottom) {
+                    black_in[i]++;
+                    placed = true;
+                }
+            }
+            stray += !placed;
+        }
+    }
+    EXPECT_EQ(stray, 0);
+    for (int i = 0; i < 7; i++) {
+        EXPECT_GT(black_in[i], 0) << "place " << i;
+    }
+    for (const place& pl : places) {
+        EXPECT_LE(pl.right, 438) << "ends on or past the frame";
+    }
+    EXPECT_EQ(differences(screen_now(), before), 0);
+}
+
+TEST_F(AboutBox, HeldOpeningPressNeitherClosesNorLetsTheStatusLineRun) {
+    // Opened by a click whose button is still down, over the face.
+    mouse_set_position(320, 225);
+    mouse_set_buttons(1);
+    for (int y = 0; y <= 11; y++) {
+        vga_fill_span(y, 10, 220, 4);
+    }
+    const screen before = screen_now();
+    auto line_untouched = [] {
+        for (int y = 0; y <= 11; y++) {
+            for (int x = 10; x <= 220; x++) {
+                if (vga_get_pixel(x, y) != 4) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    };
+    auto line_drawn = [] {
+        for (int y = 0; y <= 11; y++) {
+            for (int x = 10; x <= 220; x++) {
+                if (vga_get_pixel(x, y) != 0 && vga_get_pixel(x, y) != 15) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    };
+    bool open_held = false, line_held = false, open_released = false, line_moved = false;
+    run_outcome outcome = run_about_box({
+        [&] { open_held = box_open(); },
+        [&] { clock_now.second = 10; },  // a status line step comes while the button is held
+        [&] { line_held = line_untouched(); },
+        release(),
+        [&] {
+            open_released = box_open();
+            line_moved = line_drawn();
+        },
+        key(27, 1),
+    });
+    EXPECT_FALSE(outcome.stuck);
+    EXPECT_EQ(outcome.steps_run, 6u);
+    EXPECT_TRUE(open_held);
+    EXPECT_TRUE(line_held) << "nothing runs while the opening press is held";
+    EXPECT_TRUE(open_released);
+    EXPECT_TRUE(line_moved) << "the box's loop steps the status line";
+    // Closed, everything but the status line is as before.
+    const screen after = screen_now();
+    int others = 0;
+    for (int y = 0; y < SCREEN_HEIGHT; y++) {
+        for (int x = 0; x < SCREEN_WIDTH; x++) {
+            bool line_area = y <= 11 && x >= 10 && x <= 220;
+            others += !line_area && at(after, x, y) != at(before, x, y);
+        }
+    }
+    EXPECT_EQ(others, 0);
+}
+
+TEST_F(AboutBox, WithoutItsBufferItLeavesThePageAsItWas) {
+    // The button that opened it is still down: it must not wait for the release either.
+    mouse_set_position(585, 7);
+    mouse_set_buttons(1);
+    const screen before = screen_now();
+    farmalloc_fail_next(1);
+    run_outcome outcome = run_about_box({key(27, 1)});
+    EXPECT_FALSE(outcome.stuck);
+    EXPECT_EQ(outcome.steps_run, 0u);
+    EXPECT_EQ(differences(screen_now(), before), 0);
+    EXPECT_EQ(mouse_cursor_counter(), 0);
+
+    // The next opening gets its buffer and works as usual.
+    mouse_set_buttons(0);
+    bool open = false;
+    outcome = run_about_box({[&] { open = box_open(); }, key(32, 57)});
+    EXPECT_FALSE(outcome.stuck);
+    EXPECT_TRUE(open);
+    EXPECT_EQ(differences(screen_now(), before), 0);
+}
+
+// ---- The whole program through the script runner ----------------------------------------------
+
+bool has_exit_line(const std::string& out) {
+    for (const std::string& line : split_lines(out)) {
+        if (line.size() >= 4 && line.compare(line.size() - 4, 4, "exit") == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool shows_box(const shot_image& shot) {
+    return shot_slot(shot, 210, 160) == 7 && shot_slot(shot, 200, 150) == 15 && shot_slot(shot, 439, 300) == 15 &&
+           shot_slot(shot, 442, 303) == 0;
+}
+
+int differences_in(const shot_image& a, const shot_image& b, int left, int top, int right, int bottom) {
+    int count = 0;
+    for (int y = top; y <= bottom; y++) {
+        for (int x = left; x <= right; x++) {
+            count += shot_slot(a, x, y) != shot_slot(b, x, y);
+        }
+    }
+    return count;
+}
+
+struct program_case {
+    const char* name;
+    const char* pointer;  // where the pointer rests before the box opens
+    const char* open;     // the lines that open the box, ending with it open
+    const char* ignored;  // lines the open box must ignore
+    const char* close;    // the line that closes it
+};
+
+TEST(AboutBoxProgram, OpensFromTheCalendarAndPutsThePageBack) {
+    const program_case cases[] = {
+        {"F1, closed by Enter", "100 400", "key F1\n", "", "key Enter\n"},
+        {"F1, closed by Space", "100 400", "key F1\n", "key F1\nkey Tab\nkey Left\n", "key Space\n"},
+        {"F1, closed by Esc", "100 400", "key F1\n",
+         "click right 320 225\nclick left 442 303\nclick left 440 225\nmouse 100 400\n", "key Esc\n"},
+        {"menu item held, closed by a click on the face", "585 7",
+         "press left\nwait 0.4\nshot held.png\nrelease left\n", "", "click left 320 225\n"},
+        {"menu item, closed by a click on the frame's corner", "568 14", "click left\n", "", "click left 439 300\n"},
+    };
+    for (const program_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string script = std::string("clock 2024-06-15 12:00:01\nwait 0.3\nkey Enter\nwait 0.5\nmouse ") +
+                             c.pointer + "\nwait 0.3\nshot before.png\n" + c.open + "wait 0.3\nshot open.png\n" +
+                             c.ignored + "wait 0.3\nshot ignored.png\n" + c.close + "wait 0.3\nshot after.png\n";
+        script_run_result run = run_script(script, 120);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_FALSE(has_exit_line(run.out)) << run.out;
+        shot_image before, open, ignored, after;
+        ASSERT_TRUE(read_shot(run.dir + "/before.png", &before));
+        ASSERT_TRUE(read_shot(run.dir + "/open.png", &open));
+        ASSERT_TRUE(read_shot(run.dir + "/ignored.png", &ignored));
+        ASSERT_TRUE(read_shot(run.dir + "/after.png", &after));
+        EXPECT_FALSE(shows_box(before));
+        EXPECT_TRUE(shows_box(open));
+        EXPECT_EQ(differences_in(open, ignored, 0, 15, 639, 479), 0) << "the open box ignored those";
+        EXPECT_GT(differences_in(before, open, 200, 150, 445, 306), 1000);
+        EXPECT_EQ(differences_in(before, after, 200, 150, 445, 306), 0) << "the area under the box";
+        // Elsewhere only the menu label under the pointer may have changed its highlight.
+        EXPECT_EQ(count_differences(before, after, {{424, 0, 639, 14}}), 0);
+        if (std::string(c.open).find("held.png") != std::string::npos) {
+            shot_image held;
+            ASSERT_TRUE(read_shot(run.dir + "/held.png", &held));
+            EXPECT_TRUE(shows_box(held)) << "opened while the button is still down";
+        }
+    }
+}
+
+}  // namespace

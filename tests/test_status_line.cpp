@@ -1,0 +1,184 @@
+// The status line: which seconds draw a step, what each step draws, and where it clears.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "app/input.h"
+#include "dialogs/status_line.h"
+#include "platform/devices.h"
+#include "platform/graphics.h"
+#include "platform/host.h"
+#include "platform/vga.h"
+#include "render/text_font.h"
+#include "render/texts.h"
+
+namespace {
+
+host_clock_reading clock_now = {2024, 6, 15, 12, 0, 0, 0};
+
+void no_poll() {}
+void read_clock(host_clock_reading* reading) {
+    *reading = clock_now;
+}
+void no_tone(uint16_t) {}
+void no_tone_stop() {}
+void no_wait(uint16_t) {}
+void no_key() {
+    throw host_stop{1};
+}
+const platform_host CLOCK_HOST = {no_poll, read_clock, no_tone, no_tone_stop, no_wait, no_key};
+
+// The top rows, where the line, the year number and the menu bar live.
+constexpr int TOP_ROWS = 14;
+constexpr uint8_t MARK = 4;  // a colour the status line never draws
+
+using rows_image = std::vector<uint8_t>;
+
+rows_image top_rows() {
+    const uint8_t* slots = vga_slots();
+    return rows_image(slots, slots + SCREEN_WIDTH * TOP_ROWS);
+}
+
+void mark_top_rows() {
+    for (int y = 0; y < TOP_ROWS; y++) {
+        vga_fill_span(y, 0, SCREEN_WIDTH - 1, MARK);
+    }
+}
+
+int differences(const rows_image& a, const rows_image& b) {
+    int count = 0;
+    for (size_t i = 0; i < a.size(); i++) {
+        count += a[i] != b[i];
+    }
+    return count;
+}
+
+enum step_content { NOTHING, STUDIO_AND_TITLE, AUTHOR_AND_RIGHTS, NOTICE };
+
+// What each content looks like on the marked rows: the line's rectangle black, the texts white.
+rows_image expected_rows(step_content content) {
+    mark_top_rows();
+    if (content != NOTHING) {
+        for (int y = 0; y <= 11; y++) {
+            vga_fill_span(y, 10, 220, 0);
+        }
+    }
+    if (content == STUDIO_AND_TITLE) {
+        draw_text(10, 0, STUDIO_TEXT, 15, 0);
+        draw_text(112, 0, TITLE_TEXT, 15, 0);
+    } else if (content == AUTHOR_AND_RIGHTS) {
+        draw_text(10, 0, AUTHOR_TEXT, 15, 0);
+        draw_text(130, 0, RIGHTS_TEXT, 15, 0);
+    } else if (content == NOTICE) {
+        draw_text(10, 0, NOTICE_TEXT, 15, 0);
+    }
+    rows_image rows = top_rows();
+    mark_top_rows();
+    return rows;
+}
+
+class StatusLine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        devices_reset();
+        platform_use_host(&CLOCK_HOST);
+        int16_t driver = DETECT, mode = 0;
+        initgraph(&driver, &mode, "");
+        mouse_reset();
+        mouse_show();
+        status_line_power_on();
+    }
+    void TearDown() override {
+        platform_use_host(nullptr);
+    }
+};
+
+struct status_call {
+    uint8_t minute, second, hundredths;
+    step_content drawn;
+};
+
+// Each call finds the top rows marked; a call that draws nothing must leave the mark everywhere.
+void run_calls(const std::vector<status_call>& calls) {
+    for (const status_call& call : calls) {
+        rows_image want = expected_rows(call.drawn);
+        clock_now.minute = call.minute;
+        clock_now.second = call.second;
+        clock_now.hundredths = call.hundredths;
+        rotate_status_line();
+        EXPECT_EQ(differences(top_rows(), want), 0) << "call at 12:" << int(call.minute) << ":" << int(call.second) << "."
+                                        << int(call.hundredths) << " expected content " << call.drawn;
+        mark_top_rows();
+    }
+}
+
+TEST_F(StatusLine, StepsFollowTheSecondsFromStartUp) {
+    run_calls({
+        {0, 0, 0, NOTHING},  // second 0 equals the starting last step: nothing drawn
+        {0, 0, 50, NOTHING},
+        {0, 5, 0, NOTHING},
+        {0, 9, 99, NOTHING},
+        {0, 10, 0, AUTHOR_AND_RIGHTS},
+        {0, 10, 1, NOTHING},  // many calls in one second draw once
+        {0, 10, 99, NOTHING},
+        {0, 11, 0, NOTHING},
+        {0, 20, 30, NOTICE},
+        {0, 35, 0, NOTHING},  // 30 was never seen: skipped, and 35 draws nothing
+        {0, 40, 0, AUTHOR_AND_RIGHTS},
+        {0, 50, 0, NOTICE},
+        {0, 59, 99, NOTHING},
+        {1, 0, 0, STUDIO_AND_TITLE},  // second 0 after another step does draw
+        {1, 0, 10, NOTHING},
+        {1, 30, 0, STUDIO_AND_TITLE},
+        {5, 30, 0, NOTHING},  // same second as the last step, minutes later: still the same step
+        {5, 40, 0, AUTHOR_AND_RIGHTS},
+    });
+}
+
+TEST_F(StatusLine, EnteringAtSecondTwentyFive) {
+    run_calls({
+        {0, 25, 0, NOTHING},
+        {0, 29, 99, NOTHING},
+        {0, 30, 0, STUDIO_AND_TITLE},
+        {0, 31, 0, NOTHING},
+        {0, 40, 0, AUTHOR_AND_RIGHTS},
+    });
+}
+
+TEST_F(StatusLine, ClearLeavesEverythingOutsideItsRectangle) {
+    clock_now.second = 20;
+    mark_top_rows();
+    rotate_status_line();
+    const uint8_t* slots = vga_slots();
+    for (int y = 0; y < TOP_ROWS; y++) {
+        for (int x = 0; x < SCREEN_WIDTH; x++) {
+            uint8_t slot = slots[y * SCREEN_WIDTH + x];
+            bool inside = x >= 10 && x <= 220 && y <= 11;
+            if (inside) {
+                EXPECT_TRUE(slot == 0 || slot == 15) << x << "," << y;
+            } else {
+                EXPECT_EQ(slot, MARK) << x << "," << y;
+            }
+        }
+    }
+    EXPECT_TRUE(mouse_cursor_shown());
+}
+
+TEST_F(StatusLine, TextsStayInsideTheLine) {
+    // The author line must end before the rights notice at x = 130, and everything before x = 221.
+    struct text_place {
+        const char* text;
+        int16_t x;
+        int16_t end;
+    };
+    const text_place places[] = {
+        {STUDIO_TEXT, 10, 111}, {TITLE_TEXT, 112, 220}, {AUTHOR_TEXT, 10, 129},
+        {RIGHTS_TEXT, 130, 220}, {NOTICE_TEXT, 10, 220},
+    };
+    for (const text_place& place : places) {
+        EXPECT_LE(place.x + 6 * (int)std::strlen(place.text) - 1, place.end) << place.x;
+    }
+}
+
+}  // namespace
