@@ -60,6 +60,9 @@ void build_lunar_month_list(int16_t y, int16_t code, lunar_month_list* list) {
 
 void walk_lunar_year(int16_t year, lunar_day_visitor visit, void* context, lunar_month_list* list) {
     lunar_month_list months = {};
+    if (year > LUNAR_LAST_YEAR) {
+        year = LUNAR_FIRST_YEAR - 1;  // past the table the lists would run out: no days at all
+    }
     int16_t code = LUNAR_START_MONTH;
     int16_t day = LUNAR_START_DAY;
     for (int16_t y = LUNAR_FIRST_YEAR; y <= year; y++) {

@@ -30,8 +30,9 @@ void build_lunar_month_list(int16_t y, int16_t code, lunar_month_list* list);
 typedef void (*lunar_day_visitor)(void* context, int16_t code, int16_t day, int16_t month,
                                   int16_t day_of_month, int16_t column, int16_t row);
 
-// Counts from 1 January 1901 up to year (1901 to 2049) and hands every day of year, in calendar
-// order, to visit (may be null). list, when not null, receives year's month list.
+// Counts from 1 January 1901 up to year and hands every day of year, in calendar order, to visit
+// (may be null); outside 1901-2049 there are none. list, when not null, receives year's month list
+// (empty outside that range).
 void walk_lunar_year(int16_t year, lunar_day_visitor visit, void* context, lunar_month_list* list);
 
 // The last step of the year page: the label of every day of year, drawn in its cell. The caller
