@@ -198,7 +198,9 @@ int16_t clock_tick(int16_t reset) {
     }
     struct dos_time now;
     gettime(&now);
-    std::snprintf(time_new, sizeof time_new, "%02d:%02d:%02d", now.ti_hour, now.ti_min, now.ti_sec);
+    // Two digits each whatever the clock reads, so the text always fits its 8 characters.
+    std::snprintf(time_new, sizeof time_new, "%02d:%02d:%02d", now.ti_hour % 100, now.ti_min % 100,
+                  now.ti_sec % 100);
     if (std::strcmp(time_new, time_shown) != 0) {
         redraw(now);
     }
