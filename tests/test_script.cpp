@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -290,10 +291,21 @@ void typing_program() {
     }
 }
 
+void note_time(void* context, const script_action&) {
+    static_cast<std::vector<int64_t>*>(context)->push_back(headless_elapsed_ms());
+}
+
 TEST(headless_host, keys_due_during_a_delay_wait_in_the_type_ahead_buffer) {
     typed.clear();
-    captured_run run = run_with(timeline_of("wait 0.2\ntype abc\nkey F1\nwait 0.3\nkey Esc\nwait 5\n"), typing_program);
+    std::vector<int64_t> applied_at;
+    headless_observer observer;
+    observer.context = &applied_at;
+    observer.after_action = note_time;
+    captured_run run = run_with(timeline_of("wait 0.2\ntype abc\nkey F1\nwait 0.3\nkey Esc\nwait 5\n"), typing_program,
+                                &observer);
     EXPECT_EQ(run.status, 0);
+    const std::vector<int64_t> due = {200, 200, 200, 200, 500};  // applied as their time came
+    EXPECT_EQ(applied_at, due);
     EXPECT_EQ(typed, "abc@;");  // F1: 0, then its scan code 3Bh
     // Every key was waiting when the tone ended; reading six of them took a test and a read each.
     EXPECT_EQ(run.out,
@@ -420,6 +432,7 @@ TEST(headless_host, a_shot_holds_the_slots_and_the_colours_they_show) {
         }
     }
     std::remove(path.c_str());
+    rmdir(dir_template);
     // A shot that cannot be written stops the run with a reason.
     captured_run failed = run_with(timeline_of("wait 0.01\nshot /nonexistent-dir/x.png\nwait 1\n"), drawing_program);
     EXPECT_EQ(failed.status, 1);

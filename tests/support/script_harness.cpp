@@ -2,6 +2,7 @@
 #include "script_harness.h"
 
 #include <fcntl.h>
+#include <ftw.h>
 #include <png.h>
 #include <poll.h>
 #include <signal.h>
@@ -17,6 +18,21 @@
 
 namespace {
 
+std::vector<std::string>& made_directories() {
+    static std::vector<std::string> directories;
+    return directories;
+}
+
+int remove_entry(const char* path, const struct stat*, int, struct FTW*) {
+    return std::remove(path);
+}
+
+void remove_made_directories() {
+    for (const std::string& dir : made_directories()) {
+        nftw(dir.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+    }
+}
+
 std::string fresh_directory() {
     const char* base = std::getenv("TMPDIR");
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/orv-script-XXXXXX";
@@ -24,6 +40,12 @@ std::string fresh_directory() {
     name.push_back('\0');
     if (!mkdtemp(name.data())) {
         return "";
+    }
+    if (!std::getenv("ORV_KEEP_SCRIPT_DIRS")) {
+        if (made_directories().empty()) {
+            std::atexit(remove_made_directories);
+        }
+        made_directories().push_back(name.data());
     }
     return name.data();
 }

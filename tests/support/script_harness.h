@@ -13,7 +13,8 @@ struct script_run_result {
 
 // Writes the script text to a fresh temporary directory, runs ORV_SCRIPT_BIN on it with that
 // directory as the working directory, and collects status, stdout, stderr. Relative shot files
-// land in dir. A run that takes longer than timeout_seconds of real time is killed.
+// land in dir. A run that takes longer than timeout_seconds of real time is killed. The
+// directories are removed when the test process exits, unless ORV_KEEP_SCRIPT_DIRS is set.
 script_run_result run_script(const std::string& script_text, int timeout_seconds = 600);
 
 struct shot_image {
