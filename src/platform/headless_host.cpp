@@ -2,6 +2,7 @@
 // of plain functions. A poll is an increment and one comparison unless an action or the end is due.
 #include "platform/headless_host.h"
 
+#include <cstdint>
 #include <string>
 
 #include "platform/devices.h"
@@ -37,9 +38,14 @@ static void local_time_at(int64_t elapsed_ms, host_clock_reading* reading) {
         ms += MS_PER_DAY;
         day--;
     }
-    int32_t year;
-    uint8_t month, mday;
-    civil_date_of(day, &year, &month, &mday);
+    // The program reads the clock at nearly every poll; the date changes once a virtual day.
+    static int64_t cached_day = INT64_MIN;
+    static int32_t year;
+    static uint8_t month, mday;
+    if (day != cached_day) {
+        civil_date_of(day, &year, &month, &mday);
+        cached_day = day;
+    }
     reading->year = year;
     reading->month = month;
     reading->day = mday;
@@ -202,7 +208,10 @@ void headless_finish() {
 
 int headless_run(const script_timeline& run_timeline, void (*program)(), FILE* run_events, FILE* run_errors,
                  const headless_observer* run_observer) {
-    const platform_host* previous = platform_current_host();
+    struct host_restorer {
+        const platform_host* previous = platform_current_host();
+        ~host_restorer() { platform_use_host(previous); }
+    } restorer;
     devices_reset();
     headless_start(&run_timeline, run_events, run_errors, run_observer);
     platform_use_host(&HEADLESS_HOST);
@@ -214,6 +223,5 @@ int headless_run(const script_timeline& run_timeline, void (*program)(), FILE* r
         status = stop.status;
     }
     headless_finish();
-    platform_use_host(previous);
     return status;
 }
