@@ -10,9 +10,14 @@ constexpr int16_t VGAHI_MODE = 2;
 constexpr int16_t SOLID_LINE = 0;
 constexpr int16_t USERBIT_LINE = 4;
 constexpr int16_t NORM_WIDTH = 1;
+constexpr int16_t EMPTY_FILL = 0;  // fills with colour 0; every other pattern fills solid
 constexpr int16_t SOLID_FILL = 1;
 constexpr int16_t COPY_PUT = 0;
 constexpr int16_t XOR_PUT = 1;
+// putimage only; line drawing knows COPY_PUT and XOR_PUT.
+constexpr int16_t OR_PUT = 2;
+constexpr int16_t AND_PUT = 3;
+constexpr int16_t NOT_PUT = 4;
 
 // The EGA/VGA driver, linked in so that no driver file is read.
 constexpr int16_t EGAVGA_DRIVER = VGA_DRIVER;

@@ -53,6 +53,9 @@ const uint8_t* vga_slots();
 void vga_slot_colours(uint8_t rgb[16][3]);
 // Changes whenever a palette register or DAC entry that a slot shows changes.
 uint32_t vga_palette_serial();
+// The whole screen as 640 x 480 pixels of 32 bits, bytes red, green, blue, 255 in memory order,
+// each 6-bit component widened so that 63 is 255; one lookup per pixel in a 16-entry cache.
+void vga_to_rgba(uint32_t* frame);
 
 // Dirty tracking in tiles of 16 x 16 pixels. Every write marks its tile; a palette change marks
 // every tile that holds a pixel of a slot whose colour changed. vga_take_dirty copies the marks
