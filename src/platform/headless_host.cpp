@@ -157,7 +157,7 @@ static void headless_wait_for_key() {
     while (i < actions.size() && actions[i].kind != script_action_kind::key) {
         i++;
     }
-    int64_t target = i < actions.size() ? actions[i].at_ms : timeline->end_ms;
+    int64_t target = i < actions.size() && actions[i].at_ms < timeline->end_ms ? actions[i].at_ms : timeline->end_ms;
     if (target > now_ms) {
         now_ms = target;
     }
