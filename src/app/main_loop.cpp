@@ -16,6 +16,18 @@
 int16_t calendar_year = 2000;  // the clock's first update sets it before the calendar can show it
 
 static bool in_clock_view = true;
+static int16_t modal_view = 0;  // VIEW_ABOUT_BOX or VIEW_YEAR_DIALOG while one is open, else 0
+static bool program_ended = false;
+
+int16_t main_loop_view() {
+    if (program_ended) {
+        return VIEW_ENDED;
+    }
+    if (modal_view != 0) {
+        return modal_view;
+    }
+    return in_clock_view ? VIEW_CLOCK : VIEW_CALENDAR;
+}
 
 static void switch_view() {
     in_clock_view = !in_clock_view;
@@ -44,12 +56,15 @@ static void exit_sequence() {
     fill_box(0, 0, 639, 479, 0);
     set_view_palette(0);
     closegraph();
+    program_ended = true;
 }
 
 static void start_up() {
     int16_t driver = DETECT;
     int16_t mode = 0;
     in_clock_view = true;
+    modal_view = 0;
+    program_ended = false;
     hovered_item = -1;
     registerbgidriver(EGAVGA_DRIVER);
     initgraph(&driver, &mode, "");
@@ -86,12 +101,16 @@ static void year_key(int16_t code) {
         }
         break;
     case KEY_F2:
+        modal_view = VIEW_YEAR_DIALOG;
         calendar_year = ask_year(calendar_year);
+        modal_view = 0;
         draw_year_page(calendar_year, 1);  // also after a cancel: it covers the dialog's box
         hovered_item = -1;
         break;
     case KEY_F1:
+        modal_view = VIEW_ABOUT_BOX;
         show_about_box();
+        modal_view = 0;
         break;
     default:
         break;
