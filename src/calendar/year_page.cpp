@@ -42,7 +42,7 @@ void draw_block_furniture(int16_t month) {
     setfillstyle(SOLID_FILL, BADGE_SLOT);
     setcolor(BADGE_SLOT);
     fillellipse((int16_t)(bx + 136), (int16_t)(by + 139), 12, 6);
-    std::snprintf(number_text, sizeof number_text, "%d", month);
+    std::snprintf(number_text, sizeof number_text, "%u", (unsigned)month % 100u);
     draw_text((int16_t)(bx + (month < 10 ? 133 : 130)), (int16_t)(by + 134), number_text,
               MONTH_NUMBER_COLOUR, 1);
 }
