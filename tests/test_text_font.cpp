@@ -240,6 +240,24 @@ TEST(TextFontData, GlyphsKeepToTheirColumnsAndTheFixedRows) {
     EXPECT_EQ(memcmp(text_font + 12 * f, one, 24), 0);
 }
 
+// Lengths the screens rely on: the clock face centres the studio and author lines on x = 319,
+// the status line needs the author line to end before x = 130 and the rights notice there, and
+// the about box's contact lines from x = 224 end before its frame at x = 439.
+TEST(FixedTexts, FitTheirPlaces) {
+    EXPECT_EQ(strlen(STUDIO_TEXT), 16u);
+    EXPECT_EQ(strlen(TITLE_TEXT), 18u);
+    EXPECT_EQ(strlen(AUTHOR_TEXT), 18u);
+    EXPECT_EQ(strncmp(AUTHOR_TEXT, "作者:", 5), 0);
+    EXPECT_LE(10 + 6 * (int)strlen(AUTHOR_TEXT), 130);
+    EXPECT_EQ(strncmp(EMAIL_TEXT, "E-mail: ", 8), 0);
+    EXPECT_EQ(strncmp(PHONE_TEXT, "Tel: ", 5), 0);
+    for (const char* text : {EMAIL_TEXT, PHONE_TEXT}) {
+        EXPECT_GT(strlen(text), 10u) << text;
+        EXPECT_LE(224 + 6 * (int)strlen(text), 439) << text;
+    }
+    EXPECT_EQ(strlen(WEEKDAY_CHARS), 14u);
+}
+
 // ---- draw_text on the emulated screen -------------------------------------------------------
 
 std::vector<uint8_t> screen() {
