@@ -14,6 +14,7 @@
 #include "platform/graphics.h"
 #include "platform/host.h"
 #include "platform/vga.h"
+#include "render/text_font.h"
 #include "render/texts.h"
 #include "script_harness.h"
 
@@ -189,6 +190,32 @@ TEST_F(AboutBox, WhatClosesItAndWhatDoesNot) {
 }
 
 TEST_F(AboutBox, DrawsFaceShadowFrameSeparatorAndTexts) {
+    // Each text as it looks in black on the face, drawn beforehand where the box will put it.
+    struct text_look {
+        int x, y;
+        const char* text;
+        screen pixels;
+    };
+    std::vector<text_look> looks = {{292, 170, STUDIO_TEXT, {}}, {292, 190, TITLE_TEXT, {}},
+                                    {292, 219, AUTHOR_TEXT, {}}, {224, 256, EMAIL_TEXT, {}},
+                                    {224, 274, PHONE_TEXT, {}}};
+    auto text_pixels = [](const text_look& look, const screen& s) {
+        screen pixels;
+        for (int y = look.y; y <= look.y + 11; y++) {
+            for (int x = look.x; x < look.x + 6 * (int)std::strlen(look.text); x++) {
+                pixels.push_back(at(s, x, y));
+            }
+        }
+        return pixels;
+    };
+    for (text_look& look : looks) {
+        for (int y = look.y; y <= look.y + 11; y++) {
+            vga_fill_span(y, look.x, look.x + 6 * (int)std::strlen(look.text) - 1, 7);
+        }
+        draw_text(look.x, look.y, look.text, 0, 0);
+        look.pixels = text_pixels(look, screen_now());
+    }
+    paint_pattern();
     const screen before = screen_now();
     screen open;
     run_outcome outcome = run_about_box({[&] { open = screen_now(); }, key(13, 28)});
@@ -248,6 +275,9 @@ TEST_F(AboutBox, DrawsFaceShadowFrameSeparatorAndTexts) {
         }
     }
     EXPECT_EQ(stray, 0);
+    for (const text_look& look : looks) {
+        EXPECT_TRUE(text_pixels(look, open) == look.pixels) << look.x << "," << look.y;
+    }
     for (int i = 0; i < 7; i++) {
         EXPECT_GT(black_in[i], 0) << "place " << i;
     }
