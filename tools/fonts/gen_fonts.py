@@ -214,7 +214,6 @@ def c_string(text):
 
 
 def write_text_font(path, double, ascii_part, glyphs):
-    rows_head = '  '.join(f'r{r:<8}' for r in range(ROWS)).rstrip()
     out = [header('wenquanyi_9pt.pcf, clR6x12.pcf.gz, tools/fonts/text_glyphs.txt and '
                   'src/render/texts.cpp'), '//\n', SONG_NOTICE, '//\n', CLEAN_NOTICE,
            '#include "render/text_font.h"\n\n',
@@ -232,12 +231,10 @@ def write_text_font(path, double, ascii_part, glyphs):
         offset += 2
     out.append(f'    //          {"  ".join(f"r{r:<3}" for r in range(ROWS))}\n'.rstrip() + '\n')
     for ch in ascii_part:
-        out.append(f"    /* {offset:3} {ch!r:>3} */ {hex_rows(glyphs[ch])},\n"
-                   .replace("'\\\\'", "'\\\\'"))
+        out.append(f"    /* {offset:3} {ch!r:>3} */ {hex_rows(glyphs[ch])},\n")
         offset += 1
     out.append('};\n\nstatic_assert(sizeof(text_font) == 12 * (sizeof(text_font_index) - 1),\n'
                '              "12 bytes of glyph for every byte of the index");\n')
-    del rows_head
     with open(path, 'w', encoding='utf-8') as f:
         f.write(''.join(out))
 
