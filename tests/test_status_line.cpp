@@ -12,6 +12,7 @@
 #include "platform/vga.h"
 #include "render/text_font.h"
 #include "render/texts.h"
+#include "script_harness.h"
 
 namespace {
 
@@ -179,6 +180,39 @@ TEST_F(StatusLine, TextsStayInsideTheLine) {
     for (const text_place& place : places) {
         EXPECT_LE(place.x + 6 * (int)std::strlen(place.text) - 1, place.end) << place.x;
     }
+}
+
+// ---- The whole program through the script runner ----------------------------------------------
+
+TEST(StatusLineProgram, CalendarEnteredAtSecondTwentyFive) {
+    script_run_result run = run_script(
+        "clock 2024-06-15 12:00:20\nwait 5\nkey Enter\nwait 4\nshot s29.png\nwait 2\nshot s31.png\n"
+        "wait 4\nshot s35.png\nwait 6\nshot s41.png\nwait 10\nshot s51.png\nwait 10\nshot s61.png\n",
+        120);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const char* names[] = {"s29", "s31", "s35", "s41", "s51", "s61"};
+    shot_image shots[6];
+    for (int i = 0; i < 6; i++) {
+        ASSERT_TRUE(read_shot(run.dir + "/" + names[i] + ".png", &shots[i])) << names[i];
+    }
+    const shot_rect outside_line = {0, 0, 9, 11};
+    auto line_changes = [&](const shot_image& a, const shot_image& b) {
+        return count_differences(a, b, {{0, 12, 639, 479}, outside_line, {221, 0, 639, 11}});
+    };
+    // Studio and title from the full redraw, the same again after the step at 30, then author and
+    // rights at 40, the notice at 50 and studio and title at 0.
+    EXPECT_EQ(line_changes(shots[0], shots[1]), 0);
+    EXPECT_EQ(line_changes(shots[1], shots[2]), 0);
+    EXPECT_GT(line_changes(shots[2], shots[3]), 0);
+    EXPECT_GT(line_changes(shots[3], shots[4]), 0);
+    EXPECT_EQ(line_changes(shots[0], shots[5]), 0);
+    // Nothing else on the page moves: the year number, the menu bar and the months stay.
+    for (int i = 1; i < 6; i++) {
+        EXPECT_EQ(count_differences(shots[0], shots[i], {{10, 0, 220, 11}}), 0) << names[i];
+    }
+    // The step at 40 shows white text, and black between it.
+    EXPECT_GT(count_slot(shots[3], 15, 10, 0, 220, 11), 0);
+    EXPECT_EQ(count_slot(shots[3], 15, 10, 0, 220, 11) + count_slot(shots[3], 0, 10, 0, 220, 11), 211 * 12);
 }
 
 }  // namespace
