@@ -1,0 +1,23 @@
+// orvantilex: the program in a desktop window.
+#include "app/main_loop.h"
+#include "platform/host.h"
+#include "platform/sdl_host.h"
+#include "platform/vga.h"
+
+int main() {
+    vga_reset();
+    devices_reset();
+    if (!sdl_host_open()) {
+        return 1;
+    }
+    platform_use_host(sdl_host());
+    int status = 0;
+    try {
+        orvantilex_main();
+    } catch (const host_stop& stop) {
+        status = stop.status;  // the window was closed
+    }
+    platform_use_host(nullptr);
+    sdl_host_close();
+    return status;
+}

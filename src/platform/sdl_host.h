@@ -1,0 +1,42 @@
+// The window host: the emulated screen in a desktop window, its keyboard and mouse, and the
+// speaker on the audio output. main_window.cpp sees only the first three calls; the rest tie the
+// sdl_*.cpp files together. No SDL type appears here, so the header stays SDL-free.
+#pragma once
+#include <cstdint>
+
+#include "platform/host.h"
+
+// Opens the window and, when there is one, the audio output. False (with a message on stderr)
+// when no window can be had.
+bool sdl_host_open();
+const platform_host* sdl_host();
+void sdl_host_close();
+
+// sdl_window.cpp: the window, its layout and presenting.
+bool window_open();
+void window_close();
+// Size, exposure and focus changes; input events go to input_event.
+void window_changed(uint8_t window_event_id);
+void window_toggle_fullscreen();
+// Window pixel to screen pixel, clamped to the screen.
+void window_to_screen(int window_x, int window_y, int16_t* x, int16_t* y);
+// Takes what the program changed in display memory or the palette since the last call, for the
+// next present. True when there was anything.
+bool window_take_changes();
+// Milliseconds until the next present may be made, 0 when it is due now, -1 when nothing waits.
+int window_ms_to_present();
+// Presents what changed in display memory, the palette or the cursor since the last present, at
+// most 60 times a second; does nothing when nothing changed or the last present was too recent.
+void window_present_if_due();
+
+// sdl_input.cpp: takes every waiting event. True when any arrived. Throws host_stop when the
+// window is closed.
+bool input_pump();
+// Waits up to timeout_ms for an event and takes it with any that follow it.
+bool input_wait(int timeout_ms);
+
+// sdl_audio.cpp: a square wave on the audio output; silence when there is none.
+void audio_open();
+void audio_close();
+void audio_tone_start(uint16_t hz);
+void audio_tone_stop();

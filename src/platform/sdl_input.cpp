@@ -1,0 +1,167 @@
+// Keyboard and mouse events into the emulated BIOS buffer and mouse driver. Printable characters
+// come from text input, so '+', '-' and the digits work from the main keys and the keypad alike;
+// the keys without a character (and Enter, Esc, Backspace, Tab) come from key presses. The two
+// never overlap, so no key is pushed twice.
+#include <SDL.h>
+
+#include "platform/sdl_host.h"
+
+namespace {
+
+uint16_t buttons = 0;
+
+// Scan codes of the printable characters on a US keyboard, unshifted and shifted, row by row.
+struct key_row {
+    uint8_t first_scan;
+    const char* plain;
+    const char* shifted;
+};
+const key_row KEY_ROWS[] = {
+    {0x02, "1234567890-=", "!@#$%^&*()_+"},
+    {0x10, "qwertyuiop[]", "QWERTYUIOP{}"},
+    {0x1E, "asdfghjkl;'`", "ASDFGHJKL:\"~"},
+    {0x2B, "\\zxcvbnm,./", "|ZXCVBNM<>?"},
+    {0x39, " ", " "},
+};
+
+uint8_t scan_of_character(char c) {
+    for (const key_row& row : KEY_ROWS) {
+        for (int i = 0; row.plain[i]; i++) {
+            if (row.plain[i] == c || row.shifted[i] == c) {
+                return (uint8_t)(row.first_scan + i);
+            }
+        }
+    }
+    return 0;
+}
+
+void push_text(const char* text) {
+    for (const char* p = text; *p; p++) {
+        unsigned char c = (unsigned char)*p;
+        if (c >= 0x20 && c < 0x7F) {
+            keyboard_push(c, scan_of_character((char)c));
+        }
+    }
+}
+
+// Keys without a character give ascii 0 and their scan code; the keypad's arrows and paging keys
+// count only while Num Lock is off (with it on they type digits, through text input).
+struct extended_key {
+    SDL_Scancode key;
+    SDL_Scancode keypad;
+    uint8_t scan;
+};
+const extended_key EXTENDED_KEYS[] = {
+    {SDL_SCANCODE_HOME, SDL_SCANCODE_KP_7, 0x47},     {SDL_SCANCODE_UP, SDL_SCANCODE_KP_8, 0x48},
+    {SDL_SCANCODE_PAGEUP, SDL_SCANCODE_KP_9, 0x49},   {SDL_SCANCODE_LEFT, SDL_SCANCODE_KP_4, 0x4B},
+    {SDL_SCANCODE_RIGHT, SDL_SCANCODE_KP_6, 0x4D},    {SDL_SCANCODE_END, SDL_SCANCODE_KP_1, 0x4F},
+    {SDL_SCANCODE_DOWN, SDL_SCANCODE_KP_2, 0x50},     {SDL_SCANCODE_PAGEDOWN, SDL_SCANCODE_KP_3, 0x51},
+};
+
+void push_key(const SDL_KeyboardEvent& key) {
+    SDL_Scancode code = key.keysym.scancode;
+    bool alt = (key.keysym.mod & KMOD_ALT) != 0;
+    bool num_lock = (key.keysym.mod & KMOD_NUM) != 0;
+    switch (code) {
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER:
+        if (alt) {
+            if (!key.repeat) {
+                window_toggle_fullscreen();  // the host's own key: the program never sees it
+            }
+        } else {
+            keyboard_push(13, 0x1C);
+        }
+        return;
+    case SDL_SCANCODE_ESCAPE:
+        keyboard_push(27, 0x01);
+        return;
+    case SDL_SCANCODE_BACKSPACE:
+        keyboard_push(8, 0x0E);
+        return;
+    case SDL_SCANCODE_TAB:
+        keyboard_push(9, 0x0F);
+        return;
+    default:
+        break;
+    }
+    if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F10) {
+        keyboard_push(0, (uint8_t)(0x3B + (code - SDL_SCANCODE_F1)));
+        return;
+    }
+    for (const extended_key& entry : EXTENDED_KEYS) {
+        if (code == entry.key || (code == entry.keypad && !num_lock)) {
+            keyboard_push(0, entry.scan);
+            return;
+        }
+    }
+}
+
+void set_position(int window_x, int window_y) {
+    int16_t x, y;
+    window_to_screen(window_x, window_y, &x, &y);
+    mouse_set_position(x, y);
+}
+
+void set_button(uint8_t button, bool down) {
+    uint16_t bit = button == SDL_BUTTON_LEFT ? 1 : button == SDL_BUTTON_RIGHT ? 2 : 0;
+    buttons = down ? (uint16_t)(buttons | bit) : (uint16_t)(buttons & ~bit);
+    mouse_set_buttons(buttons);
+}
+
+void take(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_QUIT:
+        throw host_stop{0};
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+            throw host_stop{0};
+        }
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+            buttons = 0;  // a release outside the window would otherwise never arrive
+            mouse_set_buttons(0);
+        }
+        window_changed(event.window.event);
+        break;
+    case SDL_KEYDOWN:
+        push_key(event.key);
+        break;
+    case SDL_TEXTINPUT:
+        if (!(SDL_GetModState() & KMOD_LALT)) {  // Alt+key is no character; AltGr still types
+            push_text(event.text.text);
+        }
+        break;
+    case SDL_MOUSEMOTION:
+        set_position(event.motion.x, event.motion.y);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        set_position(event.button.x, event.button.y);
+        set_button(event.button.button, event.type == SDL_MOUSEBUTTONDOWN);
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
+bool input_pump() {
+    SDL_Event event;
+    bool any = false;
+    while (SDL_PollEvent(&event)) {
+        take(event);
+        any = true;
+    }
+    return any;
+}
+
+bool input_wait(int timeout_ms) {
+    SDL_Event event;
+    if (!SDL_WaitEventTimeout(&event, timeout_ms)) {
+        return false;
+    }
+    take(event);
+    input_pump();
+    return true;
+}
