@@ -250,6 +250,43 @@ TEST_F(ClockTick, ResetAloneReadsAndDrawsNothing) {
     EXPECT_EQ(calendar_year, 2024);
 }
 
+TEST_F(ClockTick, PulseStepsOnUpdatesNotOnResets) {
+    auto green = [] {
+        uint8_t colours[16][3];
+        vga_slot_colours(colours);
+        return (int)colours[2][1];
+    };
+    start_clock(at(10, 30, 0, 0));
+    clock_tick(0);
+    int before = green();
+    fake_hundredths = at(10, 30, 0, 50);
+    clock_tick(1);
+    EXPECT_EQ(green(), before);
+    clock_tick(0);
+    EXPECT_NE(green(), before);
+}
+
+// At 03:00:00 the hands are known point by point: the face with the digits, the date line, the
+// second hand up, the minute hand up and the hour hand to three o'clock XORed over it in colour 4.
+TEST_F(ClockTick, FirstDrawingAtThreeOClock) {
+    start_clock(at(3, 0, 0));
+    draw_text(295, 360, "03:00:00", 4, 1);
+    draw_text(256, 340, "2024年06月15日 星期六", 4, 1);
+    setlinestyle(SOLID_LINE, 0, NORM_WIDTH);
+    setcolor(4);
+    line(319, 239, 319, 52);
+    const int16_t minute_hand[] = {309, 238, 319, 87, 329, 239, 318, 273, 309, 238};
+    const int16_t hour_hand[] = {319, 224, 436, 239, 319, 253, 299, 238, 319, 224};
+    drawpoly(5, minute_hand);
+    drawpoly(5, hour_hand);
+    picture expected = screen();
+
+    start_clock(at(3, 0, 0));
+    setlinestyle(USERBIT_LINE, 0x0F0F, NORM_WIDTH);  // whatever was left, hands are solid
+    clock_tick(0);
+    EXPECT_EQ(differences(screen(), expected), 0);
+}
+
 TEST_F(ClockTick, SameSecondTwiceDrawsOnce) {
     start_clock(at(10, 59, 55, 0));
     clock_tick(0);
@@ -462,9 +499,10 @@ TEST(ClockProgram, WhatChangesFromSecondToSecond) {
 
     // The big hands after four seconds still show the start, after five they are a fresh clock's.
     run = run_ok("clock 2024-06-15 10:20:00\nwait 4.5\nshot four.png\nwait 1\nshot five.png\n");
-    script_run_result fresh = run_ok("clock 2024-06-15 10:20:04\nwait 0.5\nshot four.png\nwait 1\nshot five.png\n");
-    EXPECT_GT(count_differences(shot(run, "four.png"), shot(fresh, "four.png")), 0);
-    EXPECT_EQ(count_differences(shot(run, "five.png"), shot(fresh, "five.png")), 0);
+    script_run_result fresh4 = run_ok("clock 2024-06-15 10:20:04\nwait 0.5\nshot four.png\n");
+    script_run_result fresh5 = run_ok("clock 2024-06-15 10:20:05\nwait 0.5\nshot five.png\n");
+    EXPECT_GT(count_differences(shot(run, "four.png"), shot(fresh4, "four.png")), 0);
+    EXPECT_EQ(count_differences(shot(run, "five.png"), shot(fresh5, "five.png")), 0);
 
     // The date line changes at midnight only.
     run = run_ok("clock 2024-06-15 23:59:59\nwait 0.5\nshot a.png\nwait 1\nshot b.png\n");

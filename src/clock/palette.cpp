@@ -38,8 +38,10 @@ constexpr int16_t PULSE_LEVELS = 54;
 constexpr int16_t PULSE_GREEN_BASE = 10;
 constexpr int16_t PULSE_MIN_GAP = 10;  // hundredths; a step needs more than this
 
+constexpr int16_t PULSE_START_LEVEL = 30;
+
 int16_t pulse_last_hundredths = -1;
-int16_t pulse_level = 30;
+int16_t pulse_level = PULSE_START_LEVEL;
 int16_t pulse_rising = 1;
 
 template <int N>
@@ -93,6 +95,6 @@ void pulse_colour() {
 
 void pulse_restart() {
     pulse_last_hundredths = -1;
-    pulse_level = 30;
+    pulse_level = PULSE_START_LEVEL;
     pulse_rising = 1;
 }
