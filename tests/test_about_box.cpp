@@ -405,7 +405,7 @@ TEST(AboutBoxProgram, OpensFromTheCalendarAndPutsThePageBack) {
         {"F1, closed by Enter", "100 400", "key F1\n", "", "key Enter\n"},
         {"F1, closed by Space", "100 400", "key F1\n", "key F1\nkey Tab\nkey Left\n", "key Space\n"},
         {"F1, closed by Esc", "100 400", "key F1\n",
-         "click right 320 225\nclick left 442 303\nclick left 440 225\nmouse 100 400\n", "key Esc\n"},
+         "click right 320 225\nclick left 442 303\nclick left 440 225\nmouse 440 5\n", "key Esc\n"},
         {"menu item held, closed by a click on the face", "585 7",
          "press left\nwait 0.4\nshot held.png\nrelease left\n", "", "click left 320 225\n"},
         {"menu item, closed by a click on the frame's corner", "568 14", "click left\n", "", "click left 439 300\n"},
@@ -425,7 +425,8 @@ TEST(AboutBoxProgram, OpensFromTheCalendarAndPutsThePageBack) {
         ASSERT_TRUE(read_shot(run.dir + "/after.png", &after));
         EXPECT_FALSE(shows_box(before));
         EXPECT_TRUE(shows_box(open));
-        EXPECT_EQ(differences_in(open, ignored, 0, 15, 639, 479), 0) << "the open box ignored those";
+        // Ignored, and no menu label lights up under the pointer while the box is open.
+        EXPECT_EQ(count_differences(open, ignored, {{10, 0, 220, 11}}), 0) << "the open box ignored those";
         EXPECT_GT(differences_in(before, open, 200, 150, 445, 306), 1000);
         EXPECT_EQ(differences_in(before, after, 200, 150, 445, 306), 0) << "the area under the box";
         // Elsewhere only the menu label under the pointer may have changed its highlight.

@@ -431,7 +431,7 @@ TEST(YearDialogProgram, EscAndClicksInTheDialogDoNotEndTheProgram) {
     script_run_result run = run_script(
         "clock 2024-06-15 12:00:01\nwait 0.3\nkey Enter\nwait 0.5\nshot page.png\nclick left 502 5\n"
         "wait 0.5\nshot dialog.png\nclick right 320 215\nclick left 320 215\nclick right 600 5\n"
-        "mouse 0 0\nwait 0.5\nshot clicked.png\nkey Esc\nwait 0.5\nshot after.png\nkey F2\nwait 0.3\n"
+        "mouse 440 5\nwait 0.5\nshot clicked.png\nmouse 0 0\nkey Esc\nwait 0.5\nshot after.png\nkey F2\nwait 0.3\n"
         "key Esc\nwait 0.5\nshot again.png\n",
         120);
     ASSERT_EQ(run.status, 0) << run.err;
@@ -443,7 +443,8 @@ TEST(YearDialogProgram, EscAndClicksInTheDialogDoNotEndTheProgram) {
     ASSERT_TRUE(read_shot(run.dir + "/after.png", &after));
     ASSERT_TRUE(read_shot(run.dir + "/again.png", &again));
     EXPECT_TRUE(shows_dialog(dialog));
-    // The clicks changed nothing but, perhaps, the cursor's colour.
+    // The clicks changed nothing but, perhaps, the cursor's colour, and the label under the
+    // pointer did not light up.
     EXPECT_EQ(count_differences(dialog, clicked, {{364, 222, 369 + 24, 222}}), 0);
     EXPECT_FALSE(shows_dialog(after));
     EXPECT_EQ(count_differences(page, after), 0) << "cancelled: the same year's page, fully redrawn";
