@@ -515,4 +515,19 @@ TEST(ClockProgram, WhatChangesFromSecondToSecond) {
     EXPECT_EQ(count_differences(a, b), count_differences(a, b, {DATE}));
 }
 
+
+TEST(ClockProgram, PastTheYear9999TheCalendarStaysAt9999) {
+    // The virtual clock runs on into 10000; the date line keeps four digits and the calendar view
+    // opens on its last year, as it does from any date of 9999.
+    script_run_result past = run_ok("clock 9999-12-31 23:59:59\nwait 1.5\nshot clock.png\nkey Enter\nwait 1\nshot page.png\n");
+    script_run_result inside = run_ok("clock 9999-06-01 12:00:00\nwait 0.5\nkey Enter\nwait 1\nshot page.png\n");
+    const shot_rect STATUS_LINE = {0, 0, 299, 12};
+    EXPECT_EQ(count_differences(shot(past, "page.png"), shot(inside, "page.png"), {STATUS_LINE}), 0);
+    // The line itself was redrawn at midnight: 9999年01月01日 with the new weekday.
+    script_run_result before = run_ok("clock 9999-12-31 23:59:58\nwait 1.5\nshot clock.png\n");
+    const shot_rect DATE = {256, 340, 381, 351};
+    shot_image a = shot(before, "clock.png"), b = shot(past, "clock.png");
+    EXPECT_GT(count_differences(a, b), count_differences(a, b, {DATE}));
+}
+
 }  // namespace
