@@ -17,40 +17,11 @@
 #include "render/text_font.h"
 #include "render/texts.h"
 #include "script_harness.h"
+#include "stepped_host.h"
 
 namespace {
 
-// A host that runs one scripted step every GAP polls, far more than one pass of the box's loop
-// takes, and stops a box that is still open well after its last step.
-constexpr long GAP = 40;
-using step = std::function<void()>;
-
-host_clock_reading clock_now;
-std::vector<step> steps;
-size_t steps_run = 0;
-long polls = 0;
-
-void stepped_poll() {
-    ++polls;
-    if (polls % GAP != 0) {
-        return;
-    }
-    if (steps_run < steps.size()) {
-        steps[steps_run++]();
-    } else if (polls > (long)(steps.size() + 4) * GAP) {
-        throw host_stop{2};
-    }
-}
-void read_clock(host_clock_reading* reading) {
-    *reading = clock_now;
-}
-void no_tone(uint16_t) {}
-void no_tone_stop() {}
-void no_wait(uint16_t) {}
-void no_key() {
-    throw host_stop{3};
-}
-const platform_host STEPPED_HOST = {stepped_poll, read_clock, no_tone, no_tone_stop, no_wait, no_key};
+using step = host_step;
 
 struct run_outcome {
     bool stuck;  // still open after the last step
@@ -58,16 +29,8 @@ struct run_outcome {
 };
 
 run_outcome run_about_box(std::vector<step> script) {
-    steps = std::move(script);
-    steps_run = 0;
-    polls = 0;
-    bool stuck = false;
-    try {
-        show_about_box();
-    } catch (const host_stop&) {
-        stuck = true;
-    }
-    return {stuck, steps_run};
+    stepped_outcome o = run_stepped(std::move(script), [] { show_about_box(); });
+    return {o.stuck, o.steps_run};
 }
 
 using screen = std::vector<uint8_t>;
@@ -124,7 +87,7 @@ protected:
         mouse_reset();
         mouse_show();
         status_line_power_on();
-        clock_now = {2024, 6, 15, 12, 0, 1, 0};  // far from a status line step
+        stepped_clock = {2024, 6, 15, 12, 0, 1, 0};  // far from a status line step
         paint_pattern();
     }
     void TearDown() override {
@@ -318,7 +281,7 @@ TEST_F(AboutBox, HeldOpeningPressNeitherClosesNorLetsTheStatusLineRun) {
     bool open_held = false, line_held = false, open_released = false, line_moved = false;
     run_outcome outcome = run_about_box({
         [&] { open_held = box_open(); },
-        [&] { clock_now.second = 10; },  // a status line step comes while the button is held
+        [&] { stepped_clock.second = 10; },  // a status line step comes while the button is held
         [&] { line_held = line_untouched(); },
         release(),
         [&] {

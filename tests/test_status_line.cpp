@@ -13,22 +13,10 @@
 #include "render/text_font.h"
 #include "render/texts.h"
 #include "script_harness.h"
+#include "stepped_host.h"
 
 namespace {
 
-host_clock_reading clock_now = {2024, 6, 15, 12, 0, 0, 0};
-
-void no_poll() {}
-void read_clock(host_clock_reading* reading) {
-    *reading = clock_now;
-}
-void no_tone(uint16_t) {}
-void no_tone_stop() {}
-void no_wait(uint16_t) {}
-void no_key() {
-    throw host_stop{1};
-}
-const platform_host CLOCK_HOST = {no_poll, read_clock, no_tone, no_tone_stop, no_wait, no_key};
 
 // The top rows, where the line, the year number and the menu bar live.
 constexpr int TOP_ROWS = 14;
@@ -83,7 +71,8 @@ class StatusLine : public ::testing::Test {
 protected:
     void SetUp() override {
         devices_reset();
-        platform_use_host(&CLOCK_HOST);
+        platform_use_host(&STEPPED_HOST);
+        stepped_clock = {2024, 6, 15, 12, 0, 0, 0};
         int16_t driver = DETECT, mode = 0;
         initgraph(&driver, &mode, "");
         mouse_reset();
@@ -104,9 +93,9 @@ struct status_call {
 void run_calls(const std::vector<status_call>& calls) {
     for (const status_call& call : calls) {
         rows_image want = expected_rows(call.drawn);
-        clock_now.minute = call.minute;
-        clock_now.second = call.second;
-        clock_now.hundredths = call.hundredths;
+        stepped_clock.minute = call.minute;
+        stepped_clock.second = call.second;
+        stepped_clock.hundredths = call.hundredths;
         rotate_status_line();
         EXPECT_EQ(differences(top_rows(), want), 0) << "call at 12:" << int(call.minute) << ":" << int(call.second) << "."
                                         << int(call.hundredths) << " expected content " << call.drawn;
@@ -148,7 +137,7 @@ TEST_F(StatusLine, EnteringAtSecondTwentyFive) {
 }
 
 TEST_F(StatusLine, ClearLeavesEverythingOutsideItsRectangle) {
-    clock_now.second = 20;
+    stepped_clock.second = 20;
     mark_top_rows();
     rotate_status_line();
     const uint8_t* slots = vga_slots();

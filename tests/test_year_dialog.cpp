@@ -17,43 +17,18 @@
 #include "render/text_font.h"
 #include "render/texts.h"
 #include "script_harness.h"
+#include "stepped_host.h"
 
 namespace {
 
-// A host that runs one scripted step every GAP polls, far more than one pass of the dialog's
-// loop takes, and stops a dialog that is still open well after its last step. The clock moves
-// only when a step moves it.
-constexpr long GAP = 40;
-using step = std::function<void()>;
+using step = host_step;
 
 long clock_hundredths = 0;  // since midnight of the clock's day
-std::vector<step> steps;
-size_t steps_run = 0;
-long polls = 0;
 
-void stepped_poll() {
-    ++polls;
-    if (polls % GAP != 0) {
-        return;
-    }
-    if (steps_run < steps.size()) {
-        steps[steps_run++]();
-    } else if (polls > (long)(steps.size() + 4) * GAP) {
-        throw host_stop{2};
-    }
+void set_clock(long hundredths) {
+    clock_hundredths = hundredths;
+    set_stepped_clock(hundredths);
 }
-void read_clock(host_clock_reading* reading) {
-    long t = clock_hundredths;
-    *reading = {2024, 6, 15, (uint8_t)(t / 360000), (uint8_t)(t / 6000 % 60), (uint8_t)(t / 100 % 60),
-                (uint8_t)(t % 100)};
-}
-void no_tone(uint16_t) {}
-void no_tone_stop() {}
-void no_wait(uint16_t) {}
-void no_key() {
-    throw host_stop{3};
-}
-const platform_host STEPPED_HOST = {stepped_poll, read_clock, no_tone, no_tone_stop, no_wait, no_key};
 
 constexpr long START = (12 * 3600L + 1) * 100;  // 12:00:01.00, far from a status line step
 
@@ -64,19 +39,13 @@ struct run_outcome {
 };
 
 run_outcome run_dialog(int16_t year, std::vector<step> script) {
-    steps = std::move(script);
-    steps_run = 0;
-    polls = 0;
-    try {
-        int16_t result = ask_year(year);
-        return {false, steps_run, result};
-    } catch (const host_stop&) {
-        return {true, steps_run, 0};
-    }
+    int16_t result = 0;
+    stepped_outcome o = run_stepped(std::move(script), [&] { result = ask_year(year); });
+    return {o.stuck, o.steps_run, o.stuck ? (int16_t)0 : result};
 }
 
 step advance(long hundredths) {
-    return [=] { clock_hundredths += hundredths; };
+    return [=] { set_clock(clock_hundredths + hundredths); };
 }
 step key(uint8_t ascii, uint8_t scan) {
     return [=] { keyboard_push(ascii, scan); };
@@ -129,7 +98,7 @@ protected:
         mouse_show();
         status_line_power_on();
         year_dialog_power_on();
-        clock_hundredths = START;
+        set_clock(START);
     }
     void TearDown() override {
         platform_use_host(nullptr);
@@ -313,7 +282,7 @@ TEST_F(YearDialog, BlinkChangesOnlyAfterMoreThanATenth) {
         {5, -1}, {16, 0}, {99, 15}, {0, -1}, {10, 0},
     };
     for (const blink_call& call : calls) {
-        clock_hundredths = START + call.hundredths;
+        set_clock(START + call.hundredths);
         vga_fill_span(100, 50, 60, 7);
         blink_cursor(50, 100);
         std::string row;
@@ -372,7 +341,7 @@ TEST_F(YearDialog, MouseIgnoredStatusLineRuns) {
             mouse_set_buttons(0);
             cursor_after_clicks = cursor_row();
         },
-        [] { clock_hundredths = (12 * 3600L + 10) * 100 + 50; },  // second 10: a status line step
+        [] { set_clock((12 * 3600L + 10) * 100 + 50); },  // second 10: a status line step
         [&] {
             line_drawn = true;
             for (int y = 0; y <= 11; y++) {
