@@ -424,7 +424,7 @@ TEST(GraphicsArc, QuartersOfTheCircleWithBothEnds) {
 TEST(GraphicsFillellipse, ExtentsOutlineAndFilledRows) {
     const struct {
         int rx, ry;
-    } radii[] = {{0, 0}, {3, 3}, {2, 2}, {10, 4}, {4, 10}, {30, 12}, {1, 5}, {7, 0}, {0, 6}, {60, 59}};
+    } radii[] = {{0, 0}, {2, 2}, {3, 3}, {10, 10}, {25, 25}, {10, 4}, {4, 10}, {30, 12}, {1, 5}, {7, 0}, {0, 6}, {60, 59}};
     const int cx = 320, cy = 240;
     const uint8_t OUTLINE = 12, INSIDE = 9;
     for (const auto& r : radii) {

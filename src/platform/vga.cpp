@@ -29,13 +29,16 @@ uint8_t palette_registers[16];
 uint8_t dac[256][3];
 uint8_t shown[16][3];  // what each slot shows now
 uint32_t rgba_cache[16];
+// Two neighbouring pixels at once: entry a | b << 4 is slot a's colour, then slot b's.
+uint64_t rgba_pairs[256];
 uint32_t palette_serial;
 
 uint8_t dirty[VGA_TILES_Y][VGA_TILES_X];
 bool any_dirty;
-// Which slots each tile holds, worked out again only for tiles written since it was last known.
-uint16_t tile_slots[TILE_COUNT];
-uint8_t tile_stale[TILE_COUNT];
+// Which slots each tile holds, found out slot by slot when a palette change asks: a bit of
+// tile_known says the same bit of tile_present is true; a write to the tile forgets them all.
+uint16_t tile_known[TILE_COUNT];
+uint16_t tile_present[TILE_COUNT];
 
 const uint8_t DEFAULT_PALETTE[16] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07,
                                      0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
@@ -45,6 +48,11 @@ constexpr uint32_t plane_word(unsigned bits) {
     return ((bits & 1) ? 0xFFu : 0) | ((bits & 2) ? 0xFF00u : 0) | ((bits & 4) ? 0xFF0000u : 0) |
            ((bits & 8) ? 0xFF000000u : 0);
 }
+
+constexpr uint32_t PLANE_WORDS[16] = {
+    plane_word(0), plane_word(1), plane_word(2),  plane_word(3),  plane_word(4),  plane_word(5),
+    plane_word(6), plane_word(7), plane_word(8),  plane_word(9),  plane_word(10), plane_word(11),
+    plane_word(12), plane_word(13), plane_word(14), plane_word(15)};
 
 // A plane byte spread to 8 chunky bytes: byte i of the result is bit 7 - i of the plane byte.
 struct spread_table {
@@ -65,7 +73,7 @@ constexpr spread_table SPREAD;
 
 void mark_tile(int tile_y, int tile_x) {
     dirty[tile_y][tile_x] = 1;
-    tile_stale[tile_y * VGA_TILES_X + tile_x] = 1;
+    tile_known[tile_y * VGA_TILES_X + tile_x] = 0;
     any_dirty = true;
 }
 
@@ -114,17 +122,31 @@ uint32_t pack_rgba(const uint8_t rgb[3]) {
     return widen(rgb[0]) | widen(rgb[1]) << 8 | widen(rgb[2]) << 16 | 0xFF000000u;
 }
 
-uint16_t slots_in_tile(int tile) {
+void refresh_pairs() {
+    for (int i = 0; i < 256; i++) {
+        rgba_pairs[i] = rgba_cache[i & 15] | (uint64_t)rgba_cache[i >> 4] << 32;
+    }
+}
+
+// Whether any pixel of the tile shows the slot, eight pixels at a time: a byte of the slot
+// XORed with itself is the zero byte the test looks for.
+bool tile_has_slot(int tile, int slot) {
     int tile_y = tile / VGA_TILES_X;
     int tile_x = tile % VGA_TILES_X;
     const uint8_t* row = slots + tile_y * VGA_TILE * SCREEN_WIDTH + tile_x * VGA_TILE;
-    uint16_t present = 0;
+    const uint64_t ONES = 0x0101010101010101ull, HIGHS = 0x8080808080808080ull;
+    const uint64_t pattern = ONES * (uint64_t)slot;
     for (int y = 0; y < VGA_TILE; y++, row += SCREEN_WIDTH) {
-        for (int x = 0; x < VGA_TILE; x++) {
-            present = (uint16_t)(present | 1u << (row[x] & 15));
+        uint64_t left, right;
+        std::memcpy(&left, row, 8);
+        std::memcpy(&right, row + 8, 8);
+        left ^= pattern;
+        right ^= pattern;
+        if (((left - ONES) & ~left & HIGHS) | ((right - ONES) & ~right & HIGHS)) {
+            return true;
         }
     }
-    return present;
+    return false;
 }
 
 // Follows a palette register or DAC change: new colour cache, and the tiles showing a slot whose
@@ -143,12 +165,15 @@ void palette_changed() {
         return;
     }
     palette_serial++;
+    refresh_pairs();
     for (int tile = 0; tile < TILE_COUNT; tile++) {
-        if (tile_stale[tile]) {
-            tile_slots[tile] = slots_in_tile(tile);
-            tile_stale[tile] = 0;
+        for (unsigned unknown = changed & ~tile_known[tile]; unknown; unknown &= unknown - 1) {
+            int slot = __builtin_ctz(unknown);
+            uint16_t bit = (uint16_t)(1u << slot);
+            tile_present[tile] = (uint16_t)(tile_has_slot(tile, slot) ? tile_present[tile] | bit : tile_present[tile] & ~bit);
+            tile_known[tile] = (uint16_t)(tile_known[tile] | bit);
         }
-        if (tile_slots[tile] & changed) {
+        if (tile_present[tile] & changed) {
             dirty[tile / VGA_TILES_X][tile % VGA_TILES_X] = 1;
             any_dirty = true;
         }
@@ -156,7 +181,7 @@ void palette_changed() {
 }
 
 bool on_screen(int x, int y) {
-    return x >= 0 && x < SCREEN_WIDTH && y >= 0 && y < SCREEN_HEIGHT;
+    return (unsigned)x < (unsigned)SCREEN_WIDTH && (unsigned)y < (unsigned)SCREEN_HEIGHT;
 }
 
 }  // namespace
@@ -186,11 +211,12 @@ void vga_reset() {
         std::memcpy(shown[slot], dac[palette_registers[slot]], 3);
         rgba_cache[slot] = pack_rgba(shown[slot]);
     }
+    refresh_pairs();
     palette_serial++;
 
-    std::memset(tile_stale, 0, sizeof tile_stale);
-    for (uint16_t& present : tile_slots) {
-        present = 1;  // cleared memory is all slot 0
+    for (int tile = 0; tile < TILE_COUNT; tile++) {
+        tile_known[tile] = 0xFFFF;
+        tile_present[tile] = 1;  // cleared memory is all slot 0
     }
     vga_mark_all_dirty();
 }
@@ -284,21 +310,23 @@ void vga_put_pixel(int x, int y, uint8_t colour) {
     if (!on_screen(x, y)) {
         return;
     }
-    uint32_t bit = (0x80u >> (x % 8)) * 0x01010101u;
-    uint32_t& w = planes[y * SCREEN_BYTES_PER_ROW + x / 8];
-    w = (w & ~bit) | (plane_word(colour) & bit);
-    slots[y * SCREEN_WIDTH + x] = colour & 15;
-    mark_tile(y / VGA_TILE, x / VGA_TILE);
+    unsigned ux = (unsigned)x, uy = (unsigned)y;
+    uint32_t bit = (0x80u >> (ux & 7)) * 0x01010101u;
+    uint32_t& w = planes[uy * SCREEN_BYTES_PER_ROW + (ux >> 3)];
+    w = (w & ~bit) | (PLANE_WORDS[colour & 15] & bit);
+    slots[uy * SCREEN_WIDTH + ux] = colour & 15;
+    mark_tile((int)(uy / VGA_TILE), (int)(ux / VGA_TILE));
 }
 
 void vga_xor_pixel(int x, int y, uint8_t colour) {
     if (!on_screen(x, y)) {
         return;
     }
-    uint32_t bit = (0x80u >> (x % 8)) * 0x01010101u;
-    planes[y * SCREEN_BYTES_PER_ROW + x / 8] ^= plane_word(colour) & bit;
-    slots[y * SCREEN_WIDTH + x] ^= colour & 15;
-    mark_tile(y / VGA_TILE, x / VGA_TILE);
+    unsigned ux = (unsigned)x, uy = (unsigned)y;
+    uint32_t bit = (0x80u >> (ux & 7)) * 0x01010101u;
+    planes[uy * SCREEN_BYTES_PER_ROW + (ux >> 3)] ^= PLANE_WORDS[colour & 15] & bit;
+    slots[uy * SCREEN_WIDTH + ux] ^= colour & 15;
+    mark_tile((int)(uy / VGA_TILE), (int)(ux / VGA_TILE));
 }
 
 void vga_fill_span(int y, int x0, int x1, uint8_t colour) {
@@ -315,16 +343,17 @@ void vga_fill_span(int y, int x0, int x1, uint8_t colour) {
     uint32_t colour_word = plane_word(colour);
     uint32_t* row = planes + y * SCREEN_BYTES_PER_ROW;
     int first = x0 / 8, last = x1 / 8;
-    for (int b = first; b <= last; b++) {
-        uint8_t bits = 0xFF;
-        if (b == first) {
-            bits &= (uint8_t)(0xFF >> (x0 % 8));
-        }
-        if (b == last) {
-            bits &= (uint8_t)(0xFF << (7 - x1 % 8));
-        }
-        uint32_t m = bits * 0x01010101u;
-        row[b] = (row[b] & ~m) | (colour_word & m);
+    uint32_t first_mask = (uint8_t)(0xFF >> (x0 % 8)) * 0x01010101u;
+    uint32_t last_mask = (uint8_t)(0xFF << (7 - x1 % 8)) * 0x01010101u;
+    if (first == last) {
+        first_mask &= last_mask;
+    }
+    row[first] = (row[first] & ~first_mask) | (colour_word & first_mask);
+    for (int b = first + 1; b < last; b++) {
+        row[b] = colour_word;
+    }
+    if (last != first) {
+        row[last] = (row[last] & ~last_mask) | (colour_word & last_mask);
     }
     std::memset(slots + y * SCREEN_WIDTH + x0, colour & 15, (size_t)(x1 - x0 + 1));
     for (int tile_x = x0 / VGA_TILE; tile_x <= x1 / VGA_TILE; tile_x++) {
@@ -368,8 +397,15 @@ uint32_t vga_palette_serial() {
 }
 
 void vga_to_rgba(uint32_t* frame) {
-    for (int i = 0; i < SCREEN_WIDTH * SCREEN_HEIGHT; i++) {
-        frame[i] = rgba_cache[slots[i] & 15];
+    // Slots are below 16, so OR-ing each byte with the next one's low nibble moved up gives a
+    // pair index in every even byte. Frames are little-endian words of red, green, blue, alpha.
+    for (int i = 0; i < SCREEN_WIDTH * SCREEN_HEIGHT; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, slots + i, 8);
+        w |= w >> 4;
+        uint64_t out[4] = {rgba_pairs[w & 0xFF], rgba_pairs[(w >> 16) & 0xFF], rgba_pairs[(w >> 32) & 0xFF],
+                           rgba_pairs[(w >> 48) & 0xFF]};
+        std::memcpy(frame + i, out, sizeof out);
     }
 }
 
