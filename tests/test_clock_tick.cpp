@@ -350,6 +350,7 @@ TEST_F(ClockTick, XorErasingLeavesNothingBehind) {
     } runs[] = {
         {at(23, 58, 0), at(0, 0, 0, 50, 1)},  // through midnight: the date line changes too
         {at(13, 58, 0), at(14, 0, 0, 50)},
+        {at(10, 58, 2), at(11, 0, 0, 50)},  // off the five-second steps: the hour redraws at once
         {at(10, 7, 12), at(10, 9, 3, 50)},
     };
     for (const auto& run : runs) {
