@@ -23,6 +23,11 @@ static bool tone_unlogged = false;
 static uint16_t tone_hz = 0;
 static int64_t tone_at_ms = 0;
 
+static int64_t ms_of(const host_clock_reading& r) {
+    return civil_day_number(r.year, r.month, r.day) * MS_PER_DAY +
+           ((r.hour * 60 + r.minute) * 60 + r.second) * 1000 + r.hundredths * 10;
+}
+
 static void update_next_due() {
     next_due_ms = timeline->end_ms;
     if (next_action < timeline->actions.size() && timeline->actions[next_action].at_ms < next_due_ms) {
@@ -84,6 +89,10 @@ static void apply(const script_action& action) {
     case script_action_kind::button_up:
         buttons &= (uint16_t)~action.button;
         mouse_set_buttons(buttons);
+        break;
+    case script_action_kind::set_clock:
+        // The machine's clock is set: local time jumps, script time runs on.
+        start_ms = ms_of(action.clock) - now_ms;
         break;
     case script_action_kind::shot: {
         std::string why;
@@ -173,9 +182,7 @@ void headless_start(const script_timeline* new_timeline, FILE* new_events, FILE*
     events = new_events;
     errors = new_errors;
     observer = new_observer;
-    const host_clock_reading& s = timeline->start;
-    start_ms = civil_day_number(s.year, s.month, s.day) * MS_PER_DAY +
-               ((s.hour * 60 + s.minute) * 60 + s.second) * 1000 + s.hundredths * 10;
+    start_ms = ms_of(timeline->start);
     now_ms = 0;
     next_action = 0;
     buttons = 0;

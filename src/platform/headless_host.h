@@ -9,7 +9,7 @@
 
 #include "platform/host.h"
 
-enum class script_action_kind : uint8_t { key, mouse_move, button_down, button_up, shot };
+enum class script_action_kind : uint8_t { key, mouse_move, button_down, button_up, shot, set_clock };
 
 struct script_action {
     int64_t at_ms = 0;  // script time, from the start of the run
@@ -18,6 +18,7 @@ struct script_action {
     int16_t x = 0, y = 0;         // mouse_move
     uint16_t button = 0;          // button_down, button_up: 1 left, 2 right
     std::string file;             // shot
+    host_clock_reading clock = {2000, 1, 1, 0, 0, 0, 0};  // set_clock: the local time jumps to it
     int line = 0;                 // script line it came from, 0 when built by code
 };
 

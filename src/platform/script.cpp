@@ -122,8 +122,9 @@ struct parser {
         return true;
     }
 
-    bool clock(const std::vector<std::string>& args) {
-        if (!count_arguments("clock", args, 2, "date and time (YYYY-MM-DD HH:MM:SS[.hh])")) {
+    // clock and setclock: a local date and time, YYYY-MM-DD HH:MM:SS[.hh].
+    bool date_time(const std::string& command, const std::vector<std::string>& args, host_clock_reading* reading) {
+        if (!count_arguments(command, args, 2, "date and time (YYYY-MM-DD HH:MM:SS[.hh])")) {
             return false;
         }
         const std::string& date = args[0];
@@ -131,24 +132,24 @@ struct parser {
         int year, month, day, hour, minute, second, hundredths = 0;
         if (date.size() != 10 || !digits(date, 0, 4, &year) || date[4] != '-' || !digits(date, 5, 2, &month) ||
             date[7] != '-' || !digits(date, 8, 2, &day)) {
-            return fail("clock: " + quoted(date) + " is not a date YYYY-MM-DD");
+            return fail(command + ": " + quoted(date) + " is not a date YYYY-MM-DD");
         }
         if (year < 1) {
-            return fail("clock: year " + date.substr(0, 4) + " is out of range (0001 to 9999)");
+            return fail(command + ": year " + date.substr(0, 4) + " is out of range (0001 to 9999)");
         }
         if (!civil_date_valid(year, month, day)) {
-            return fail("clock: no such date " + date);
+            return fail(command + ": no such date " + date);
         }
         if ((time.size() != 8 && time.size() != 11) || !digits(time, 0, 2, &hour) || time[2] != ':' ||
             !digits(time, 3, 2, &minute) || time[5] != ':' || !digits(time, 6, 2, &second) ||
             (time.size() == 11 && (time[8] != '.' || !digits(time, 9, 2, &hundredths)))) {
-            return fail("clock: " + quoted(time) + " is not a time HH:MM:SS or HH:MM:SS.hh");
+            return fail(command + ": " + quoted(time) + " is not a time HH:MM:SS or HH:MM:SS.hh");
         }
         if (hour > 23 || minute > 59 || second > 59) {
-            return fail("clock: no such time " + time);
+            return fail(command + ": no such time " + time);
         }
-        timeline.start = host_clock_reading{year, (uint8_t)month, (uint8_t)day, (uint8_t)hour,
-                                            (uint8_t)minute, (uint8_t)second, (uint8_t)hundredths};
+        *reading = host_clock_reading{year, (uint8_t)month, (uint8_t)day, (uint8_t)hour,
+                                      (uint8_t)minute, (uint8_t)second, (uint8_t)hundredths};
         return true;
     }
 
@@ -246,7 +247,15 @@ struct parser {
         bool first = !any_command;
         any_command = true;
         if (name == "clock") {
-            return first ? clock(args) : fail("clock must come before every other command");
+            return first ? date_time(name, args, &timeline.start) : fail("clock must come before every other command");
+        }
+        if (name == "setclock") {
+            action.kind = script_action_kind::set_clock;
+            if (!date_time(name, args, &action.clock)) {
+                return false;
+            }
+            add(action);
+            return true;
         }
         if (name == "wait") {
             return wait(args);
