@@ -10,23 +10,9 @@
 #include "platform/graphics.h"
 #include "platform/host.h"
 #include "platform/vga.h"
+#include "stepped_host.h"
 
 namespace {
-
-host_clock_reading fake_now;
-
-void fake_poll() {}
-void fake_read_clock(host_clock_reading* reading) {
-    *reading = fake_now;
-}
-void fake_tone_start(uint16_t) {}
-void fake_tone_stop() {}
-void fake_wait(uint16_t) {}
-void fake_wait_for_key() {
-    throw host_stop{1};
-}
-const platform_host FAKE_HOST = {fake_poll, fake_read_clock, fake_tone_start,
-                                 fake_tone_stop, fake_wait, fake_wait_for_key};
 
 struct rgb {
     int red, green, blue;
@@ -52,17 +38,17 @@ protected:
     void SetUp() override {
         vga_reset();
         devices_reset();
-        platform_use_host(&FAKE_HOST);
+        platform_use_host(&STEPPED_HOST);
         int16_t driver = DETECT, mode = 0;
         initgraph(&driver, &mode, "");
-        fake_now = host_clock_reading{2024, 6, 15, 10, 30, 0, 0};
+        set_stepped_clock(0);
         pulse_restart();
     }
     void TearDown() override { platform_use_host(nullptr); }
 
     // One pulse call with the clock's hundredths at h; true when slot 2 changed.
     bool pulse_at(int h) {
-        fake_now.hundredths = (uint8_t)h;
+        stepped_clock.hundredths = (uint8_t)h;
         rgb before = slot_colour(2);
         pulse_colour();
         return !(slot_colour(2) == before);
