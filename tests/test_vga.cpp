@@ -398,6 +398,14 @@ TEST(VgaDirty, PaletteChangeMarksTheTilesShowingTheSlot) {
     // A change that shows no new colour marks nothing.
     vga_set_palette_register(9, 0x01);
     EXPECT_EQ(take().count(), 0);
+
+    // A tile found without the slot gets it later: the next change finds it there.
+    vga_put_pixel(101, 100, 9);
+    take();
+    vga_set_palette_register(9, 0x09);
+    t = take();
+    EXPECT_EQ(t.count(), 3);
+    EXPECT_EQ(t.tiles[0][0] + t.tiles[29][39] + t.tiles[6][6], 3);
 }
 
 TEST(VgaShadow, StaysInStepWithThePlanesThroughAnyMixOfWrites) {

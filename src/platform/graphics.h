@@ -30,8 +30,13 @@ bool graphics_active();
 
 void setcolor(int16_t colour);
 void setfillstyle(int16_t pattern, int16_t colour);
-// style SOLID_LINE or USERBIT_LINE with its 16-bit pattern, thickness 1.
+// style SOLID_LINE or USERBIT_LINE with its 16-bit pattern, thickness 1 (other thicknesses draw
+// as 1, other styles are ignored). A line's pattern runs from its left end, or its top end when
+// it is vertical, whichever end it is drawn from: bit 15 at the first pixel, a 0 bit leaves the
+// pixel alone. Lines are the same pixels whichever end they are drawn from.
 void setlinestyle(int16_t style, uint16_t pattern, int16_t thickness);
+// COPY_PUT or XOR_PUT (other values are ignored). In XOR mode line, rectangle and drawpoly toggle
+// each pixel of the figure once, shared corners and crossings included.
 void setwritemode(int16_t mode);
 int16_t getcolor();
 

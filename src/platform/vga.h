@@ -42,6 +42,7 @@ void vga_fill_span(int y, int x0, int x1, uint8_t colour);
 
 // Palette: slot -> palette register -> DAC entry -> 6-bit red, green, blue.
 uint8_t vga_palette_register(uint8_t slot);
+// Palette registers hold six bits, so dac_index is taken modulo 64.
 void vga_set_palette_register(uint8_t slot, uint8_t dac_index);
 void vga_get_dac(uint8_t index, uint8_t* red, uint8_t* green, uint8_t* blue);
 void vga_set_dac(uint8_t index, uint8_t red, uint8_t green, uint8_t blue);
