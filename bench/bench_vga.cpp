@@ -76,8 +76,9 @@ void BM_ThousandLines(benchmark::State& state) {
 }
 BENCHMARK(BM_ThousandLines)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-// The colour pulse's case: a busy screen whose tiles are known, a few tiles written since the
-// last change (a second hand and digits), then one DAC entry a slot shows changes.
+// The colour pulse's case: a busy screen whose tiles are known, then one DAC entry a slot shows
+// changes. With argument 1 a second hand is drawn and erased first, so its tiles are looked
+// through again; the time includes the two lines.
 void BM_PaletteChangeSteady(benchmark::State& state) {
     start();
     busy_screen();
@@ -86,15 +87,18 @@ void BM_PaletteChangeSteady(benchmark::State& state) {
     setcolor(4);
     uint8_t tiles[VGA_TILES_Y][VGA_TILES_X];
     int16_t green = 10;
+    bool hand = state.range(0) != 0;
     for (auto _ : state) {
-        line(319, 239, 319, 52);
-        line(319, 239, 319, 52);
+        if (hand) {
+            line(319, 239, 449, 52);
+            line(319, 239, 449, 52);
+        }
         green = (int16_t)(green == 60 ? 10 : green + 1);
         setrgbpalette(2, 0, green, 0);
         benchmark::DoNotOptimize(vga_take_dirty(tiles));
     }
 }
-BENCHMARK(BM_PaletteChangeSteady)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaletteChangeSteady)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The worst case: every tile written since the last change, so every tile's slots are found
 // again from the chunky copy.

@@ -91,17 +91,26 @@ void refresh_slots(uint16_t offset) {
     mark_tile(y / VGA_TILE, x / VGA_TILE);
 }
 
-void derive_graphics() {
-    set_reset_word = plane_word(graphics[0]);
-    enable_word = plane_word(graphics[1]);
-    compare_word = plane_word(graphics[2]);
-    rotate_count = graphics[3] & 7;
-    logic_function = (graphics[3] >> 3) & 3;
-    read_shift = 8 * (graphics[4] & 3);
-    write_mode = graphics[5] & 3;
-    read_mode = (graphics[5] >> 3) & 1;
-    dont_care_word = plane_word(graphics[7]);
-    bit_mask_word = graphics[8] * 0x01010101u;
+// Only what the written register implies is worked out again; the bit mask changes for every
+// byte of a glyph.
+void derive_graphics(int index) {
+    switch (index) {
+    case 0: set_reset_word = plane_word(graphics[0]); break;
+    case 1: enable_word = plane_word(graphics[1]); break;
+    case 2: compare_word = plane_word(graphics[2]); break;
+    case 3:
+        rotate_count = graphics[3] & 7;
+        logic_function = (graphics[3] >> 3) & 3;
+        break;
+    case 4: read_shift = 8 * (graphics[4] & 3); break;
+    case 5:
+        write_mode = graphics[5] & 3;
+        read_mode = (graphics[5] >> 3) & 1;
+        break;
+    case 7: dont_care_word = plane_word(graphics[7]); break;
+    case 8: bit_mask_word = graphics[8] * 0x01010101u; break;
+    default: break;
+    }
 }
 
 void derive_sequencer() {
@@ -196,7 +205,9 @@ void vga_reset() {
     std::memcpy(sequencer, SEQUENCER_DEFAULTS, sizeof sequencer);
     graphics_index = 0;
     sequencer_index = 0;
-    derive_graphics();
+    for (int index = 0; index < (int)sizeof graphics; index++) {
+        derive_graphics(index);
+    }
     derive_sequencer();
 
     std::memcpy(palette_registers, DEFAULT_PALETTE, sizeof palette_registers);
@@ -227,7 +238,7 @@ void outportb(uint16_t port, uint8_t value) {
     case VGA_GRAPHICS_DATA:
         if (graphics_index < sizeof graphics) {
             graphics[graphics_index] = value;
-            derive_graphics();
+            derive_graphics(graphics_index);
         }
         break;
     case VGA_SEQUENCER_INDEX: sequencer_index = value & 0x07; break;
