@@ -36,7 +36,7 @@ uint32_t palette_serial;
 uint8_t dirty[VGA_TILES_Y][VGA_TILES_X];
 bool any_dirty;
 // Which slots each tile holds, found out slot by slot when a palette change asks: a bit of
-// tile_known says the same bit of tile_present is true; a write to the tile forgets them all.
+// tile_known says the same bit of tile_present is up to date; a write to the tile forgets them.
 uint16_t tile_known[TILE_COUNT];
 uint16_t tile_present[TILE_COUNT];
 
