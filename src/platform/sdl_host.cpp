@@ -83,6 +83,9 @@ void idle_step(int64_t wake, int limit_ms) {
 }
 
 void host_poll() {
+    if (input_counts_poll()) {
+        return;  // no waiting while a click's release is held back
+    }
     if (!wait_allowed && ++polls_since_wait < POLLS_PER_WAIT) {
         return;
     }

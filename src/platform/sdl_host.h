@@ -32,6 +32,8 @@ void window_present_if_due();
 // sdl_input.cpp: takes every waiting event. True when any arrived. Throws host_stop when the
 // window is closed.
 bool input_pump();
+// Counts a poll of the program's; true while a release waits for the program to see its press.
+bool input_counts_poll();
 // Waits up to timeout_ms for an event and takes it with any that follow it.
 bool input_wait(int timeout_ms);
 

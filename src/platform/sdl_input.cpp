@@ -8,7 +8,14 @@
 
 namespace {
 
-uint16_t buttons = 0;
+// The program reads the buttons' state, not their changes, so a click whose press and release
+// arrive together would pass unseen: a release then waits until the press has been there for a few
+// polls (a pass of the program's loop reads the keyboard and both buttons).
+constexpr int HOLD_POLLS = 4;
+uint16_t buttons = 0;         // as they are
+uint16_t buttons_shown = 0;   // as the program is told
+uint16_t release_waiting = 0;
+int polls_since_press = HOLD_POLLS;
 
 // Scan codes of the printable characters on a US keyboard, unshifted and shifted, row by row.
 struct key_row {
@@ -105,8 +112,20 @@ void set_position(int window_x, int window_y) {
 
 void set_button(uint8_t button, bool down) {
     uint16_t bit = button == SDL_BUTTON_LEFT ? 1 : button == SDL_BUTTON_RIGHT ? 2 : 0;
-    buttons = down ? (uint16_t)(buttons | bit) : (uint16_t)(buttons & ~bit);
-    mouse_set_buttons(buttons);
+    if (down) {
+        buttons |= bit;
+        buttons_shown |= bit;
+        release_waiting &= (uint16_t)~bit;
+        polls_since_press = 0;
+    } else {
+        buttons &= (uint16_t)~bit;
+        if (polls_since_press < HOLD_POLLS) {
+            release_waiting |= bit;
+        } else {
+            buttons_shown &= (uint16_t)~bit;
+        }
+    }
+    mouse_set_buttons(buttons_shown);
 }
 
 void take(const SDL_Event& event) {
@@ -118,7 +137,7 @@ void take(const SDL_Event& event) {
             throw host_stop{0};
         }
         if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-            buttons = 0;  // a release outside the window would otherwise never arrive
+            buttons = buttons_shown = release_waiting = 0;  // a release outside would never arrive
             mouse_set_buttons(0);
         }
         window_changed(event.window.event);
@@ -145,6 +164,18 @@ void take(const SDL_Event& event) {
 }
 
 }  // namespace
+
+bool input_counts_poll() {
+    if (!release_waiting) {
+        return false;
+    }
+    if (++polls_since_press >= HOLD_POLLS) {
+        buttons_shown = (uint16_t)((buttons_shown & ~release_waiting) | buttons);
+        release_waiting = 0;
+        mouse_set_buttons(buttons_shown);
+    }
+    return true;
+}
 
 bool input_pump() {
     SDL_Event event;

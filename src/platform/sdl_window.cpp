@@ -84,7 +84,7 @@ void refresh_colours() {
     vga_slot_colours(rgb);
     for (int slot = 0; slot < 16; slot++) {
         // 6-bit DAC components widened so that 63 is full brightness.
-        auto widen = [](uint8_t v) { return (Uint8)((v << 2) | (v >> 4)); };
+        auto widen = [](uint8_t v) { return (Uint8)((v * 255 + 31) / 63); };
         colours[slot] = SDL_MapRGB(target()->format, widen(rgb[slot][0]), widen(rgb[slot][1]), widen(rgb[slot][2]));
     }
     colours_serial = serial;

@@ -1,0 +1,191 @@
+# Shared by the real-window tests: a private virtual display, the window program started on it
+# (optionally on a fake clock), screenshots brought back to the 640 x 480 screen, comparisons with
+# the script runner's shots, and the clean-up of everything started here.
+#
+# A test sources this with the window program and the script runner as its two arguments.
+set -euo pipefail
+
+ORV_WINDOW_BIN=${1:?usage: TEST orvantilex orvantilex-script}
+ORV_SCRIPT_BIN=${2:?usage: TEST orvantilex orvantilex-script}
+E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+SKIP=77
+
+skip() {
+    echo "SKIP: $*"
+    exit $SKIP
+}
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+note() {
+    echo "-- $*"
+}
+
+for tool in Xvfb xdotool xwd xwininfo xprop sox cc; do
+    command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed (tools/deps.sh test installs it)"
+done
+if command -v convert-im6.q16 >/dev/null 2>&1; then
+    IM_CONVERT=convert-im6.q16
+    IM_COMPARE=compare-im6.q16
+else
+    IM_CONVERT=convert
+    IM_COMPARE=compare
+fi
+"$IM_CONVERT" -version 2>/dev/null | grep -q ImageMagick || skip "ImageMagick is not installed"
+FAKETIME_LIB=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -1 || true)
+[ -x "$ORV_WINDOW_BIN" ] || fail "no window program at $ORV_WINDOW_BIN"
+[ -x "$ORV_SCRIPT_BIN" ] || fail "no script runner at $ORV_SCRIPT_BIN"
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/orv-e2e.XXXXXX")
+XVFB_PID=
+WM_PID=
+PROG_PID=
+WID=
+
+cleanup() {
+    if [ -n "$PROG_PID" ] && kill -0 "$PROG_PID" 2>/dev/null; then
+        kill "$PROG_PID" 2>/dev/null || true
+        wait "$PROG_PID" 2>/dev/null || true
+    fi
+    if [ -n "$WM_PID" ]; then
+        kill "$WM_PID" 2>/dev/null || true
+        wait "$WM_PID" 2>/dev/null || true
+    fi
+    if [ -n "$XVFB_PID" ]; then
+        kill "$XVFB_PID" 2>/dev/null || true
+        wait "$XVFB_PID" 2>/dev/null || true
+    fi
+    if [ -n "${KEEP_E2E_WORK:-}" ]; then
+        echo "work files kept in $WORK"
+    else
+        rm -rf "$WORK"
+    fi
+}
+trap cleanup EXIT
+
+# A virtual display of its own (the server picks a free number), 1920 x 1080.
+start_display() {
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+    XVFB_PID=$!
+    for _ in $(seq 100); do
+        [ -s "$WORK/display" ] && break
+        kill -0 "$XVFB_PID" 2>/dev/null || skip "Xvfb cannot run here: $(tail -1 "$WORK/xvfb.log")"
+        sleep 0.05
+    done
+    [ -s "$WORK/display" ] || skip "Xvfb did not start within 5 s"
+    export DISPLAY=":$(head -1 "$WORK/display")"
+    cc -o "$WORK/close_window" "$E2E_DIR/close_window.c" -lX11 || skip "cannot build the close helper (libx11-dev)"
+}
+
+# A window manager on the display, for what only one can do (fullscreen); skips without one.
+start_window_manager() {
+    command -v openbox >/dev/null 2>&1 || skip "no window manager to go fullscreen with (openbox is not installed)"
+    openbox --sm-disable >"$WORK/wm.log" 2>&1 &
+    WM_PID=$!
+    for _ in $(seq 100); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+        sleep 0.05
+    done
+    skip "the window manager did not start: $(tail -1 "$WORK/wm.log")"
+}
+
+now() {
+    echo "$EPOCHREALTIME"
+}
+
+# Seconds from $1 to now, to the millisecond.
+since() {
+    awk -v a="$1" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.3f", b - a }'
+}
+
+# Sleeps until $2 seconds after the moment $1.
+sleep_until() {
+    local left
+    left=$(awk -v a="$1" -v d="$2" -v b="$EPOCHREALTIME" 'BEGIN { l = a + d - b; printf "%.3f", (l > 0 ? l : 0) }')
+    sleep "$left"
+}
+
+# start_program [FAKE_START [NAME=VALUE...]]: starts the window program, on a fake clock that
+# starts at FAKE_START ("2024-06-15 23:59:50", in the zone TZ names) when one is given; sets
+# PROG_PID, WID and STARTED (the moment it was started).
+start_program() {
+    local fake=${1:-}
+    shift || true
+    local environment=("$@")
+    if [ -n "$fake" ]; then
+        [ -n "$FAKETIME_LIB" ] || skip "libfaketime is not installed"
+        environment+=(LD_PRELOAD="$FAKETIME_LIB" FAKETIME="@$fake" FAKETIME_DONT_FAKE_MONOTONIC=1)
+    fi
+    STARTED=$(now)
+    env "${environment[@]}" "$ORV_WINDOW_BIN" >"$WORK/program.log" 2>&1 &
+    PROG_PID=$!
+    WID=$(timeout 10 xdotool search --sync --pid "$PROG_PID" 2>/dev/null | head -1 || true)
+    [ -n "$WID" ] || fail "no window appeared within 10 s: $(tail -3 "$WORK/program.log")"
+}
+
+# The window's size as "W H".
+window_size() {
+    xwininfo -id "$WID" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }'
+}
+
+# shot OUT.png: the window, its black bars cut off and its whole-number scaling undone, so that
+# one pixel is one screen pixel.
+shot() {
+    local w h scale
+    read -r w h < <(window_size)
+    scale=$(( w / 640 < h / 480 ? w / 640 : h / 480 ))
+    timeout 10 xwd -silent -id "$WID" >"$WORK/shot.xwd" || fail "xwd could not take a screenshot"
+    "$IM_CONVERT" xwd:"$WORK/shot.xwd" -crop "$((640 * scale))x$((480 * scale))+$(((w - 640 * scale) / 2))+$(((h - 480 * scale) / 2))" \
+        +repage -sample 640x480 -type TrueColor "$1"
+}
+
+# script_shot OUT.png SCRIPT_TEXT: the script runner's shot at the end of the given script.
+script_shot() {
+    printf '%s\nshot %s\n' "$2" "$1" | "$ORV_SCRIPT_BIN" - >"$WORK/script.log" 2>&1 ||
+        fail "the script runner failed: $(tail -3 "$WORK/script.log")"
+}
+
+# differing_pixels A.png B.png [X0 Y0 X1 Y1]: how many pixels differ in red or blue, with the
+# rectangle (the mouse cursor's place) blacked out in both. Red and blue only: the colour pulse
+# changes only the green of its slot, and its phase depends on when the program started.
+differing_pixels() {
+    local a=$1 b=$2 mask=()
+    if [ $# -ge 6 ]; then
+        mask=(-fill black -draw "rectangle $3,$4 $5,$6")
+    fi
+    "$IM_CONVERT" "$a" "${mask[@]}" -channel RB -separate +channel -append "$WORK/diff_a.png"
+    "$IM_CONVERT" "$b" "${mask[@]}" -channel RB -separate +channel -append "$WORK/diff_b.png"
+    "$IM_COMPARE" -metric AE -fuzz 2% "$WORK/diff_a.png" "$WORK/diff_b.png" null: 2>&1 || true
+}
+
+# pixel IMAGE X Y: the pixel's colour as "R,G,B" in 0-255.
+pixel() {
+    "$IM_CONVERT" "$1" -crop "1x1+$2+$3" -depth 8 txt:- | sed -n '2s/^[^(]*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1,\2,\3/p'
+}
+
+# True while the program runs (an ended child stays a zombie until it is waited for).
+running() {
+    local state
+    state=$(awk '{ print $3 }' "/proc/$PROG_PID/stat" 2>/dev/null || true)
+    [ -n "$state" ] && [ "$state" != Z ]
+}
+
+# wait_for_exit LIMIT_SECONDS: waits for the program to end; sets EXIT_STATUS and EXIT_AFTER
+# (seconds from the call). Fails when it is still running after the limit.
+wait_for_exit() {
+    local from
+    from=$(now)
+    while running; do
+        if awk -v s="$(since "$from")" -v l="$1" 'BEGIN { exit !(s > l) }'; then
+            fail "the program was still running $1 s after it was asked to end"
+        fi
+        sleep 0.01
+    done
+    EXIT_AFTER=$(since "$from")
+    EXIT_STATUS=0
+    wait "$PROG_PID" || EXIT_STATUS=$?
+    PROG_PID=
+}

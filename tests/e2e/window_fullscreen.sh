@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Alt+Enter: the window fills the display, the screen keeps its square pixels and whole-number
+# scale with black bars around, the program never sees the key, and Alt+Enter again restores the
+# window. Needs a window manager, which is what makes a window fullscreen.
+source "$(dirname "$0")/lib.sh"
+start_display
+start_window_manager
+
+START="2024-06-15 10:00:03"
+start_program "$START" TZ=UTC
+xdotool mousemove --window "$WID" 301 201
+sleep_until "$STARTED" 1
+xdotool key --window "$WID" Return
+sleep_until "$STARTED" 2
+calendar_script="clock $START
+mouse 150 100
+wait 1
+key Enter
+wait 1"
+script_shot "$WORK/script_calendar.png" "$calendar_script"
+
+read -r w h < <(window_size)
+note "window ${w}x$h"
+xdotool key --window "$WID" alt+Return
+sleep 0.7
+read -r w h < <(window_size)
+note "after Alt+Enter: ${w}x$h"
+[ "$w $h" = "1920 1080" ] || fail "Alt+Enter did not make the window fill the 1920x1080 display (${w}x$h)"
+# The screen, twice its size, now starts at (320, 60): the pointer goes back over screen (150, 100).
+xdotool mousemove --window "$WID" 621 261
+sleep 0.2
+shot "$WORK/fullscreen.png"
+d=$(differing_pixels "$WORK/fullscreen.png" "$WORK/script_calendar.png" 150 100 160 116)
+note "fullscreen against the calendar view: $d pixels differ"
+[ "$d" = 0 ] || fail "after Alt+Enter the screen is not the calendar view (did Enter reach the program?)"
+# 1920 x 1080 takes the screen twice, 1280 x 960, with bars of 320 and 60 pixels.
+timeout 10 xwd -silent -id "$WID" | "$IM_CONVERT" xwd:- -crop 320x1080+0+0 +repage -format '%[fx:maxima]' info:- >"$WORK/bar" || true
+[ "$(cat "$WORK/bar")" = 0 ] || fail "the left bar is not black"
+xdotool key --window "$WID" alt+Return
+sleep 0.7
+read -r w h < <(window_size)
+note "after Alt+Enter again: ${w}x$h"
+[ "$w $h" = "1280 960" ] || fail "Alt+Enter again did not bring the window back to 1280x960 (${w}x$h)"
+
+xdotool keydown --window "$WID" Escape  # the window is gone before a key release could reach it
+wait_for_exit 1
+[ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS"
+echo "PASS"

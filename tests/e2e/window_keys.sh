@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# The window program on a virtual display, driven by a synthetic keyboard and mouse: its window,
+# the pointer mapped to screen pixels with the cursor drawn there, Enter and a menu click switching
+# views exactly as the script runner shows them, and Esc ending it with status 0 within a second.
+source "$(dirname "$0")/lib.sh"
+start_display
+
+START="2024-06-15 10:00:03"
+start_program "$START" TZ=UTC
+
+title=$(xdotool getwindowname "$WID")
+[ "$title" = Orvantilex ] || fail "window title '$title'"
+read -r w h < <(window_size)
+[ "$w $h" = "1280 960" ] || fail "window is ${w}x$h; on a 1920x1080 display the screen fits twice: 1280x960"
+
+# Window pixel (301, 201) is screen pixel (150, 100) at twice the size.
+xdotool mousemove --window "$WID" 301 201
+sleep_until "$STARTED" 2.5
+shot "$WORK/clock.png"
+best=
+for seconds in 1.5 2.5 3.5; do
+    script_shot "$WORK/script_clock.png" "clock $START
+mouse 150 100
+wait $seconds"
+    d=$(differing_pixels "$WORK/clock.png" "$WORK/script_clock.png" 150 100 160 116)
+    note "clock view against the script runner at +$seconds s: $d pixels differ"
+    [ "$d" = 0 ] && best=$seconds
+done
+[ -n "$best" ] || fail "the clock view matches the script runner's at no second near the shot"
+# The arrow: its tip's outline at (150, 100); two rows down its outline and its white fill.
+[ "$(pixel "$WORK/clock.png" 150 103)" = "0,0,0" ] || fail "no cursor outline at (150, 103): $(pixel "$WORK/clock.png" 150 103)"
+[ "$(pixel "$WORK/clock.png" 151 103)" = "255,255,255" ] || fail "no cursor fill at (151, 103): $(pixel "$WORK/clock.png" 151 103)"
+[ "$(pixel "$WORK/script_clock.png" 151 103)" != "255,255,255" ] || fail "the map under the cursor is white: the check proves nothing"
+
+sleep_until "$STARTED" 3
+xdotool key --window "$WID" Return
+sleep_until "$STARTED" 4.5
+shot "$WORK/calendar.png"
+calendar_script="clock $START
+mouse 150 100
+wait 3
+key Enter
+wait 1.5"
+script_shot "$WORK/script_calendar.png" "$calendar_script"
+d=$(differing_pixels "$WORK/calendar.png" "$WORK/script_calendar.png" 150 100 160 116)
+note "calendar view after Enter: $d pixels differ from the script runner's"
+[ "$d" = 0 ] || fail "Enter did not show the calendar view as the script runner does"
+
+# A click on the menu item at screen (540, 5) goes back to the clock view.
+sleep_until "$STARTED" 6
+xdotool mousemove --window "$WID" 1081 11 click 1
+sleep_until "$STARTED" 7.5
+shot "$WORK/clock_again.png"
+best=
+for seconds in 0.5 1.5 2.5; do
+    script_shot "$WORK/script_clock_again.png" "$calendar_script
+wait 1.5
+click left 540 5
+wait $seconds"
+    d=$(differing_pixels "$WORK/clock_again.png" "$WORK/script_clock_again.png" 540 5 550 21)
+    note "clock view after the menu click, against the script runner +$seconds s after it: $d pixels differ"
+    [ "$d" = 0 ] && best=$seconds
+done
+[ -n "$best" ] || fail "the menu click did not bring back the clock view as the script runner shows it"
+
+xdotool keydown --window "$WID" Escape  # the window is gone before a key release could reach it
+wait_for_exit 1
+note "Esc: the program ended after $EXIT_AFTER s with status $EXIT_STATUS"
+[ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS"
+echo "PASS"
