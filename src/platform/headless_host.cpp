@@ -194,6 +194,10 @@ const platform_host* headless_host() {
     return &HEADLESS_HOST;
 }
 
+void headless_timeline_grew() {
+    update_next_due();
+}
+
 int64_t headless_elapsed_ms() {
     return now_ms;
 }

@@ -42,6 +42,10 @@ struct headless_observer {
 void headless_start(const script_timeline* timeline, FILE* events, FILE* errors,
                     const headless_observer* observer);
 const platform_host* headless_host();
+// A timeline built as the run goes: an observer's at_poll may append actions due from the next
+// millisecond on (never from after_action, which holds a reference into the list), then calls
+// this so the host sees the new next action.
+void headless_timeline_grew();
 
 // Virtual milliseconds since the start, and the virtual local time now.
 int64_t headless_elapsed_ms();
