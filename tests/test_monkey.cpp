@@ -650,7 +650,11 @@ struct shrinker {
             for (size_t i = 0; i < size; i += chunk) {
                 std::vector<step> without(best.steps.begin(), best.steps.begin() + (long)i);
                 without.insert(without.end(), best.steps.begin() + (long)std::min(size, i + chunk), best.steps.end());
+                // Started late the run is shorter, but the failure may need what the clock did before.
                 candidates.push_back(starting_late(best.start, without, best.end));
+                if (candidates.back().end != best.end) {
+                    candidates.push_back({best.start, without, best.end});
+                }
             }
             found = first_failing(candidates);
             if (found >= 0) {
@@ -718,13 +722,14 @@ TEST(monkey, days_of_random_input_keep_every_invariant) {
                 w.page_checks, w.pages.size(), w.face_checks, w.about_checks);
 
     if (first.kind != NO_FAILURE) {
+        // How far the screens kept for the failing year or hour are from their references.
         std::string detail;
         for (const auto& image : w.images) {
             bool page = image.first.first.rfind("year ", 0) == 0;
             const shot_image* ref = nullptr;
-            if (page && refs.page_shots.count(std::atoi(image.first.first.c_str() + 5))) {
+            if (first.kind == PAGE && page && first.what.find(image.first.first.substr(5) + " ") != std::string::npos) {
                 ref = &refs.page_shots[std::atoi(image.first.first.c_str() + 5)];
-            } else if (!page && refs.face_shots.count(image.first.first)) {
+            } else if (first.kind == FACE && !page && first.what.find(image.first.first + ":") != std::string::npos) {
                 ref = &refs.face_shots[image.first.first];
             }
             if (ref) {
@@ -733,16 +738,20 @@ TEST(monkey, days_of_random_input_keep_every_invariant) {
                 seen.height = SCREEN_HEIGHT;
                 seen.slots = image.second;
                 int n = page ? count_differences(seen, *ref, {STATUS_LINE, MENU_BAR}) : count_differences(seen, *ref);
-                if (n) detail += "  " + image.first.first + ": " + std::to_string(n) + " pixels differ\n";
+                detail += "  " + image.first.first + ": " + std::to_string(n) + " pixels differ from the reference\n";
             }
         }
         shrinker s{server, refs, first.kind,
                    std::chrono::steady_clock::now() + std::chrono::seconds(env_number("ORV_MONKEY_SHRINK_SECONDS", 90))};
         std::string shortest = s.shrink(timeline.start, w.steps, first.at);
-        ADD_FAILURE() << "monkey seed " << seed << ": " << KIND_NAMES[first.kind] << " at script time "
-                      << first.at / 1000.0 << " s: " << first.what << "\n"
-                      << detail << "shortest script found (" << s.runs << " replays):\n"
+        char when[32];
+        std::snprintf(when, sizeof when, "%.3f", first.at / 1000.0);
+        ADD_FAILURE() << "monkey seed " << seed << ": " << KIND_NAMES[first.kind] << " at script time " << when
+                      << " s: " << first.what << "\n"
+                      << detail << "shortest script found (" << s.runs << " replays; orvantilex-script runs it):\n"
                       << shortest;
+        server.stop();
+        return;
     }
     server.stop();
     // The monkey went everywhere it should, or its checks could not have failed.
