@@ -83,6 +83,11 @@ TEST(script_parser, rejects_bad_lines_with_their_line_and_reason) {
         {"shot\n", "line 1: shot: missing file name"},
         {"shot a.png b.png\n", "line 1: shot: unexpected argument 'b.png'"},
         {"wait 1\r\nkey Enter\r\nbad\r\n", "line 3: unknown command 'bad'"},
+        {"wait 1\nsetclock 2024-06-15\n", "line 2: setclock: missing date and time"},
+        {"setclock 2023-02-29 00:00:00\n", "line 1: setclock: no such date 2023-02-29"},
+        {"setclock 2024-06-15 24:00:00\n", "line 1: setclock: no such time 24:00:00"},
+        {"setclock 10000-01-01 00:00:00\n", "line 1: setclock: '10000-01-01' is not a date YYYY-MM-DD"},
+        {"setclock 2024-06-15 1:00:00\n", "line 1: setclock: '1:00:00' is not a time"},
     };
     for (const bad_script& c : cases) {
         script_parse_result r = parse(c.text);
@@ -437,6 +442,46 @@ TEST(headless_host, a_shot_holds_the_slots_and_the_colours_they_show) {
     captured_run failed = run_with(timeline_of("wait 0.01\nshot /nonexistent-dir/x.png\nwait 1\n"), drawing_program);
     EXPECT_EQ(failed.status, 1);
     EXPECT_EQ(failed.err, "shot /nonexistent-dir/x.png: No such file or directory\n");
+}
+
+TEST(headless_host, setclock_moves_the_local_clock_and_script_time_runs_on) {
+    readings.clear();
+    std::vector<int64_t> applied_at;
+    headless_observer observer;
+    observer.context = &applied_at;
+    observer.after_action = note_time;
+    script_timeline timeline = timeline_of(
+        "clock 2024-03-10 01:59:59\nwait 0.5\nsetclock 2024-03-10 03:00:00\nwait 0.5\n"
+        "setclock 2024-11-03 01:59:59.90\nwait 0.2\nsetclock 2024-11-03 01:00:00\nwait 0.3\n");
+    ASSERT_EQ(timeline.actions.size(), 3u);
+    EXPECT_EQ(timeline.actions[1].kind, script_action_kind::set_clock);
+    EXPECT_EQ(timeline.actions[1].clock.day, 3);
+    EXPECT_EQ(timeline.actions[1].clock.hundredths, 90);
+    captured_run run = run_with(timeline, polling_program, &observer);
+    EXPECT_EQ(run.status, 0);
+    const std::vector<int64_t> due = {500, 1000, 1200};
+    EXPECT_EQ(applied_at, due);
+    ASSERT_EQ(readings.size(), 1500u);
+    struct expected {
+        size_t reading;  // taken after that many polls
+        int hour, minute, second, hundredths;
+    };
+    const expected want[] = {
+        {499, 1, 59, 59, 49}, {500, 3, 0, 0, 0},     {999, 3, 0, 0, 49},  {1000, 1, 59, 59, 90},
+        {1099, 1, 59, 59, 99}, {1100, 2, 0, 0, 0}, {1199, 2, 0, 0, 9},   {1200, 1, 0, 0, 0},  {1499, 1, 0, 0, 29},
+    };
+    for (const expected& e : want) {
+        const struct dos_time& t = readings[e.reading];
+        EXPECT_EQ(t.ti_hour, e.hour) << e.reading;
+        EXPECT_EQ(t.ti_min, e.minute) << e.reading;
+        EXPECT_EQ(t.ti_sec, e.second) << e.reading;
+        EXPECT_EQ(t.ti_hund, e.hundredths) << e.reading;
+    }
+    EXPECT_EQ(headless_elapsed_ms(), 1500);
+    host_clock_reading now;
+    headless_local_time(&now);
+    EXPECT_EQ(now.month, 11);
+    EXPECT_EQ(now.day, 3);
 }
 
 // ---- The command, through the harness ---------------------------------------------------------
