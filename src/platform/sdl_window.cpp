@@ -3,7 +3,10 @@
 // over the presented frame only, never into display memory.
 #include <SDL.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "platform/sdl_host.h"
 #include "platform/vga.h"
@@ -338,6 +341,12 @@ void window_present_if_due() {
         mark_cursor_tiles(cursor);  // the cursor goes back on top of what was repainted under it
     }
     present(repaint_all);
+    if (!presented_once && std::getenv("ORVANTILEX_REPORT_FIRST_FRAME")) {
+        // For tools/measure_idle.sh: the wall-clock moment the first frame went to the screen.
+        timespec t;
+        clock_gettime(CLOCK_REALTIME, &t);
+        std::fprintf(stderr, "orvantilex: first frame at %lld.%09ld\n", (long long)t.tv_sec, t.tv_nsec);
+    }
     repaint_all = false;
     tiles_pending = false;
     last_present_ms = SDL_GetTicks64();

@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# Measures what the window program costs while it sits idle, from /proc, on a virtual display of
+# its own: CPU time of the program (all its threads) and of the X server over the measuring time,
+# peak resident memory, threads, and how soon the window and the first frame appear. The plain
+# X11 analog clock (xclock) is measured the same way in the same run, as a yardstick.
+#
+# Usage: tools/measure_idle.sh [BUILD_DIR [SECONDS]]   (defaults: build, 30)
+# It runs inside a session bus of its own, as on a desktop, where one is missing: without one, SDL
+# spends tens of milliseconds of the start looking for one. MEASURE_WITHOUT_BUS=1 leaves it out.
+set -euo pipefail
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && [ -z "${MEASURE_WITHOUT_BUS:-}" ] && command -v dbus-run-session >/dev/null; then
+    exec dbus-run-session -- bash "$0" "$@"
+fi
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$top/build}
+seconds=${2:-30}
+program=$build/orvantilex
+[ -x "$program" ] || { echo "no $program: build it first" >&2; exit 1; }
+for tool in Xvfb xdotool xclock; do
+    command -v "$tool" >/dev/null || { echo "$tool is missing (apt-get install xvfb xdotool x11-apps)" >&2; exit 1; }
+done
+
+work=$(mktemp -d)
+xvfb_pid=
+app_pid=
+cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+export DISPLAY=":$(head -1 "$work/display")"
+
+# CPU nanoseconds a process has run, all its threads together.
+cpu_ns() {
+    local total=0 ns
+    for stat in /proc/"$1"/task/*/schedstat; do
+        read -r ns _ <"$stat" 2>/dev/null || continue
+        total=$((total + ns))
+    done
+    echo "$total"
+}
+
+status_field() {
+    awk -v f="$2:" '$1 == f { print $2 }' "/proc/$1/status"
+}
+
+milliseconds_since() {
+    awk -v a="$1" -v b="$2" 'BEGIN { printf "%.0f", (b - a) * 1000 }'
+}
+
+# Polls until a window of the process is viewable; prints the moment.
+wait_visible() {
+    local how=("$@")
+    for _ in $(seq 2000); do
+        if [ -n "$(xdotool search --onlyvisible "${how[@]}" 2>/dev/null | head -1)" ]; then
+            echo "$EPOCHREALTIME"
+            return
+        fi
+        sleep 0.002
+    done
+    echo "window never appeared" >&2
+    exit 1
+}
+
+printf '%-44s %8s %8s %9s %8s %9s %11s\n' "what (over ${seconds} s)" "CPU %" "X srv %" "peak RSS" threads "window ms" "1st frame"
+
+# measure LABEL SETTLE_SECONDS KEYS -- COMMAND...: starts COMMAND, waits for its window, sends KEYS,
+# lets it settle, then measures for $seconds.
+measure() {
+    local label=$1 settle=$2 keys=$3
+    shift 4
+    local started visible first="-" wid
+    started=$EPOCHREALTIME
+    ORVANTILEX_REPORT_FIRST_FRAME=1 "$@" 2>"$work/stderr" &
+    app_pid=$!
+    if [ "$1" = xclock ]; then
+        visible=$(wait_visible --class XClock)
+        wid=$(xdotool search --class XClock | head -1)
+    else
+        visible=$(wait_visible --pid "$app_pid")
+        wid=$(xdotool search --pid "$app_pid" | head -1)
+    fi
+    for key in $keys; do
+        xdotool key --window "$wid" "$key"
+    done
+    sleep "$settle"
+    local a x_a b x_b
+    a=$(cpu_ns "$app_pid")
+    x_a=$(cpu_ns "$xvfb_pid")
+    sleep "$seconds"
+    b=$(cpu_ns "$app_pid")
+    x_b=$(cpu_ns "$xvfb_pid")
+    local frame_at
+    frame_at=$(sed -n 's/^orvantilex: first frame at //p' "$work/stderr" | head -1)
+    [ -n "$frame_at" ] && first=$(milliseconds_since "$started" "$frame_at")
+    printf '%-44s %8s %8s %6s MB %8s %9s %11s\n' "$label" \
+        "$(awk -v n=$((b - a)) -v s="$seconds" 'BEGIN { printf "%.2f", n / s / 1e7 }')" \
+        "$(awk -v n=$((x_b - x_a)) -v s="$seconds" 'BEGIN { printf "%.2f", n / s / 1e7 }')" \
+        "$(awk -v k="$(status_field "$app_pid" VmHWM)" 'BEGIN { printf "%.1f", k / 1024 }')" \
+        "$(status_field "$app_pid" Threads)" "$(milliseconds_since "$started" "$visible")" "$first"
+    kill "$app_pid"
+    wait "$app_pid" 2>/dev/null || true
+    app_pid=
+}
+
+measure "orvantilex, clock view (pulse running)" 2 "" -- "$program"
+measure "orvantilex, calendar view (status line)" 2 "Return" -- "$program"
+measure "orvantilex, clock view, sound output open" 2 "" -- env SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null "$program"
+measure "xclock (analog, default update)" 2 "" -- xclock
+measure "xclock -update 1 (second hand)" 2 "" -- xclock -update 1
+echo "CPU % is of one core; the sound row records to the disk driver, whose thread runs as a sound card's would."
+echo "session bus: $([ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] && echo yes || echo none)"
