@@ -143,7 +143,8 @@ struct watcher {
     std::map<std::pair<int, uint64_t>, int64_t> pages;          // (year, hash): first seen
     std::map<std::pair<std::string, uint64_t>, int64_t> faces;  // ("date hour", hash): first seen
     std::map<std::pair<std::string, uint64_t>, std::vector<uint8_t>> images;
-    std::map<int16_t, int64_t> actions_in_view;
+    std::map<int16_t, int64_t> actions_in_view, ms_in_view;
+    int64_t last_poll = 0;
     int about_checks = 0, page_checks = 0, face_checks = 0;
 
     void fail(failure_kind kind, const std::string& what) {
@@ -186,6 +187,8 @@ struct watcher {
             fail(YEAR_RANGE, "calendar_year " + std::to_string(calendar_year));
         }
         int16_t now = main_loop_view();
+        ms_in_view[now] += headless_elapsed_ms() - last_poll;
+        last_poll = headless_elapsed_ms();
         bool pending = keyboard_waiting() > 0 || buttons != 0;
         bool quiet = !pending && quiet_before;  // an extended key's second read polls with the buffer empty
         quiet_before = !pending;
@@ -344,11 +347,11 @@ struct watcher {
         double r = std::uniform_real_distribution<double>(0, 1)(rng);
         switch (view) {
         case VIEW_CLOCK:
-            if (chance(0.12)) wait = until_local(0, uniform(1, 3 * SECOND));           // across a full hour
+            if (chance(0.08)) wait = until_local(0, uniform(1, 3 * SECOND));         // across a full hour
             else if (chance(0.05)) wait = until_local(59, uniform(54 * SECOND, 59 * SECOND));  // into the pips
             if (r < 0.35) append(wait, {{0, "mouse " + point(true)}});
-            else if (r < 0.62) append(wait, keys({pick(CLOCK_KEYS)}));
-            else if (r < 0.75) append(wait, keys({chance(0.5) ? "Enter" : "Space"}));
+            else if (r < 0.80) append(wait, keys({pick(CLOCK_KEYS)}));
+            else if (r < 0.88) append(wait, keys({chance(0.5) ? "Enter" : "Space"}));
             else append(wait, click(point(false), chance(0.7) ? uniform(10, 120) : uniform(120, 5 * SECOND)));
             break;
         case VIEW_CALENDAR:
@@ -359,9 +362,9 @@ struct watcher {
             } else if (r < 0.32) append(wait, click(menu_point((int)uniform(0, 1)), chance(0.8) ? 50 : uniform(200, 3000)));
             else if (r < 0.40) append(wait, chance(0.5) ? keys({"F1"}) : click(menu_point(4), uniform(10, 800)));
             else if (r < 0.48) append(wait, chance(0.5) ? keys({"F2"}) : click(menu_point(2), uniform(10, 800)));
-            else if (r < 0.54) append(wait, chance(0.5) ? keys({chance(0.5) ? "Enter" : "Space"})
+            else if (r < 0.58) append(wait, chance(0.5) ? keys({chance(0.5) ? "Enter" : "Space"})
                                                      : click(menu_point(3), chance(0.5) ? 50 : uniform(500, 4000)));
-            else if (r < 0.74) append(wait, {{0, "mouse " + (chance(0.5) ? menu_point((int)uniform(0, 5)) : point(true))}});
+            else if (r < 0.76) append(wait, {{0, "mouse " + (chance(0.5) ? menu_point((int)uniform(0, 5)) : point(true))}});
             else if (r < 0.86) append(wait, click(point(false), uniform(10, 400)));
             else append(wait, keys({pick(OTHER_KEYS)}));
             break;
@@ -714,12 +717,15 @@ TEST(monkey, days_of_random_input_keep_every_invariant) {
 
     references refs;
     finding first = refs.first_failure(w);
-    std::printf("monkey: start %s, %zu steps, %.1f s real for %.1f virtual hours; actions in the clock view %lld, "
-                "calendar %lld, about box %lld, year dialog %lld; checks: %d pages (%zu years), %d full hours, %d about boxes\n",
-                format_reading(timeline.start).c_str(), w.steps.size(), seconds, headless_elapsed_ms() / (double)HOUR,
-                (long long)w.actions_in_view[VIEW_CLOCK], (long long)w.actions_in_view[VIEW_CALENDAR],
-                (long long)w.actions_in_view[VIEW_ABOUT_BOX], (long long)w.actions_in_view[VIEW_YEAR_DIALOG],
-                w.page_checks, w.pages.size(), w.face_checks, w.about_checks);
+    std::printf("monkey: start %s, %zu steps, %.1f s real for %.1f virtual hours\n",
+                format_reading(timeline.start).c_str(), w.steps.size(), seconds, headless_elapsed_ms() / (double)HOUR);
+    const char* const VIEW_NAMES[] = {"clock view", "calendar view", "about box", "year dialog"};
+    for (int16_t v = VIEW_CLOCK; v <= VIEW_YEAR_DIALOG; v++) {
+        std::printf("  %-13s %5lld actions, %5.1f virtual hours\n", VIEW_NAMES[v], (long long)w.actions_in_view[v],
+                    w.ms_in_view[v] / (double)HOUR);
+    }
+    std::printf("  checked: %d pages (%zu distinct), %d full hours, %d about boxes closed\n", w.page_checks,
+                w.pages.size(), w.face_checks, w.about_checks);
 
     if (first.kind != NO_FAILURE) {
         // How far the screens kept for the failing year or hour are from their references.
