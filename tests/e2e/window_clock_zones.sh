@@ -38,8 +38,15 @@ for zone in Asia/Shanghai America/New_York; do
     base="clock $START
 mouse 10 470"
 
+    # The cursor is drawn only while the driver's counter says visible: the clock update hides
+    # it from before the full-hour tone until after it, and the window, repainted meanwhile,
+    # shows none.
+    sleep_until "$STARTED" 10.35
+    shot "$WORK/tone.png"
+    [ "$(pixel "$WORK/tone.png" 11 473)" = "0,0,0" ] || fail "$zone: the cursor shows during the full-hour tone"
     sleep_until "$STARTED" 11.5
     shot "$WORK/clock.png"
+    [ "$(pixel "$WORK/clock.png" 11 473)" = "255,255,255" ] || fail "$zone: no cursor at (10, 470) after the tone"
     compare_with_script "$WORK/clock.png" "clock view at 00:00:01" \
         "$base"$'\nwait 11.5' "$base"$'\nwait 10.5' "$base"$'\nwait 12.5'
 

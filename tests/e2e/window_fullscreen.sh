@@ -36,6 +36,14 @@ note "fullscreen against the calendar view: $d pixels differ"
 # 1920 x 1080 takes the screen twice, 1280 x 960, with bars of 320 and 60 pixels.
 timeout 10 xwd -silent -id "$WID" | "$IM_CONVERT" xwd:- -crop 320x1080+0+0 +repage -format '%[fx:maxima]' info:- >"$WORK/bar" || true
 [ "$(cat "$WORK/bar")" = 0 ] || fail "the left bar is not black"
+# A pointer over the left bar is at the screen's left edge: window (100, 500) is screen (0, 220).
+xdotool mousemove --window "$WID" 100 500
+sleep 0.3
+shot "$WORK/clamped.png"
+d=$(differing_pixels "$WORK/clamped.png" "$WORK/script_calendar.png" 0 220 10 236)
+all=$(differing_pixels "$WORK/clamped.png" "$WORK/script_calendar.png")
+note "pointer over the bar: $all pixels differ from the calendar view, $d outside the cursor's place at (0, 220)"
+[ "$d" = 0 ] && [ "$all" != 0 ] || fail "the cursor is not drawn at (0, 220) for a pointer over the left bar"
 xdotool key --window "$WID" alt+Return
 sleep 0.7
 read -r w h < <(window_size)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The window program on a virtual display, driven by a synthetic keyboard and mouse: its window,
 # the pointer mapped to screen pixels with the cursor drawn there, Enter and a menu click switching
-# views exactly as the script runner shows them, and Esc ending it with status 0 within a second.
+# views exactly as the script runner shows them, resizing, and Esc ending it with status 0 within a
+# second.
 source "$(dirname "$0")/lib.sh"
 start_display
 
@@ -45,6 +46,20 @@ script_shot "$WORK/script_calendar.png" "$calendar_script"
 d=$(differing_pixels "$WORK/calendar.png" "$WORK/script_calendar.png" 150 100 160 116)
 note "calendar view after Enter: $d pixels differ from the script runner's"
 [ "$d" = 0 ] || fail "Enter did not show the calendar view as the script runner does"
+
+# Resized, the window keeps the largest whole scale that fits, centred between black bars:
+# 1500 x 1000 still takes the screen twice, 1000 x 700 only once.
+for size in "1500 1000" "1000 700"; do
+    xdotool windowsize "$WID" $size
+    sleep 0.4
+    read -r w h < <(window_size)
+    [ "$w $h" = "$size" ] || fail "the window did not take the size $size (${w}x$h)"
+    shot "$WORK/resized.png"
+    d=$(differing_pixels "$WORK/resized.png" "$WORK/script_calendar.png" 150 100 160 116)
+    note "window resized to $size: $d pixels differ from the calendar view"
+    [ "$d" = 0 ] || fail "resized to $size, the window does not show the screen scaled and centred"
+done
+xdotool windowsize "$WID" 1280 960
 
 # A click on the menu item at screen (540, 5) goes back to the clock view.
 sleep_until "$STARTED" 6
