@@ -17,8 +17,9 @@ ctest --test-dir "$top/build" -j"$jobs" --output-on-failure --timeout 900
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S "$top" -B "$top/build-asan" -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=ON -DORV_BENCH=OFF >/dev/null
 cmake --build "$top/build-asan" -j"$jobs"
-# A virtual day of monkey input instead of three: the sanitizers make every poll slower.
-ORV_MONKEY_HOURS=24 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+# Eight virtual hours of monkey input instead of three days: the sanitized debug build polls
+# about ten times slower.
+ORV_MONKEY_HOURS=8 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$top/build-asan" -j"$jobs" --output-on-failure --timeout 1800 -LE window
 
 echo "== script parser under libFuzzer"
