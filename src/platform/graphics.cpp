@@ -81,6 +81,11 @@ void segment(int x1, int y1, int x2, int y2) {
     if (first > last) {
         return;
     }
+    // A solid level line in copy mode is one span: the same pixels without one call per pixel.
+    if (dy == 0 && line_pattern == 0xFFFF && write_mode != XOR_PUT) {
+        vga_fill_span(y1, (int)(x1 + first), (int)(x1 + last), draw_colour);
+        return;
+    }
     // Offset of the minor coordinate at step i: (2 * i * minor + major) / (2 * major), kept as a
     // quotient and remainder while stepping.
     int64_t denominator = 2 * major;

@@ -35,6 +35,11 @@ uint32_t palette_serial;
 
 uint8_t dirty[VGA_TILES_Y][VGA_TILES_X];
 bool any_dirty;
+// Drawing marks 16-pixel pieces of rows (a tile's width), one store each; the marks are gathered
+// into tiles when the host takes them or a palette change needs to know what was drawn.
+constexpr int PIECES_PER_ROW = SCREEN_WIDTH / VGA_TILE;
+uint8_t written[PIECES_PER_ROW * SCREEN_HEIGHT];
+bool any_written;
 // Which slots each tile holds, found out slot by slot when a palette change asks: a bit of
 // tile_known says the same bit of tile_present is up to date; a write to the tile forgets them.
 uint16_t tile_known[TILE_COUNT];
@@ -71,50 +76,63 @@ struct spread_table {
 };
 constexpr spread_table SPREAD;
 
-void mark_tile(int tile_y, int tile_x) {
-    dirty[tile_y][tile_x] = 1;
-    tile_known[tile_y * VGA_TILES_X + tile_x] = 0;
-    any_dirty = true;
+void mark_piece(unsigned piece) {
+    written[piece] = 1;
+    any_written = true;
 }
 
-// The chunky copy of one byte address, after its planes changed.
-void refresh_slots(uint16_t offset) {
-    if (offset >= SHOWN_BYTES) {
+// Tiles drawn in since the marks were last gathered: repainted, and what they hold forgotten.
+void gather_written() {
+    if (!any_written) {
         return;
     }
-    uint32_t w = planes[offset];
-    uint64_t chunky = SPREAD.entry[w & 0xFF] | SPREAD.entry[(w >> 8) & 0xFF] << 1 |
-                      SPREAD.entry[(w >> 16) & 0xFF] << 2 | SPREAD.entry[w >> 24] << 3;
-    int y = offset / SCREEN_BYTES_PER_ROW;
-    int x = (offset % SCREEN_BYTES_PER_ROW) * 8;
-    std::memcpy(&slots[y * SCREEN_WIDTH + x], &chunky, 8);
-    mark_tile(y / VGA_TILE, x / VGA_TILE);
-}
-
-// Only what the written register implies is worked out again; the bit mask changes for every
-// byte of a glyph.
-void derive_graphics(int index) {
-    switch (index) {
-    case 0: set_reset_word = plane_word(graphics[0]); break;
-    case 1: enable_word = plane_word(graphics[1]); break;
-    case 2: compare_word = plane_word(graphics[2]); break;
-    case 3:
-        rotate_count = graphics[3] & 7;
-        logic_function = (graphics[3] >> 3) & 3;
-        break;
-    case 4: read_shift = 8 * (graphics[4] & 3); break;
-    case 5:
-        write_mode = graphics[5] & 3;
-        read_mode = (graphics[5] >> 3) & 1;
-        break;
-    case 7: dont_care_word = plane_word(graphics[7]); break;
-    case 8: bit_mask_word = graphics[8] * 0x01010101u; break;
-    default: break;
+    any_written = false;
+    constexpr int WORDS = PIECES_PER_ROW / 8;
+    for (int tile_y = 0; tile_y < VGA_TILES_Y; tile_y++) {
+        uint8_t* rows = written + tile_y * VGA_TILE * PIECES_PER_ROW;
+        uint64_t fold[WORDS] = {};
+        for (int r = 0; r < VGA_TILE; r++) {
+            for (int k = 0; k < WORDS; k++) {
+                uint64_t marks;
+                std::memcpy(&marks, rows + r * PIECES_PER_ROW + 8 * k, 8);
+                fold[k] |= marks;
+            }
+        }
+        uint8_t touched[PIECES_PER_ROW];
+        std::memcpy(touched, fold, sizeof touched);
+        bool any = false;
+        for (int tile_x = 0; tile_x < VGA_TILES_X; tile_x++) {
+            if (touched[tile_x]) {
+                dirty[tile_y][tile_x] = 1;
+                tile_known[tile_y * VGA_TILES_X + tile_x] = 0;
+                any = true;
+            }
+        }
+        if (any) {
+            any_dirty = true;
+            std::memset(rows, 0, VGA_TILE * PIECES_PER_ROW);
+        }
     }
 }
 
-void derive_sequencer() {
-    map_mask_word = plane_word(sequencer[2]);
+// A shown byte address takes the planes w. Rows are 80 bytes of 8 pixels, so byte address a
+// starts at chunky pixel 8a and lies in piece a / 2.
+inline void spread_to_slots(unsigned offset, uint32_t w) {
+    planes[offset] = w;
+    uint64_t chunky = SPREAD.entry[w & 0xFF] | SPREAD.entry[(w >> 8) & 0xFF] << 1 |
+                      SPREAD.entry[(w >> 16) & 0xFF] << 2 | SPREAD.entry[w >> 24] << 3;
+    std::memcpy(&slots[8 * offset], &chunky, 8);
+}
+
+// Every CPU write marks its piece, whether or not a pixel changes: a test for it would cost more,
+// a branch the glyph rows make hard to predict.
+inline void store_planes(uint16_t offset, uint32_t w) {
+    if (offset >= SHOWN_BYTES) {
+        planes[offset] = w;
+        return;
+    }
+    spread_to_slots(offset, w);
+    mark_piece(offset >> 1);
 }
 
 uint32_t combine(uint32_t data) {
@@ -124,6 +142,87 @@ uint32_t combine(uint32_t data) {
     case 3: return data ^ latches;
     default: return data;
     }
+}
+
+// Any register setting: rotate, set/reset, function, bit mask, map mask.
+void write_any(uint16_t offset, uint8_t value) {
+    uint32_t mask = bit_mask_word;
+    uint32_t data;
+    switch (write_mode) {
+    case 0: {
+        uint8_t rotated = (uint8_t)((value >> rotate_count) | (value << ((8 - rotate_count) & 7)));
+        data = combine((rotated * 0x01010101u & ~enable_word) | (set_reset_word & enable_word));
+        break;
+    }
+    case 1: data = latches; mask = 0xFFFFFFFFu; break;
+    case 2: data = combine(PLANE_WORDS[value & 15]); break;
+    default: {
+        uint8_t rotated = (uint8_t)((value >> rotate_count) | (value << ((8 - rotate_count) & 7)));
+        mask &= rotated * 0x01010101u;
+        data = combine(set_reset_word);
+        break;
+    }
+    }
+    uint32_t result = (data & mask) | (latches & ~mask);
+    store_planes(offset, (planes[offset] & ~map_mask_word) | (result & map_mask_word));
+}
+
+// The glyph writer's setting: write mode 0 with Set/Reset enabled and the map mask open on every
+// plane, so the colour meets the latches under the bit mask and the CPU byte does not count.
+void write_colour_replace(uint16_t offset, uint8_t) {
+    store_planes(offset, (set_reset_word & bit_mask_word) | (latches & ~bit_mask_word));
+}
+void write_colour_and(uint16_t offset, uint8_t) {
+    store_planes(offset, latches & (set_reset_word | ~bit_mask_word));
+}
+void write_colour_or(uint16_t offset, uint8_t) {
+    store_planes(offset, latches | (set_reset_word & bit_mask_word));
+}
+void write_colour_xor(uint16_t offset, uint8_t) {
+    store_planes(offset, latches ^ (set_reset_word & bit_mask_word));
+}
+
+void (*write_rule)(uint16_t offset, uint8_t value) = write_any;
+
+// Follows a change of write mode, function, Set/Reset enable or map mask.
+void choose_write_rule() {
+    static void (*const COLOUR_RULES[4])(uint16_t, uint8_t) = {write_colour_replace, write_colour_and,
+                                                                 write_colour_or, write_colour_xor};
+    bool colour_only = write_mode == 0 && enable_word == 0xFFFFFFFFu && map_mask_word == 0xFFFFFFFFu;
+    write_rule = colour_only ? COLOUR_RULES[logic_function] : write_any;
+}
+
+// Only what the written register implies is worked out again: the glyph writer changes the Bit
+// Mask before every byte it writes.
+void derive_graphics(uint8_t index) {
+    uint8_t value = graphics[index];
+    switch (index) {
+    case 0: set_reset_word = PLANE_WORDS[value & 15]; break;
+    case 1:
+        enable_word = PLANE_WORDS[value & 15];
+        choose_write_rule();
+        break;
+    case 2: compare_word = PLANE_WORDS[value & 15]; break;
+    case 3:
+        rotate_count = value & 7;
+        logic_function = (value >> 3) & 3;
+        choose_write_rule();
+        break;
+    case 4: read_shift = 8 * (value & 3); break;
+    case 5:
+        write_mode = value & 3;
+        read_mode = (value >> 3) & 1;
+        choose_write_rule();
+        break;
+    case 7: dont_care_word = PLANE_WORDS[value & 15]; break;
+    case 8: bit_mask_word = value * 0x01010101u; break;
+    default: break;
+    }
+}
+
+void derive_sequencer() {
+    map_mask_word = PLANE_WORDS[sequencer[2] & 15];
+    choose_write_rule();
 }
 
 uint32_t pack_rgba(const uint8_t rgb[3]) {
@@ -175,6 +274,7 @@ void palette_changed() {
     }
     palette_serial++;
     refresh_pairs();
+    gather_written();
     for (int tile = 0; tile < TILE_COUNT; tile++) {
         for (unsigned unknown = changed & ~tile_known[tile]; unknown; unknown &= unknown - 1) {
             int slot = __builtin_ctz(unknown);
@@ -205,7 +305,7 @@ void vga_reset() {
     std::memcpy(sequencer, SEQUENCER_DEFAULTS, sizeof sequencer);
     graphics_index = 0;
     sequencer_index = 0;
-    for (int index = 0; index < (int)sizeof graphics; index++) {
+    for (uint8_t index = 0; index < sizeof graphics; index++) {
         derive_graphics(index);
     }
     derive_sequencer();
@@ -225,6 +325,8 @@ void vga_reset() {
     refresh_pairs();
     palette_serial++;
 
+    std::memset(written, 0, sizeof written);
+    any_written = false;
     for (int tile = 0; tile < TILE_COUNT; tile++) {
         tile_known[tile] = 0xFFFF;
         tile_present[tile] = 1;  // cleared memory is all slot 0
@@ -233,6 +335,12 @@ void vga_reset() {
 }
 
 void outportb(uint16_t port, uint8_t value) {
+    // The glyph writer sends a Bit Mask before every byte it writes, so that case comes first.
+    if (port == VGA_GRAPHICS_DATA && graphics_index == 8) {
+        graphics[8] = value;
+        bit_mask_word = value * 0x01010101u;
+        return;
+    }
     switch (port) {
     case VGA_GRAPHICS_INDEX: graphics_index = value & 0x0F; break;
     case VGA_GRAPHICS_DATA:
@@ -275,26 +383,7 @@ uint8_t vga_read(uint16_t offset) {
 }
 
 void vga_write(uint16_t offset, uint8_t value) {
-    uint32_t mask = bit_mask_word;
-    uint32_t data;
-    switch (write_mode) {
-    case 0: {
-        uint8_t rotated = (uint8_t)((value >> rotate_count) | (value << ((8 - rotate_count) & 7)));
-        data = combine((rotated * 0x01010101u & ~enable_word) | (set_reset_word & enable_word));
-        break;
-    }
-    case 1: data = latches; mask = 0xFFFFFFFFu; break;
-    case 2: data = combine(plane_word(value)); break;
-    default: {
-        uint8_t rotated = (uint8_t)((value >> rotate_count) | (value << ((8 - rotate_count) & 7)));
-        mask &= rotated * 0x01010101u;
-        data = combine(set_reset_word);
-        break;
-    }
-    }
-    uint32_t result = (data & mask) | (latches & ~mask);
-    planes[offset] = (planes[offset] & ~map_mask_word) | (result & map_mask_word);
-    refresh_slots(offset);
+    write_rule(offset, value);
 }
 
 uint8_t vga_graphics_register(uint8_t index) {
@@ -326,7 +415,7 @@ void vga_put_pixel(int x, int y, uint8_t colour) {
     uint32_t& w = planes[uy * SCREEN_BYTES_PER_ROW + (ux >> 3)];
     w = (w & ~bit) | (PLANE_WORDS[colour & 15] & bit);
     slots[uy * SCREEN_WIDTH + ux] = colour & 15;
-    mark_tile((int)(uy / VGA_TILE), (int)(ux / VGA_TILE));
+    mark_piece(uy * PIECES_PER_ROW + ux / VGA_TILE);
 }
 
 void vga_xor_pixel(int x, int y, uint8_t colour) {
@@ -337,7 +426,7 @@ void vga_xor_pixel(int x, int y, uint8_t colour) {
     uint32_t bit = (0x80u >> (ux & 7)) * 0x01010101u;
     planes[uy * SCREEN_BYTES_PER_ROW + (ux >> 3)] ^= PLANE_WORDS[colour & 15] & bit;
     slots[uy * SCREEN_WIDTH + ux] ^= colour & 15;
-    mark_tile((int)(uy / VGA_TILE), (int)(ux / VGA_TILE));
+    mark_piece(uy * PIECES_PER_ROW + ux / VGA_TILE);
 }
 
 void vga_fill_span(int y, int x0, int x1, uint8_t colour) {
@@ -351,25 +440,28 @@ void vga_fill_span(int y, int x0, int x1, uint8_t colour) {
     }
     x0 = x0 < 0 ? 0 : x0;
     x1 = x1 >= SCREEN_WIDTH ? SCREEN_WIDTH - 1 : x1;
-    uint32_t colour_word = plane_word(colour);
-    uint32_t* row = planes + y * SCREEN_BYTES_PER_ROW;
-    int first = x0 / 8, last = x1 / 8;
+    uint32_t colour_word = PLANE_WORDS[colour & 15];
+    uint64_t colour_chunky = (colour & 15) * 0x0101010101010101ull;
+    int first = y * SCREEN_BYTES_PER_ROW + x0 / 8, last = y * SCREEN_BYTES_PER_ROW + x1 / 8;
     uint32_t first_mask = (uint8_t)(0xFF >> (x0 % 8)) * 0x01010101u;
     uint32_t last_mask = (uint8_t)(0xFF << (7 - x1 % 8)) * 0x01010101u;
     if (first == last) {
         first_mask &= last_mask;
     }
-    row[first] = (row[first] & ~first_mask) | (colour_word & first_mask);
+    // Whole bytes in between take the colour in every plane and eight chunky pixels at once; the
+    // two ends are spread from their planes.
     for (int b = first + 1; b < last; b++) {
-        row[b] = colour_word;
+        planes[b] = colour_word;
+        std::memcpy(&slots[8 * b], &colour_chunky, 8);
     }
+    spread_to_slots(first, (planes[first] & ~first_mask) | (colour_word & first_mask));
     if (last != first) {
-        row[last] = (row[last] & ~last_mask) | (colour_word & last_mask);
+        spread_to_slots(last, (planes[last] & ~last_mask) | (colour_word & last_mask));
     }
-    std::memset(slots + y * SCREEN_WIDTH + x0, colour & 15, (size_t)(x1 - x0 + 1));
-    for (int tile_x = x0 / VGA_TILE; tile_x <= x1 / VGA_TILE; tile_x++) {
-        mark_tile(y / VGA_TILE, tile_x);
+    for (int piece = first / 2; piece <= last / 2; piece++) {
+        written[piece] = 1;
     }
+    any_written = true;
 }
 
 uint8_t vga_palette_register(uint8_t slot) {
@@ -421,6 +513,7 @@ void vga_to_rgba(uint32_t* frame) {
 }
 
 bool vga_take_dirty(uint8_t tiles[VGA_TILES_Y][VGA_TILES_X]) {
+    gather_written();
     std::memcpy(tiles, dirty, sizeof dirty);
     std::memset(dirty, 0, sizeof dirty);
     bool was = any_dirty;
