@@ -329,8 +329,10 @@ struct watcher {
     }
     std::vector<std::pair<int64_t, std::string>> keys(std::vector<const char*> names) {
         std::vector<std::pair<int64_t, std::string>> lines;
-        for (size_t i = 0; i < names.size(); i++) {
-            lines.push_back({(int64_t)i * uniform(0, 30), std::string("key ") + names[i]});
+        int64_t t = 0;
+        for (const char* name : names) {
+            lines.push_back({t, std::string("key ") + name});
+            t += uniform(0, 30);
         }
         return lines;
     }
@@ -357,7 +359,10 @@ struct watcher {
         case VIEW_CALENDAR:
             if (r < 0.22) {
                 std::vector<const char*> burst;
-                for (int64_t n = chance(0.7) ? 1 : uniform(2, 9); n > 0; n--) burst.push_back(pick(STEP_KEYS));
+                // Now and then more than the 15 keys the type-ahead buffer holds.
+                for (int64_t n = chance(0.7) ? 1 : chance(0.8) ? uniform(2, 9) : uniform(16, 24); n > 0; n--) {
+                    burst.push_back(pick(STEP_KEYS));
+                }
                 append(wait, keys(burst));
             } else if (r < 0.32) append(wait, click(menu_point((int)uniform(0, 1)), chance(0.8) ? 50 : uniform(200, 3000)));
             else if (r < 0.40) append(wait, chance(0.5) ? keys({"F1"}) : click(menu_point(4), uniform(10, 800)));
@@ -380,7 +385,15 @@ struct watcher {
             if (r < 0.10) {
                 std::vector<const char*> typed = {"Backspace", "Backspace", "Backspace", "Backspace"};
                 static const char* const DIGITS[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
-                for (int64_t n = uniform(1, 4); n > 0; n--) typed.push_back(pick(DIGITS));
+                static const char* const BOUNDS[][4] = {{"1", "", "", ""}, {"2", "", "", ""}, {"9", "9", "9", "8"},
+                                                        {"9", "9", "9", "9"}};
+                if (chance(0.3)) {  // the ends of the range, where the steps stop
+                    for (const char* digit : BOUNDS[uniform(0, 3)]) {
+                        if (*digit) typed.push_back(digit);
+                    }
+                } else {
+                    for (int64_t n = uniform(1, 4); n > 0; n--) typed.push_back(pick(DIGITS));
+                }
                 typed.push_back("Enter");
                 append(wait, keys(typed));
             } else if (r < 0.16) append(wait, keys({"Enter"}));
@@ -714,6 +727,19 @@ TEST(monkey, days_of_random_input_keep_every_invariant) {
     auto began = std::chrono::steady_clock::now();
     watch_run(w);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+
+    // The log is a script that orvantilex-script runs action for action as the monkey played it.
+    std::string log = script_of(timeline.start, w.steps, timeline.end_ms);
+    script_parse_result logged = parse_script(log.data(), log.size());
+    ASSERT_TRUE(logged.ok) << logged.error;
+    EXPECT_EQ(logged.timeline.end_ms, timeline.end_ms);
+    ASSERT_EQ(logged.timeline.actions.size(), timeline.actions.size());
+    for (size_t i = 0; i < timeline.actions.size(); i++) {
+        const script_action &a = logged.timeline.actions[i], &b = timeline.actions[i];
+        ASSERT_TRUE(a.at_ms == b.at_ms && a.kind == b.kind && a.ascii == b.ascii && a.scan == b.scan && a.x == b.x &&
+                    a.y == b.y && a.button == b.button)
+            << "action " << i << " of the log differs from the one played";
+    }
 
     references refs;
     finding first = refs.first_failure(w);
