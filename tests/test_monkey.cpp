@@ -770,7 +770,9 @@ TEST(monkey, days_of_random_input_keep_every_invariant) {
                 seen.height = SCREEN_HEIGHT;
                 seen.slots = image.second;
                 int n = page ? count_differences(seen, *ref, {STATUS_LINE, MENU_BAR}) : count_differences(seen, *ref);
-                detail += "  " + image.first.first + ": " + std::to_string(n) + " pixels differ from the reference\n";
+                if (n != 0) {
+                    detail += "  " + image.first.first + ": " + std::to_string(n) + " pixels differ from the reference\n";
+                }
             }
         }
         shrinker s{server, refs, first.kind,
