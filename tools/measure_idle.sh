@@ -9,22 +9,25 @@
 # spends tens of milliseconds of the start looking for one. MEASURE_WITHOUT_BUS=1 leaves it out.
 set -euo pipefail
 if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && [ -z "${MEASURE_WITHOUT_BUS:-}" ] && command -v dbus-run-session >/dev/null; then
-    exec dbus-run-session -- bash "$0" "$@"
+    dbus-run-session -- bash "$0" "$@" 2> >(grep -v 'Failed to set fd limit' >&2)
+    exit
 fi
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build}
 seconds=${2:-30}
 program=$build/orvantilex
 [ -x "$program" ] || { echo "no $program: build it first" >&2; exit 1; }
-for tool in Xvfb xdotool xclock; do
+for tool in Xvfb xdotool xev xclock stdbuf; do
     command -v "$tool" >/dev/null || { echo "$tool is missing (apt-get install xvfb xdotool x11-apps)" >&2; exit 1; }
 done
 
 work=$(mktemp -d)
 xvfb_pid=
 app_pid=
+watcher_pid=
 cleanup() {
     [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
+    [ -n "$watcher_pid" ] && kill "$watcher_pid" 2>/dev/null && wait "$watcher_pid" 2>/dev/null
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
     rm -rf "$work"
 }
@@ -53,21 +56,28 @@ milliseconds_since() {
     awk -v a="$1" -v b="$2" 'BEGIN { printf "%.0f", (b - a) * 1000 }'
 }
 
-# Polls until a window of the process is viewable; prints the moment.
-wait_visible() {
-    local how=("$@")
+# The X server's notices of windows being mapped, from one listener, so that the measuring does
+# not load the server while the program starts.
+watch_maps() {
+    stdbuf -oL xev -root -event substructure >"$work/maps" 2>/dev/null &
+    watcher_pid=$!
+    sleep 0.3
+}
+
+# Waits for the first window mapped since the watch began; prints the moment it was seen.
+wait_mapped() {
     for _ in $(seq 2000); do
-        if [ -n "$(xdotool search --onlyvisible "${how[@]}" 2>/dev/null | head -1)" ]; then
+        if grep -q '^MapNotify' "$work/maps"; then
             echo "$EPOCHREALTIME"
             return
         fi
-        sleep 0.002
+        sleep 0.005
     done
     echo "window never appeared" >&2
     exit 1
 }
 
-printf '%-44s %8s %8s %9s %8s %9s %11s\n' "what (over ${seconds} s)" "CPU %" "X srv %" "peak RSS" threads "window ms" "1st frame"
+printf '%-44s %8s %8s %9s %8s %9s %11s\n' "what (over ${seconds} s)" "CPU %" "X srv %" "peak RSS" threads "mapped ms" "1st frame"
 
 # measure LABEL SETTLE_SECONDS KEYS -- COMMAND...: starts COMMAND, waits for its window, sends KEYS,
 # lets it settle, then measures for $seconds.
@@ -75,16 +85,13 @@ measure() {
     local label=$1 settle=$2 keys=$3
     shift 4
     local started visible first="-" wid
+    watch_maps
     started=$EPOCHREALTIME
     ORVANTILEX_REPORT_FIRST_FRAME=1 "$@" 2>"$work/stderr" &
     app_pid=$!
-    if [ "$1" = xclock ]; then
-        visible=$(wait_visible --class XClock)
-        wid=$(xdotool search --class XClock | head -1)
-    else
-        visible=$(wait_visible --pid "$app_pid")
-        wid=$(xdotool search --pid "$app_pid" | head -1)
-    fi
+    visible=$(wait_mapped)
+    sleep 0.2
+    wid=$(xdotool search --onlyvisible --name . | head -1)
     for key in $keys; do
         xdotool key --window "$wid" "$key"
     done
@@ -106,6 +113,8 @@ measure() {
     kill "$app_pid"
     wait "$app_pid" 2>/dev/null || true
     app_pid=
+    kill "$watcher_pid" 2>/dev/null || true
+    wait "$watcher_pid" 2>/dev/null || true
 }
 
 measure "orvantilex, clock view (pulse running)" 2 "" -- "$program"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The window program on a virtual display, driven by a synthetic keyboard and mouse: its window,
-# the pointer mapped to screen pixels with the cursor drawn there, Enter and a menu click switching
-# views exactly as the script runner shows them, resizing, and Esc ending it with status 0 within a
-# second.
+# The window program on a virtual display, driven by a synthetic keyboard and mouse: its window
+# (title, the class the desktop entry names, size), the pointer mapped to screen pixels with the
+# cursor drawn there, Enter and a menu click switching views exactly as the script runner shows
+# them, resizing, and Esc ending it with status 0 within a second.
 source "$(dirname "$0")/lib.sh"
 start_display
 
@@ -11,6 +11,9 @@ start_program "$START" TZ=UTC
 
 title=$(xdotool getwindowname "$WID")
 [ "$title" = Orvantilex ] || fail "window title '$title'"
+class=$(xprop -id "$WID" WM_CLASS | sed -n 's/.*= "\([^"]*\)", "\([^"]*\)"$/\2/p')
+desktop_class=$(sed -n 's/^StartupWMClass=//p' "$E2E_DIR/../../packaging/orvantilex.desktop")
+[ "$class" = "$desktop_class" ] || fail "window class '$class', but the desktop entry expects '$desktop_class'"
 read -r w h < <(window_size)
 [ "$w $h" = "1280 960" ] || fail "window is ${w}x$h; on a 1920x1080 display the screen fits twice: 1280x960"
 
