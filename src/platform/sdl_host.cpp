@@ -83,8 +83,8 @@ void idle_step(int64_t wake, int limit_ms) {
     window_present_if_due();
 }
 
-// Opening the sound output can take a good part of a second; it waits until the first frame is
-// on the screen.
+// Opening the sound output takes tens of milliseconds (more when the system has none to give), so
+// it waits until the first frame is on the screen.
 void open_audio_once() {
     if (!audio_opened) {
         audio_opened = true;
