@@ -37,9 +37,12 @@ uint8_t dirty[VGA_TILES_Y][VGA_TILES_X];
 bool any_dirty;
 // Drawing marks 16-pixel pieces of rows (a tile's width), one store each; the marks are gathered
 // into tiles when the host takes them or a palette change needs to know what was drawn.
+// A second mark per 512 pieces lets the gathering pass over what was not drawn in.
 constexpr int PIECES_PER_ROW = SCREEN_WIDTH / VGA_TILE;
-uint8_t written[PIECES_PER_ROW * SCREEN_HEIGHT];
-bool any_written;
+constexpr int PIECES = PIECES_PER_ROW * SCREEN_HEIGHT;
+constexpr int CHUNK_SHIFT = 9;
+uint8_t written[PIECES];
+uint8_t written_chunks[(PIECES >> CHUNK_SHIFT) + 1];
 // Which slots each tile holds, found out slot by slot when a palette change asks: a bit of
 // tile_known says the same bit of tile_present is up to date; a write to the tile forgets them.
 uint16_t tile_known[TILE_COUNT];
@@ -78,41 +81,41 @@ constexpr spread_table SPREAD;
 
 void mark_piece(unsigned piece) {
     written[piece] = 1;
-    any_written = true;
+    written_chunks[piece >> CHUNK_SHIFT] = 1;
 }
 
 // Tiles drawn in since the marks were last gathered: repainted, and what they hold forgotten.
 void gather_written() {
-    if (!any_written) {
-        return;
-    }
-    any_written = false;
     constexpr int WORDS = PIECES_PER_ROW / 8;
+    constexpr int TILE_PIECES = VGA_TILE * PIECES_PER_ROW;
     for (int tile_y = 0; tile_y < VGA_TILES_Y; tile_y++) {
-        uint8_t* rows = written + tile_y * VGA_TILE * PIECES_PER_ROW;
-        uint64_t fold[WORDS] = {};
-        for (int r = 0; r < VGA_TILE; r++) {
-            for (int k = 0; k < WORDS; k++) {
-                uint64_t marks;
-                std::memcpy(&marks, rows + r * PIECES_PER_ROW + 8 * k, 8);
-                fold[k] |= marks;
-            }
+        int first = tile_y * TILE_PIECES;
+        bool drawn = false;
+        for (int chunk = first >> CHUNK_SHIFT; chunk <= (first + TILE_PIECES - 1) >> CHUNK_SHIFT; chunk++) {
+            drawn = drawn || written_chunks[chunk];
         }
-        uint8_t touched[PIECES_PER_ROW];
-        std::memcpy(touched, fold, sizeof touched);
-        bool any = false;
-        for (int tile_x = 0; tile_x < VGA_TILES_X; tile_x++) {
-            if (touched[tile_x]) {
+        if (!drawn) {
+            continue;
+        }
+        // Eight pieces a word: the word of each of the tile row's 16 lines, taken and cleared.
+        for (int k = 0; k < WORDS; k++) {
+            uint64_t fold = 0;
+            for (int r = 0; r < VGA_TILE; r++) {
+                uint8_t* at = written + first + r * PIECES_PER_ROW + 8 * k;
+                uint64_t marks;
+                std::memcpy(&marks, at, 8);
+                fold |= marks;
+                std::memset(at, 0, 8);
+            }
+            for (; fold; fold &= fold - 1) {
+                int tile_x = 8 * k + __builtin_ctzll(fold) / 8;
                 dirty[tile_y][tile_x] = 1;
                 tile_known[tile_y * VGA_TILES_X + tile_x] = 0;
-                any = true;
+                any_dirty = true;
             }
         }
-        if (any) {
-            any_dirty = true;
-            std::memset(rows, 0, VGA_TILE * PIECES_PER_ROW);
-        }
     }
+    std::memset(written_chunks, 0, sizeof written_chunks);
 }
 
 // A shown byte address takes the planes w. Rows are 80 bytes of 8 pixels, so byte address a
@@ -326,7 +329,7 @@ void vga_reset() {
     palette_serial++;
 
     std::memset(written, 0, sizeof written);
-    any_written = false;
+    std::memset(written_chunks, 0, sizeof written_chunks);
     for (int tile = 0; tile < TILE_COUNT; tile++) {
         tile_known[tile] = 0xFFFF;
         tile_present[tile] = 1;  // cleared memory is all slot 0
@@ -461,7 +464,8 @@ void vga_fill_span(int y, int x0, int x1, uint8_t colour) {
     for (int piece = first / 2; piece <= last / 2; piece++) {
         written[piece] = 1;
     }
-    any_written = true;
+    written_chunks[first / 2 >> CHUNK_SHIFT] = 1;
+    written_chunks[last / 2 >> CHUNK_SHIFT] = 1;
 }
 
 uint8_t vga_palette_register(uint8_t slot) {
