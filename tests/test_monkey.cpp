@@ -86,6 +86,21 @@ uint64_t screen_hash(const uint8_t* slots, bool page) {
     return h;
 }
 
+// The menu bar's slots, and the item under a pointer (-1 for none).
+uint64_t menu_hash(const uint8_t* slots) {
+    uint64_t h = 1469598103934665603ull;
+    for (int y = MENU_BAR.top; y <= MENU_BAR.bottom; y++) {
+        for (int x = MENU_BAR.left; x <= MENU_BAR.right; x++) {
+            h = (h ^ slots[y * SCREEN_WIDTH + x]) * 1099511628211ull;
+        }
+    }
+    return h;
+}
+
+int item_under(int x, int y) {
+    return x >= 424 && y <= 14 ? (x - 424) / 36 : -1;
+}
+
 // ---- One scripted step, and the script text of a list of them ---------------------------------
 
 struct step {
@@ -111,9 +126,9 @@ std::string script_of(const host_clock_reading& start, const std::vector<step>& 
 
 // ---- The watcher: invariants at every poll and action, and the monkey that plays --------------
 
-enum failure_kind { NO_FAILURE, CURSOR, YEAR_RANGE, ABOUT_RESTORE, PROGRAM_ENDED, PAGE, FACE };
+enum failure_kind { NO_FAILURE, CURSOR, YEAR_RANGE, ABOUT_RESTORE, PROGRAM_ENDED, PAGE, FACE, MENU };
 const char* const KIND_NAMES[] = {"none", "cursor counter", "calendar_year", "about box restore",
-                                  "program ended", "calendar page", "clock face"};
+                                  "program ended", "calendar page", "clock face", "menu bar"};
 
 struct finding {
     failure_kind kind = NO_FAILURE;
@@ -134,6 +149,8 @@ struct watcher {
     int16_t x = 0, y = 0;
     bool quiet_before = false;
     bool page_check_due = false;
+    bool menu_check_due = false;
+    int quiet_polls = 0;
     int16_t view = -1;
     int64_t clock_since = 0;  // local ms when the clock view was last entered
     std::vector<uint8_t> under_about;
@@ -142,10 +159,11 @@ struct watcher {
     finding failed;
     std::map<std::pair<int, uint64_t>, int64_t> pages;          // (year, hash): first seen
     std::map<std::pair<std::string, uint64_t>, int64_t> faces;  // ("date hour", hash): first seen
+    std::map<std::pair<int, uint64_t>, int64_t> menus;          // (item under the pointer, hash): first seen
     std::map<std::pair<std::string, uint64_t>, std::vector<uint8_t>> images;
     std::map<int16_t, int64_t> actions_in_view, ms_in_view;
     int64_t last_poll = 0;
-    int about_checks = 0, page_checks = 0, face_checks = 0;
+    int about_checks = 0, page_checks = 0, face_checks = 0, menu_checks = 0;
 
     void fail(failure_kind kind, const std::string& what) {
         failed = {kind, headless_elapsed_ms(), what};
@@ -192,6 +210,7 @@ struct watcher {
         bool pending = keyboard_waiting() > 0 || buttons != 0;
         bool quiet = !pending && quiet_before;  // an extended key's second read polls with the buffer empty
         quiet_before = !pending;
+        quiet_polls = quiet ? quiet_polls + 1 : 0;
         if (now == VIEW_CLOCK && view != VIEW_CLOCK) {
             host_clock_reading r;
             headless_local_time(&r);
@@ -212,6 +231,12 @@ struct watcher {
             pages.emplace(std::make_pair((int)calendar_year, h), headless_elapsed_ms());
             keep("year " + std::to_string(calendar_year), h);
         }
+        // The hover follows the pointer on passes without input; a pass takes four polls or so.
+        if (quiet_polls >= 12 && now == VIEW_CALENDAR && menu_check_due) {
+            menu_check_due = false;
+            menu_checks++;
+            menus.emplace(std::make_pair(item_under(x, y), menu_hash(vga_slots())), headless_elapsed_ms());
+        }
         if (play && quiet && applied == timeline->actions.size()) {
             choose_next();
         }
@@ -219,6 +244,8 @@ struct watcher {
     void action(const script_action& a) {
         applied++;
         actions_in_view[main_loop_view()]++;
+        menu_check_due = true;
+        quiet_polls = 0;
         switch (a.kind) {
         case script_action_kind::button_down:
             buttons |= a.button;
@@ -435,6 +462,7 @@ std::string report_of(const watcher& w) {
     out << (int)w.failed.kind << " " << w.failed.at << " " << w.failed.what << "\n";
     for (const auto& p : w.pages) out << "page " << p.first.first << " " << p.first.second << " " << p.second << "\n";
     for (const auto& f : w.faces) out << "face " << f.first.first << " " << f.first.second << " " << f.second << "\n";
+    for (const auto& m : w.menus) out << "menu " << m.first.first << " " << m.first.second << " " << m.second << "\n";
     return out.str();
 }
 
@@ -452,6 +480,10 @@ void read_report(const std::string& text, watcher* w) {
             int year;
             in >> year >> hash >> at;
             w->pages[{year, hash}] = at;
+        } else if (tag == "menu") {
+            int item;
+            in >> item >> hash >> at;
+            w->menus[{item, hash}] = at;
         } else {
             std::string date, hour;
             in >> date >> hour >> hash >> at;
@@ -549,6 +581,7 @@ struct replay_server {
 struct references {
     std::map<int, uint64_t> pages;          // year: hash of its fresh full page
     std::map<std::string, uint64_t> faces;  // "date hour": hash of a fresh start at hh:00:00, at .50
+    std::map<int, uint64_t> menus;          // item under the pointer (-1 none): hash of the menu bar
     std::map<int, shot_image> page_shots;
     std::map<std::string, shot_image> face_shots;
 
@@ -571,6 +604,27 @@ struct references {
             pages[y] = screen_hash(page_shots[y].slots.data(), true);
         }
     }
+    // The menu bar with the pointer off it and on each item, and off it on another year's page.
+    void fetch_menus() {
+        if (!menus.empty()) return;
+        std::string script = "clock 2024-06-15 12:00:05\nwait 0.1\nkey Enter\nwait 0.3\nshot none.png\n";
+        for (int item = 0; item < 6; item++) {
+            // Each from off the bar, so a fault in going from label to label cannot creep in.
+            script += "mouse " + std::to_string(424 + 36 * item + 17) + " 7\nwait 0.2\nshot " + std::to_string(item) +
+                      ".png\nmouse 100 300\nwait 0.2\n";
+        }
+        script += "key Right\nwait 0.3\nshot off.png\nwait 0.01\n";
+        script_run_result run = run_script(script, 60);
+        ASSERT_EQ(run.status, 0) << run.err;
+        for (int item = -1; item < 6; item++) {
+            shot_image image;
+            ASSERT_TRUE(read_shot(run.dir + "/" + (item < 0 ? std::string("none") : std::to_string(item)) + ".png", &image));
+            menus[item] = menu_hash(image.slots.data());
+        }
+        shot_image off;
+        ASSERT_TRUE(read_shot(run.dir + "/off.png", &off));
+        ASSERT_EQ(menu_hash(off.slots.data()), menus[-1]) << "the menu bar is not the same on every page";
+    }
     void fetch_face(const std::string& key) {
         if (faces.count(key)) return;
         script_run_result run = run_script("clock " + key + ":00:00\nwait 0.5\nshot face.png\nwait 0.01\n", 60);
@@ -587,6 +641,13 @@ struct references {
         for (const auto& p : w.pages) {
             if (pages[p.first.first] != p.first.second && (first.kind == NO_FAILURE || p.second < first.at)) {
                 first = {PAGE, p.second, "the page of year " + std::to_string(p.first.first) + " differs from a fresh drawing"};
+            }
+        }
+        if (!w.menus.empty()) fetch_menus();
+        for (const auto& m : w.menus) {
+            if (menus[m.first.first] != m.first.second && (first.kind == NO_FAILURE || m.second < first.at)) {
+                first = {MENU, m.second, "the menu bar with the pointer on item " + std::to_string(m.first.first) +
+                                             " differs from a fresh drawing"};
             }
         }
         for (const auto& f : w.faces) {
@@ -750,8 +811,8 @@ TEST(monkey, days_of_random_input_keep_every_invariant) {
         std::printf("  %-13s %5lld actions, %5.1f virtual hours\n", VIEW_NAMES[v], (long long)w.actions_in_view[v],
                     w.ms_in_view[v] / (double)HOUR);
     }
-    std::printf("  checked: %d pages (%zu distinct), %d full hours, %d about boxes closed\n", w.page_checks,
-                w.pages.size(), w.face_checks, w.about_checks);
+    std::printf("  checked: %d pages (%zu distinct), %d menu bars, %d full hours, %d about boxes closed\n",
+                w.page_checks, w.pages.size(), w.menu_checks, w.face_checks, w.about_checks);
 
     if (first.kind != NO_FAILURE) {
         // How far the screens kept for the failing year or hour are from their references.
