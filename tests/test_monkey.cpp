@@ -748,7 +748,36 @@ struct shrinker {
                 parts = std::min(size, parts * 2);
             }
         }
+        // Then the long waits: all cut to two seconds at once, or else one at a time.
+        bool shorter = true;
+        while (shorter && !out_of_time()) {
+            std::vector<candidate> candidates = {capped(best, -1)};
+            for (size_t i = 0; i <= best.steps.size(); i++) {
+                candidates.push_back(capped(best, (int)i));
+            }
+            for (size_t i = 0; i < candidates.size(); i++) {
+                if (candidates[i].end == best.end) candidates.erase(candidates.begin() + (long)i--);
+            }
+            found = candidates.empty() ? -1 : first_failing(candidates);
+            shorter = found >= 0;
+            if (shorter) best = candidates[found];
+        }
         return script_of(best.start, best.steps, best.end + 2 * SECOND);
+    }
+
+    // The wait before step gap (the one before the failure when gap is the step count; every one
+    // when gap is -1) cut to two seconds, the rest moved up with it.
+    static candidate capped(const candidate& c, int gap) {
+        candidate out = c;
+        int64_t cut = 0, previous = 0;
+        for (size_t i = 0; i <= c.steps.size(); i++) {
+            int64_t at = i < c.steps.size() ? c.steps[i].at : c.end;
+            if ((gap < 0 || gap == (int)i) && at - previous > 2 * SECOND) cut += at - previous - 2 * SECOND;
+            previous = at;
+            if (i < c.steps.size()) out.steps[i].at = at - cut;
+        }
+        out.end = c.end - cut;
+        return out;
     }
 };
 
