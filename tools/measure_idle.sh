@@ -119,8 +119,9 @@ measure() {
 
 measure "orvantilex, clock view (pulse running)" 2 "" -- "$program"
 measure "orvantilex, calendar view (status line)" 2 "Return" -- "$program"
-measure "orvantilex, clock view, sound output open" 2 "" -- env SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null "$program"
+measure "orvantilex, clock view, sound driver there" 2 "" -- env SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null "$program"
 measure "xclock (analog, default update)" 2 "" -- xclock
 measure "xclock -update 1 (second hand)" 2 "" -- xclock -update 1
-echo "CPU % is of one core; the sound row records to the disk driver, whose thread runs as a sound card's would."
+echo "CPU % is of one core. The sound output opens only around the chimes, so at rest there is no sound"
+echo "thread, whether or not the system has a sound driver (the third row offers one)."
 echo "session bus: $([ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] && echo yes || echo none)"

@@ -4,6 +4,7 @@
 // buffer, so tone lengths and spacing keep their timing whatever the buffer size.
 #include <SDL.h>
 
+#include <cstring>
 #include <ctime>
 
 #include "platform/sdl_host.h"
@@ -21,6 +22,14 @@ struct tone_change {
 };
 
 SDL_AudioDeviceID device = 0;
+
+// The main thread's own.
+constexpr Uint64 CLOSE_AFTER_MS = 3000;  // longer than the gaps between the pips and the tone
+constexpr Uint64 RETRY_AFTER_MS = 60000;
+bool tone_on = false;
+Uint64 stopped_at_ms = 0;
+bool failed_once = false;
+Uint64 failed_at_ms = 0;
 
 // Shared with the audio thread, under the device lock.
 constexpr int MAX_CHANGES = 16;
@@ -53,8 +62,15 @@ void fill(void*, Uint8* stream, int bytes) {
     auto* out = (int16_t*)stream;
     int samples = bytes / (int)sizeof(int16_t);
     uint64_t now = now_ns();
-    uint64_t span = last_callback_ns && now > last_callback_ns ? now - last_callback_ns : 1;
-    uint64_t start = last_callback_ns ? last_callback_ns : now;
+    if (!last_callback_ns) {
+        // The first buffer is silence, so that what was asked for before it comes as late as
+        // every later change does: one buffer after the time it was asked for.
+        std::memset(stream, 0, (size_t)bytes);
+        last_callback_ns = now;
+        return;
+    }
+    uint64_t span = now > last_callback_ns ? now - last_callback_ns : 1;
+    uint64_t start = last_callback_ns;
     int next = 0;
     double ramp_step = 1.0 / (SAMPLE_RATE * RAMP_MS / 1000);
     for (int i = 0; i < samples; i++) {
@@ -94,27 +110,42 @@ void queue_change(uint16_t hz) {
     SDL_UnlockAudioDevice(device);
 }
 
-}  // namespace
-
-// No audio output is no error: the speaker is then silent.
-void audio_open() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        return;
-    }
-    SDL_AudioSpec wanted = {};
-    wanted.freq = SAMPLE_RATE;
-    wanted.format = AUDIO_S16SYS;
-    wanted.channels = 1;
-    wanted.samples = BUFFER_SAMPLES;
-    wanted.callback = fill;
-    SDL_AudioSpec got;
-    device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, 0);
+// The output is open only around the tones: a clock that sounds six times an hour keeps no sound
+// stream (and no sound thread) running in between. No output is no error: the speaker is silent,
+// and the next try comes with a later tone.
+bool open_output() {
     if (device) {
-        SDL_PauseAudioDevice(device, 0);
-    } else {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);  // no device: no backend threads either
+        return true;
     }
+    Uint64 now = SDL_GetTicks64();
+    if (failed_once && now - failed_at_ms < RETRY_AFTER_MS) {
+        return false;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+        SDL_AudioSpec wanted = {};
+        wanted.freq = SAMPLE_RATE;
+        wanted.format = AUDIO_S16SYS;
+        wanted.channels = 1;
+        wanted.samples = BUFFER_SAMPLES;
+        wanted.callback = fill;
+        SDL_AudioSpec got;
+        last_callback_ns = 0;
+        gain = 0;
+        sounding = false;
+        change_count = 0;
+        device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, 0);
+        if (device) {
+            SDL_PauseAudioDevice(device, 0);
+            return true;
+        }
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    failed_once = true;
+    failed_at_ms = now;
+    return false;
 }
+
+}  // namespace
 
 void audio_close() {
     if (device) {
@@ -124,10 +155,21 @@ void audio_close() {
     }
 }
 
+void audio_idle() {
+    if (device && !tone_on && SDL_GetTicks64() - stopped_at_ms > CLOSE_AFTER_MS) {
+        audio_close();
+    }
+}
+
 void audio_tone_start(uint16_t hz) {
-    queue_change(hz);
+    if (open_output()) {
+        tone_on = hz != 0;
+        queue_change(hz);
+    }
 }
 
 void audio_tone_stop() {
+    tone_on = false;
+    stopped_at_ms = SDL_GetTicks64();
     queue_change(0);
 }

@@ -22,7 +22,6 @@ constexpr int64_t SECOND_NS = 100 * HUNDREDTH_NS;
 constexpr int64_t NEXT_STEP_NS = 11 * HUNDREDTH_NS;
 constexpr int KEY_WAIT_MS = 1000;
 
-bool audio_opened = false;
 bool wait_allowed = true;
 int polls_since_wait = 0;
 
@@ -83,20 +82,6 @@ void idle_step(int64_t wake, int limit_ms) {
     window_present_if_due();
 }
 
-// Opening the sound output takes tens of milliseconds (more when the system has none to give), so
-// it waits until the first frame is on the screen.
-void open_audio_once() {
-    if (!audio_opened) {
-        audio_opened = true;
-        audio_open();
-    }
-}
-
-void host_tone_start(uint16_t hz) {
-    open_audio_once();
-    audio_tone_start(hz);
-}
-
 void host_poll() {
     if (input_counts_poll()) {
         return;  // no waiting while a click's release is held back
@@ -109,9 +94,7 @@ void host_poll() {
         expect_step(now / HUNDREDTH_NS * HUNDREDTH_NS + NEXT_STEP_NS);
     }
     idle_step(next_wake(now), 1000);
-    if (!audio_opened && window_ms_to_present() < 0) {
-        open_audio_once();
-    }
+    audio_idle();
     wait_allowed = false;
     polls_since_wait = 0;
 }
@@ -152,7 +135,7 @@ void host_wait_for_key() {
     }
 }
 
-const platform_host SDL_HOST = {host_poll, host_read_clock, host_tone_start, audio_tone_stop, host_wait,
+const platform_host SDL_HOST = {host_poll, host_read_clock, audio_tone_start, audio_tone_stop, host_wait,
                                 host_wait_for_key};
 
 }  // namespace

@@ -37,8 +37,9 @@ bool input_counts_poll();
 // Waits up to timeout_ms for an event and takes it with any that follow it.
 bool input_wait(int timeout_ms);
 
-// sdl_audio.cpp: a square wave on the audio output; silence when there is none.
-void audio_open();
+// sdl_audio.cpp: a square wave on the audio output; silence when there is none. The output opens
+// at a tone and closes a few seconds after the last; audio_idle closes it when that time has come.
+void audio_idle();
 void audio_close();
 void audio_tone_start(uint16_t hz);
 void audio_tone_stop();

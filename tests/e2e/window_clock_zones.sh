@@ -100,8 +100,8 @@ wait 1.6"
     [ "$EXIT_STATUS" = 0 ] || fail "$zone: exit status $EXIT_STATUS"
 
     # Five 900 Hz pips of 0.5 s at :55 to :59 and 1400 Hz for 0.7 s at the full hour, each a
-    # second after the one before. The recording starts when the program opens its sound, a
-    # little after the fake clock started at :50.
+    # second after the one before. The sound output opens at the first tone, so the recording
+    # starts with it.
     tones "$sound" >"$WORK/tones"
     note "$zone, tones (start s, length s, Hz): $(tr '\n' ';' <"$WORK/tones")"
     awk -v zone="$zone" '
@@ -112,7 +112,7 @@ wait 1.6"
             want_length = NR <= 5 ? 0.5 : 0.7
             if (!near($3, want_hz, 10)) bad($3 " Hz, not " want_hz)
             if (!near($2, want_length, 0.03)) bad($2 " s long, not " want_length)
-            if (NR == 1 && !near($1, 4.85, 0.25)) bad("starts at " $1 " s, not about 5 s after the start")
+            if (NR == 1 && !near($1, 0, 0.1)) bad("starts " $1 " s into the recording, not at once")
             if (NR > 1 && !near($1 - previous, 1.0, 0.05)) bad("starts " $1 - previous " s after the one before, not 1 s")
             previous = $1
         }
