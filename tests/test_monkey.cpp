@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
@@ -535,6 +536,8 @@ struct replay_server {
             close(answers);
             waitpid(pid, nullptr, 0);
             pid = -1;
+            std::error_code ignored;
+            std::filesystem::remove_all(dir, ignored);
         }
     }
     std::string path(int id, const char* suffix) const { return dir + "/" + std::to_string(id) + suffix; }
