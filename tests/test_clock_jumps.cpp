@@ -213,14 +213,8 @@ TEST(clock_jumps, the_last_second_of_9999_runs_on_into_a_clean_line) {
     EXPECT_TRUE(shows_text(run.images["before"], face, DATE_AREA, 256, 340, date_line({9999, 12, 31, 0, 0, 0})));
     EXPECT_TRUE(shows_text(run.images["after"], face, TIME_AREA, 295, 360, "00:00:00"));
 
-    // Year 10000 has no four digits: the line holds at 9999 with the font's characters in their places.
-    int shown = -1;
-    for (int w = 0; w < 7; w++) {
-        if (shows_text(run.images["after"], face, DATE_AREA, 256, 340, date_line(9999, 1, 1, w))) {
-            shown = w;
-        }
-    }
-    EXPECT_NE(shown, -1) << "the date line after 9999-12-31 is no 9999年01月01日 with a weekday";
+    // Year 10000 has no four digits: the line holds at the last day it can name, 9999-12-31.
+    EXPECT_TRUE(shows_text(run.images["after"], face, DATE_AREA, 256, 340, date_line({9999, 12, 31, 0, 0, 0})));
     // A fresh start in year 10000 draws the very same face.
     ASSERT_EQ(run.run.status, 0);
     std::string fresh_path = run.run.dir + "/fresh.png";

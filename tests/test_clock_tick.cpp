@@ -109,10 +109,11 @@ TEST(DateLine, FourDigitYearsAndTheWeekday) {
         // other years keep the four-digit layout
         {999, 12, 31, 2, "0999年12月31日 星期二"},
         {1, 1, 1, 1, "0001年01月01日 星期一"},
-        {10000, 1, 1, 6, "9999年01月01日 星期六"},
-        {123456, 3, 4, 0, "9999年03月04日 星期日"},
-        {0, 5, 6, 4, "0001年05月06日 星期四"},
-        {-40, 5, 6, 4, "0001年05月06日 星期四"},
+        // a date outside the years 1 to 9999 is held at the nearer end, with that day's weekday
+        {10000, 1, 1, 6, "9999年12月31日 星期五"},
+        {123456, 3, 4, 0, "9999年12月31日 星期五"},
+        {0, 5, 6, 4, "0001年01月01日 星期一"},
+        {-40, 5, 6, 4, "0001年01月01日 星期一"},
     };
     for (const auto& c : cases) {
         std::tm local{};
@@ -524,11 +525,13 @@ TEST(ClockProgram, PastTheYear9999TheCalendarStaysAt9999) {
     script_run_result inside = run_ok("clock 9999-06-01 12:00:00\nwait 0.5\nkey Enter\nwait 1\nshot page.png\n");
     const shot_rect STATUS_LINE = {0, 0, 299, 12};
     EXPECT_EQ(count_differences(shot(past, "page.png"), shot(inside, "page.png"), {STATUS_LINE}), 0);
-    // The line itself was redrawn at midnight: 9999年01月01日 with the new weekday.
+    // The line holds at the last day it can name: the date area is as it was before midnight,
+    // while the time and the hands have moved on.
     script_run_result before = run_ok("clock 9999-12-31 23:59:58\nwait 1.5\nshot clock.png\n");
     const shot_rect DATE = {256, 340, 381, 351};
     shot_image a = shot(before, "clock.png"), b = shot(past, "clock.png");
-    EXPECT_GT(count_differences(a, b), count_differences(a, b, {DATE}));
+    EXPECT_GT(count_differences(a, b), 0);
+    EXPECT_EQ(count_differences(a, b), count_differences(a, b, {DATE}));
 }
 
 }  // namespace

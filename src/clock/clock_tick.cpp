@@ -165,11 +165,20 @@ float hour_value_at(uint8_t hour, uint8_t minute, uint8_t second) {
 }
 
 // The weekday character always takes bytes 19 and 20, so the year is kept to four digits: a
-// shorter one is padded with zeros, one outside 1 to 9999 is held at the nearer end.
+// shorter one is padded with zeros, and a date outside the years 1 to 9999 is held at the nearer
+// end of them, 0001-01-01 (a Monday) or 9999-12-31 (a Friday), so the line never names a day
+// that was not.
 void format_date_line(const std::tm* local, char line[22]) {
     std::tm shown = *local;
-    int32_t year = clamp_year((int64_t)local->tm_year + 1900);
+    int64_t local_year = (int64_t)local->tm_year + 1900;
+    int32_t year = clamp_year(local_year);
     shown.tm_year = year - 1900;
+    if (local_year != year) {
+        bool past_the_end = local_year > year;
+        shown.tm_mon = past_the_end ? 11 : 0;
+        shown.tm_mday = past_the_end ? 31 : 1;
+        shown.tm_wday = past_the_end ? 5 : 1;
+    }
     std::memset(line, ' ', DATE_BYTES);
     line[DATE_BYTES] = '\0';
     if (year >= 1000) {
