@@ -86,6 +86,10 @@ void mark_piece(unsigned piece) {
 
 // Tiles drawn in since the marks were last gathered: repainted, and what they hold forgotten.
 void gather_written() {
+    uint8_t none[sizeof written_chunks] = {};
+    if (std::memcmp(written_chunks, none, sizeof none) == 0) {
+        return;
+    }
     constexpr int WORDS = PIECES_PER_ROW / 8;
     constexpr int TILE_PIECES = VGA_TILE * PIECES_PER_ROW;
     for (int tile_y = 0; tile_y < VGA_TILES_Y; tile_y++) {
@@ -97,15 +101,20 @@ void gather_written() {
         if (!drawn) {
             continue;
         }
-        // Eight pieces a word: the word of each of the tile row's 16 lines, taken and cleared.
+        // Eight pieces a word: the words of the tile row's 16 lines folded, then cleared.
         for (int k = 0; k < WORDS; k++) {
+            uint8_t* column = written + first + 8 * k;
             uint64_t fold = 0;
             for (int r = 0; r < VGA_TILE; r++) {
-                uint8_t* at = written + first + r * PIECES_PER_ROW + 8 * k;
                 uint64_t marks;
-                std::memcpy(&marks, at, 8);
+                std::memcpy(&marks, column + r * PIECES_PER_ROW, 8);
                 fold |= marks;
-                std::memset(at, 0, 8);
+            }
+            if (!fold) {
+                continue;
+            }
+            for (int r = 0; r < VGA_TILE; r++) {
+                std::memset(column + r * PIECES_PER_ROW, 0, 8);
             }
             for (; fold; fold &= fold - 1) {
                 int tile_x = 8 * k + __builtin_ctzll(fold) / 8;
