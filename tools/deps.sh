@@ -4,7 +4,7 @@
 set -euo pipefail
 
 build_packages=(cmake make g++ pkg-config libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev)
-test_packages=(xvfb x11-utils x11-apps xdotool imagemagick sox faketime libfaketime clang libclang-rt-14-dev)
+test_packages=(xvfb x11-utils x11-apps xdotool openbox desktop-file-utils imagemagick sox faketime libfaketime clang libclang-rt-14-dev dbus)
 
 wanted=("${build_packages[@]}")
 if [ "${1:-build}" = test ]; then

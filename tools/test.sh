@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the suite, the real-window tests under a virtual display,
 # the suite again under AddressSanitizer and UndefinedBehaviorSanitizer, the script parser under
-# libFuzzer for a bounded time, and the benchmarks once. The monkey run takes a new seed each time
+# libFuzzer for a bounded time, the benchmarks once, and the window program's idle cost. The monkey run takes a new seed each time
 # (set ORV_MONKEY_SEED to repeat one); ORV_FUZZ_SECONDS bounds the fuzzing (180 when unset).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -36,4 +36,7 @@ if [ -x "$top/build/orvantilex-bench" ]; then
   echo "== benchmarks"
   "$top/build/orvantilex-bench" --benchmark_min_time=0.05
 fi
+echo "== idle cost of the window program, beside xclock"
+bash "$top/tools/check_idle.sh" "$top/build" 30
+
 echo "== all tests passed"
