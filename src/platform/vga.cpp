@@ -147,6 +147,23 @@ inline void store_planes(uint16_t offset, uint32_t w) {
     mark_piece(offset >> 1);
 }
 
+// What a CPU read returns, chosen when the read registers change. Read mode 0: the byte of the
+// plane Read Map Select picks. Read mode 1, colour compare: a bit is 1 where every plane that
+// counts matches the compare colour.
+uint8_t read_plane_0(uint32_t w) { return (uint8_t)w; }
+uint8_t read_plane_shifted(uint32_t w) { return (uint8_t)(w >> read_shift); }
+uint8_t read_compare(uint32_t w) {
+    uint32_t differ = (w ^ compare_word) & dont_care_word;
+    differ |= differ >> 16;
+    differ |= differ >> 8;
+    return (uint8_t)~differ;
+}
+uint8_t (*read_rule)(uint32_t w) = read_plane_0;
+
+void choose_read_rule() {
+    read_rule = read_mode ? read_compare : read_shift ? read_plane_shifted : read_plane_0;
+}
+
 uint32_t combine(uint32_t data) {
     switch (logic_function) {
     case 1: return data & latches;
@@ -220,11 +237,15 @@ void derive_graphics(uint8_t index) {
         logic_function = (value >> 3) & 3;
         choose_write_rule();
         break;
-    case 4: read_shift = 8 * (value & 3); break;
+    case 4:
+        read_shift = 8 * (value & 3);
+        choose_read_rule();
+        break;
     case 5:
         write_mode = value & 3;
         read_mode = (value >> 3) & 1;
         choose_write_rule();
+        choose_read_rule();
         break;
     case 7: dont_care_word = PLANE_WORDS[value & 15]; break;
     case 8: bit_mask_word = value * 0x01010101u; break;
@@ -384,14 +405,7 @@ uint8_t inportb(uint16_t port) {
 
 uint8_t vga_read(uint16_t offset) {
     latches = planes[offset];
-    if (read_mode == 0) {
-        return (uint8_t)(latches >> read_shift);
-    }
-    // Colour compare: a bit is 1 where every plane that counts matches the compare colour.
-    uint32_t differ = (latches ^ compare_word) & dont_care_word;
-    differ |= differ >> 16;
-    differ |= differ >> 8;
-    return (uint8_t)~differ;
+    return read_rule(latches);
 }
 
 void vga_write(uint16_t offset, uint8_t value) {
