@@ -331,15 +331,6 @@ TEST_F(AboutBox, WithoutItsBufferItLeavesThePageAsItWas) {
 
 // ---- The whole program through the script runner ----------------------------------------------
 
-bool has_exit_line(const std::string& out) {
-    for (const std::string& line : split_lines(out)) {
-        if (line.size() >= 4 && line.compare(line.size() - 4, 4, "exit") == 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
 bool shows_box(const shot_image& shot) {
     return shot_slot(shot, 210, 160) == 7 && shot_slot(shot, 200, 150) == 15 && shot_slot(shot, 439, 300) == 15 &&
            shot_slot(shot, 442, 303) == 0;

@@ -121,10 +121,6 @@ shot_image year_page(int year) {
     return s.images["page"];
 }
 
-bool ended(const script_run_result& run) {
-    return run.out.find(" exit\n") != std::string::npos;
-}
-
 struct jump_case {
     const char* name;
     moment start;
@@ -154,7 +150,7 @@ TEST(clock_jumps, time_and_hands_follow_at_once_and_the_date_at_the_next_full_ho
         shots run = run_with_shots("clock " + text_of(c.start) + "\nwait 20\nsetclock " + text_of(c.to) +
                                    "\nwait 0.5\nshot jumped.png\nwait " + seconds_text(to_hour) +
                                    "\nshot hour.png\nwait 1\nkey Enter\nwait 0.5\nshot page.png\nwait 0.01\n");
-        EXPECT_FALSE(ended(run.run)) << run.run.out;
+        EXPECT_FALSE(has_exit_line(run.run.out)) << run.run.out;
         shots at_jump = fresh_start(c.to);
         shots at_hour = fresh_start(c.next_hour);
         const shot_image& face = at_jump.images["face"];
@@ -205,7 +201,7 @@ bool fresh_start_in_child(const host_clock_reading& start, const std::string& sh
 TEST(clock_jumps, the_last_second_of_9999_runs_on_into_a_clean_line) {
     shots run = run_with_shots("clock 9999-12-31 23:59:40\nshot face.png\nwait 19\nshot before.png\n"
                                "wait 1.5\nshot after.png\nwait 1\nkey Enter\nwait 0.5\nshot page.png\nwait 0.01\n");
-    EXPECT_FALSE(ended(run.run)) << run.run.out;
+    EXPECT_FALSE(has_exit_line(run.run.out)) << run.run.out;
     const shot_image& face = run.images["face"];
     // The pips before the hour and the tone on it, as every hour.
     EXPECT_NE(run.run.out.find("23:59:59.00 tone 900 Hz 500 ms"), std::string::npos) << run.run.out;

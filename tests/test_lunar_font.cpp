@@ -12,6 +12,7 @@
 #include "platform/host.h"
 #include "platform/vga.h"
 #include "render/lunar_font.h"
+#include "screen_image.h"
 
 namespace {
 
@@ -91,18 +92,6 @@ TEST(LunarFontData, FixedGlyphs) {
 
 // ---- draw_lunar_text on the emulated screen -------------------------------------------------
 
-std::vector<uint8_t> screen() {
-    const uint8_t* slots = vga_slots();
-    return std::vector<uint8_t>(slots, slots + SCREEN_WIDTH * SCREEN_HEIGHT);
-}
-
-int differences(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-    int n = 0;
-    for (size_t i = 0; i < a.size(); i++) {
-        n += a[i] != b[i];
-    }
-    return n;
-}
 
 class DrawLunarText : public ::testing::Test {
 protected:
@@ -128,7 +117,7 @@ TEST_F(DrawLunarText, GlyphsReplaceTheirPixelsEightApart) {
     } cases[] = {{9, 47, "十一"}, {94, 157, "腊月"}, {203, 100, "闰冬"}, {486, 300, "廿九"},
                  {622, 468, "期"}, {330, 90, "初正冬腊月星期日"}};
     for (const auto& c : cases) {
-        std::vector<uint8_t> expected = screen();
+        std::vector<uint8_t> expected = screen_slots();
         for (size_t k = 0; 2 * k < strlen(c.label); k++) {
             const uint8_t* rows = glyph_of(c.label + 2 * k);
             ASSERT_NE(rows, nullptr);
@@ -141,7 +130,7 @@ TEST_F(DrawLunarText, GlyphsReplaceTheirPixelsEightApart) {
             }
         }
         draw_lunar_text(c.x, c.y, c.label, 14);
-        EXPECT_EQ(differences(screen(), expected), 0) << c.label;
+        EXPECT_EQ(slot_differences(screen_slots(), expected), 0) << c.label;
     }
 }
 
@@ -159,12 +148,12 @@ TEST_F(DrawLunarText, TenSetsRowFourAndColumnThree) {
 
 TEST_F(DrawLunarText, DrawnOverEachOtherTheLabelsUnite) {
     draw_lunar_text(200, 200, "初五", 14);
-    std::vector<uint8_t> first = screen();
+    std::vector<uint8_t> first = screen_slots();
     vga_reset();
     draw_lunar_text(200, 200, "廿三", 14);
-    std::vector<uint8_t> second = screen();
+    std::vector<uint8_t> second = screen_slots();
     draw_lunar_text(200, 200, "初五", 14);
-    std::vector<uint8_t> both = screen();
+    std::vector<uint8_t> both = screen_slots();
     int only_first = 0, only_second = 0;
     for (size_t i = 0; i < both.size(); i++) {
         EXPECT_EQ(both[i], (first[i] || second[i]) ? 14 : 0) << i;
@@ -180,29 +169,29 @@ TEST_F(DrawLunarText, DrawnOverEachOtherTheLabelsUnite) {
 TEST_F(DrawLunarText, OddInputIsSkippedSafely) {
     int counter = mouse_cursor_counter();
     draw_lunar_text(50, 50, "", 15);
-    EXPECT_EQ(differences(screen(), std::vector<uint8_t>(SCREEN_WIDTH * SCREEN_HEIGHT, 0)), 0);
+    EXPECT_EQ(slot_differences(screen_slots(), std::vector<uint8_t>(SCREEN_WIDTH * SCREEN_HEIGHT, 0)), 0);
 
     draw_lunar_text(50, 50, "十年", 15);  // "年" is not in this font
-    std::vector<uint8_t> got = screen();
+    std::vector<uint8_t> got = screen_slots();
     vga_reset();
     draw_lunar_text(50, 50, "十", 15);
-    EXPECT_EQ(differences(got, screen()), 0);
+    EXPECT_EQ(slot_differences(got, screen_slots()), 0);
 
     // "一" and the first byte of "二", with its second byte just past the terminator.
     const char* two = "二";
     const char odd[] = {"一"[0], "一"[1], two[0], 0, two[1], 0};
     vga_reset();
     draw_lunar_text(50, 50, odd, 15);
-    got = screen();
+    got = screen_slots();
     vga_reset();
     draw_lunar_text(50, 50, "一", 15);
-    EXPECT_EQ(differences(got, screen()), 0);
+    EXPECT_EQ(slot_differences(got, screen_slots()), 0);
 
     // A byte pair that matches across two neighbours of the index is not taken for a glyph.
     const char across[] = {lunar_font_index[1], lunar_font_index[2], 0};
     vga_reset();
     draw_lunar_text(50, 50, across, 15);
-    EXPECT_EQ(differences(screen(), std::vector<uint8_t>(SCREEN_WIDTH * SCREEN_HEIGHT, 0)), 0);
+    EXPECT_EQ(slot_differences(screen_slots(), std::vector<uint8_t>(SCREEN_WIDTH * SCREEN_HEIGHT, 0)), 0);
     EXPECT_EQ(mouse_cursor_counter(), counter);
 }
 

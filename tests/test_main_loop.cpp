@@ -33,15 +33,6 @@ run_with_shots run_and_read(const std::string& script, int shot_count) {
     return r;
 }
 
-bool ended(const script_run_result& run) {
-    for (const std::string& l : split_lines(run.out)) {
-        if (l.size() > 12 && l.substr(12) == "exit") {
-            return true;
-        }
-    }
-    return false;
-}
-
 // The clock view has map pixels (slot 8) all over; the calendar view has none but its frames (3).
 bool shows_clock(const shot_image& s) {
     return count_slot(s, 8, 0, 19, 639, 455) > 10000;
@@ -65,7 +56,7 @@ TEST(MainLoop, ClockViewIgnoresEveryKeyButEnterSpaceAndEsc) {
     EXPECT_EQ(count_differences(plain.shots[0], pressed.shots[0]), 0);
     // One Enter after all of them switches once: no stray byte of an extended key was taken later.
     EXPECT_TRUE(shows_calendar(pressed.shots[1]));
-    EXPECT_FALSE(ended(pressed.run));
+    EXPECT_FALSE(has_exit_line(pressed.run.out));
 }
 
 TEST(MainLoop, EnterSpaceAndLeftClickSwitchViews) {
@@ -96,7 +87,7 @@ TEST(MainLoop, EscRightClickAndTheExitItemEndTheProgramFromEitherView) {
     for (const char* c : cases) {
         script_run_result run = run_script(START + "wait 0.5\n" + c + "\nwait 1\nshot after.png\n", 120);
         EXPECT_EQ(run.status, 0) << c;
-        EXPECT_TRUE(ended(run)) << c << "\n" << run.out;
+        EXPECT_TRUE(has_exit_line(run.out)) << c << "\n" << run.out;
         shot_image ignored;
         EXPECT_FALSE(read_shot(run.dir + "/after.png", &ignored)) << "lines after the exit must be ignored: " << c;
     }
@@ -107,7 +98,7 @@ TEST(MainLoop, ClickOutsideTheMenuBarDoesNothing) {
                                             "click left 300 300\nclick left 423 5\nclick left 500 15\nwait 0.2\nshot 1.png\n",
                                     2);
     EXPECT_EQ(count_differences(r.shots[0], r.shots[1]), 0);
-    EXPECT_FALSE(ended(r.run));
+    EXPECT_FALSE(has_exit_line(r.run.out));
 }
 
 // While the button that opened the calendar is held, nothing is updated: the status line's step at

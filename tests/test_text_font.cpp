@@ -14,6 +14,7 @@
 #include "platform/vga.h"
 #include "render/text_font.h"
 #include "render/texts.h"
+#include "screen_image.h"
 
 namespace {
 
@@ -260,18 +261,6 @@ TEST(FixedTexts, FitTheirPlaces) {
 
 // ---- draw_text on the emulated screen -------------------------------------------------------
 
-std::vector<uint8_t> screen() {
-    const uint8_t* slots = vga_slots();
-    return std::vector<uint8_t>(slots, slots + SCREEN_WIDTH * SCREEN_HEIGHT);
-}
-
-int differences(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-    int n = 0;
-    for (size_t i = 0; i < a.size(); i++) {
-        n += a[i] != b[i];
-    }
-    return n;
-}
 
 // The text as the table says it looks: glyph by glyph from text_font, each character at x + 6i;
 // characters the index lacks and a lone last first byte draw nothing.
@@ -333,9 +322,9 @@ TEST_F(DrawText, MatchesTheTableGlyphByGlyphInBothModes) {
     };
     for (const draw_case& c : cases) {
         for (int16_t xor_flag : {0, 1}) {
-            std::vector<uint8_t> before = screen();
+            std::vector<uint8_t> before = screen_slots();
             draw_text(c.x, c.y, c.text, 12, xor_flag);
-            EXPECT_EQ(differences(screen(), model(before, c.x, c.y, c.text, 12, xor_flag)), 0)
+            EXPECT_EQ(slot_differences(screen_slots(), model(before, c.x, c.y, c.text, 12, xor_flag)), 0)
                 << c.text << " xor " << xor_flag;
         }
     }
@@ -346,14 +335,14 @@ TEST_F(DrawText, MatchesTheTableGlyphByGlyphInBothModes) {
 TEST_F(DrawText, CharactersStandAtSixPixelsPerByte) {
     vga_reset();
     draw_text(100, 50, "2024年", 15, 0);
-    std::vector<uint8_t> whole = screen();
+    std::vector<uint8_t> whole = screen_slots();
     vga_reset();
     const char* parts[] = {"2", "0", "2", "4"};
     for (int i = 0; i < 4; i++) {
         draw_text((int16_t)(100 + 6 * i), 50, parts[i], 15, 0);
     }
     draw_text(124, 50, "年", 15, 0);
-    EXPECT_EQ(differences(screen(), whole), 0);
+    EXPECT_EQ(slot_differences(screen_slots(), whole), 0);
     int rightmost = -1;
     for (int y = 50; y < 62; y++) {
         for (int x = 100; x < 160; x++) {
@@ -367,34 +356,34 @@ TEST_F(DrawText, CharactersStandAtSixPixelsPerByte) {
 }
 
 TEST_F(DrawText, XorTwiceRestoresAndReplaceTwiceLooksOnce) {
-    std::vector<uint8_t> before = screen();
+    std::vector<uint8_t> before = screen_slots();
     draw_text(256, 340, "2024年06月15日 星期六", 4, 1);
-    EXPECT_GT(differences(screen(), before), 0);
+    EXPECT_GT(slot_differences(screen_slots(), before), 0);
     draw_text(256, 340, "2024年06月15日 星期六", 4, 1);
-    EXPECT_EQ(differences(screen(), before), 0);
+    EXPECT_EQ(slot_differences(screen_slots(), before), 0);
 
     draw_text(295, 360, "23:59:59", 7, 0);
-    std::vector<uint8_t> once = screen();
+    std::vector<uint8_t> once = screen_slots();
     draw_text(295, 360, "23:59:59", 7, 0);
-    EXPECT_EQ(differences(screen(), once), 0);
+    EXPECT_EQ(slot_differences(screen_slots(), once), 0);
 }
 
 TEST_F(DrawText, SpacesAndTheEmptyStringDrawNothing) {
-    std::vector<uint8_t> before = screen();
+    std::vector<uint8_t> before = screen_slots();
     int counter = mouse_cursor_counter();
     for (const char* text : {"", " ", "        "}) {
         draw_text(300, 300, text, 15, 0);
         draw_text(300, 300, text, 15, 1);
-        EXPECT_EQ(differences(screen(), before), 0) << '"' << text << '"';
+        EXPECT_EQ(slot_differences(screen_slots(), before), 0) << '"' << text << '"';
     }
     EXPECT_EQ(mouse_cursor_counter(), counter);
     // A space still moves the pen: "1" after it stands 6 pixels on.
     vga_reset();
     draw_text(300, 300, " 1", 15, 0);
-    std::vector<uint8_t> spaced = screen();
+    std::vector<uint8_t> spaced = screen_slots();
     vga_reset();
     draw_text(306, 300, "1", 15, 0);
-    EXPECT_EQ(differences(screen(), spaced), 0);
+    EXPECT_EQ(slot_differences(screen_slots(), spaced), 0);
 }
 
 // Input no caller should pass: a character the font lacks is skipped with its place kept, and a
@@ -412,20 +401,20 @@ TEST_F(DrawText, MissingCharactersAndHalfCharactersAreSkipped) {
     for (const odd_case& c : cases) {
         vga_reset();
         draw_text(40, 40, c.text, 15, 0);
-        std::vector<uint8_t> got = screen();
+        std::vector<uint8_t> got = screen_slots();
         vga_reset();
         draw_text(40, 40, c.drawn, 15, 0);
-        EXPECT_EQ(differences(got, screen()), 0) << c.text;
+        EXPECT_EQ(slot_differences(got, screen_slots()), 0) << c.text;
     }
     // "1" and the first byte of "年", with the second byte of "年" right after the terminator.
     const char* nian = "年";
     const char half[] = {'1', nian[0], 0, nian[1], 0};
     vga_reset();
     draw_text(40, 40, half, 15, 0);
-    std::vector<uint8_t> got = screen();
+    std::vector<uint8_t> got = screen_slots();
     vga_reset();
     draw_text(40, 40, "1", 15, 0);
-    EXPECT_EQ(differences(got, screen()), 0);
+    EXPECT_EQ(slot_differences(got, screen_slots()), 0);
 }
 
 }  // namespace

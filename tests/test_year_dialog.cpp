@@ -362,15 +362,6 @@ TEST_F(YearDialog, MouseIgnoredStatusLineRuns) {
 
 // ---- The whole program through the script runner ----------------------------------------------
 
-bool has_exit_line(const std::string& out) {
-    for (const std::string& line : split_lines(out)) {
-        if (line.size() >= 4 && line.compare(line.size() - 4, 4, "exit") == 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
 bool shows_dialog(const shot_image& shot) {
     return shot_slot(shot, 231, 201) == 7 && shot_slot(shot, 230, 200) == 15 && shot_slot(shot, 422, 243) == 0;
 }

@@ -257,3 +257,12 @@ std::vector<std::string> split_lines(const std::string& text) {
     }
     return lines;
 }
+
+bool has_exit_line(const std::string& out) {
+    for (const std::string& line : split_lines(out)) {
+        if (line.size() == 16 && line.compare(11, 5, " exit") == 0) {
+            return true;
+        }
+    }
+    return false;
+}

@@ -41,5 +41,8 @@ struct shot_rect {
 // -1 when the sizes differ.
 int count_differences(const shot_image& a, const shot_image& b, const std::vector<shot_rect>& ignore = {});
 
+// Whether the output holds the line "HH:MM:SS.hh exit" of a program that ended.
+bool has_exit_line(const std::string& out);
+
 // Lines of text, without their line ends.
 std::vector<std::string> split_lines(const std::string& text);

@@ -1,0 +1,18 @@
+#include "screen_image.h"
+
+#include <cstddef>
+
+#include "platform/vga.h"
+
+std::vector<uint8_t> screen_slots() {
+    const uint8_t* slots = vga_slots();
+    return std::vector<uint8_t>(slots, slots + SCREEN_WIDTH * SCREEN_HEIGHT);
+}
+
+int slot_differences(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    int n = 0;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); i++) {
+        n += a[i] != b[i];
+    }
+    return n + (int)(a.size() > b.size() ? a.size() - b.size() : b.size() - a.size());
+}
