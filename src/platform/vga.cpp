@@ -1,29 +1,45 @@
 // The emulated adapter. Display memory is one 32-bit word per byte address, byte p holding plane
 // p, so a CPU write is a handful of whole-word operations; the masks the registers imply are
 // worked out when a register is written. A chunky copy of the shown part (one palette slot per
-// pixel) follows every write, and tiles of it are marked for the host to repaint.
+// pixel) follows every write, and tiles of it are marked for the host to repaint. The state the
+// inline port, read and write calls in vga.h share lives in vga_detail::adapter.
 #include "platform/vga.h"
 
 #include <cstring>
 
+vga_detail::adapter_state vga_detail::adapter;
+
 namespace {
 
-constexpr int SHOWN_BYTES = SCREEN_BYTES_PER_ROW * SCREEN_HEIGHT;  // 38400; the rest is not shown
+using vga_detail::adapter;
+using vga_detail::CHUNK_SHIFT;
+using vga_detail::PIECES;
+using vga_detail::PIECES_PER_ROW;
+using vga_detail::SHOWN_BYTES;
+using vga_detail::spread_to_slots;
+using vga_detail::store_planes;
+
 constexpr int TILE_COUNT = VGA_TILES_X * VGA_TILES_Y;
 
-uint32_t planes[65536];
-uint32_t latches;
-uint8_t slots[SCREEN_WIDTH * SCREEN_HEIGHT];
+// Short names for the shared parts.
+constexpr auto& planes = adapter.planes;
+constexpr auto& latches = adapter.latches;
+constexpr auto& slots = adapter.slots;
+constexpr auto& graphics = adapter.graphics;
+constexpr auto& graphics_index = adapter.graphics_index;
+constexpr auto& set_reset_word = adapter.set_reset_word;
+constexpr auto& compare_word = adapter.compare_word;
+constexpr auto& dont_care_word = adapter.dont_care_word;
+constexpr auto& bit_mask_word = adapter.bit_mask_word;
+constexpr auto& written = adapter.written;
+constexpr auto& written_chunks = adapter.written_chunks;
 
-uint8_t graphics[9];
-uint8_t graphics_index;
 uint8_t sequencer[5];
 uint8_t sequencer_index;
 
-// Derived from the registers: a plane's byte is FFh where the register's bit for it is set.
-uint32_t set_reset_word, enable_word, compare_word, dont_care_word, map_mask_word;
-uint32_t bit_mask_word;
-int rotate_count, logic_function, write_mode, read_mode, read_shift;
+// Derived from the registers, as the shared words are.
+uint32_t enable_word, map_mask_word;
+int rotate_count, logic_function, write_mode;
 
 uint8_t palette_registers[16];
 uint8_t dac[256][3];
@@ -35,14 +51,8 @@ uint32_t palette_serial;
 
 uint8_t dirty[VGA_TILES_Y][VGA_TILES_X];
 bool any_dirty;
-// Drawing marks 16-pixel pieces of rows (a tile's width), one store each; the marks are gathered
-// into tiles when the host takes them or a palette change needs to know what was drawn.
-// A second mark per 512 pieces lets the gathering pass over what was not drawn in.
-constexpr int PIECES_PER_ROW = SCREEN_WIDTH / VGA_TILE;
-constexpr int PIECES = PIECES_PER_ROW * SCREEN_HEIGHT;
-constexpr int CHUNK_SHIFT = 9;
-uint8_t written[PIECES];
-uint8_t written_chunks[(PIECES >> CHUNK_SHIFT) + 1];
+// The piece marks drawing leaves are gathered into tiles when the host takes them or a palette
+// change needs to know what was drawn.
 // Which slots each tile holds, found out slot by slot when a palette change asks: a bit of
 // tile_known says the same bit of tile_present is up to date; a write to the tile forgets them.
 uint16_t tile_known[TILE_COUNT];
@@ -61,28 +71,6 @@ constexpr uint32_t PLANE_WORDS[16] = {
     plane_word(0), plane_word(1), plane_word(2),  plane_word(3),  plane_word(4),  plane_word(5),
     plane_word(6), plane_word(7), plane_word(8),  plane_word(9),  plane_word(10), plane_word(11),
     plane_word(12), plane_word(13), plane_word(14), plane_word(15)};
-
-// A plane byte spread to 8 chunky bytes: byte i of the result is bit 7 - i of the plane byte.
-struct spread_table {
-    uint64_t entry[256];
-    constexpr spread_table() : entry() {
-        for (int b = 0; b < 256; b++) {
-            uint64_t v = 0;
-            for (int i = 0; i < 8; i++) {
-                if (b & (0x80 >> i)) {
-                    v |= (uint64_t)1 << (8 * i);
-                }
-            }
-            entry[b] = v;
-        }
-    }
-};
-constexpr spread_table SPREAD;
-
-void mark_piece(unsigned piece) {
-    written[piece] = 1;
-    written_chunks[piece >> CHUNK_SHIFT] = 1;
-}
 
 // Tiles drawn in since the marks were last gathered: repainted, and what they hold forgotten.
 void gather_written() {
@@ -127,41 +115,10 @@ void gather_written() {
     std::memset(written_chunks, 0, sizeof written_chunks);
 }
 
-// A shown byte address takes the planes w. Rows are 80 bytes of 8 pixels, so byte address a
-// starts at chunky pixel 8a and lies in piece a / 2.
-inline void spread_to_slots(unsigned offset, uint32_t w) {
-    planes[offset] = w;
-    uint64_t chunky = SPREAD.entry[w & 0xFF] | SPREAD.entry[(w >> 8) & 0xFF] << 1 |
-                      SPREAD.entry[(w >> 16) & 0xFF] << 2 | SPREAD.entry[w >> 24] << 3;
-    std::memcpy(&slots[8 * offset], &chunky, 8);
-}
-
-// Every CPU write marks its piece, whether or not a pixel changes: a test for it would cost more,
-// a branch the glyph rows make hard to predict.
-inline void store_planes(uint16_t offset, uint32_t w) {
-    if (offset >= SHOWN_BYTES) {
-        planes[offset] = w;
-        return;
-    }
-    spread_to_slots(offset, w);
-    mark_piece(offset >> 1);
-}
-
-// What a CPU read returns, chosen when the read registers change. Read mode 0: the byte of the
-// plane Read Map Select picks. Read mode 1, colour compare: a bit is 1 where every plane that
-// counts matches the compare colour.
-uint8_t read_plane_0(uint32_t w) { return (uint8_t)w; }
-uint8_t read_plane_shifted(uint32_t w) { return (uint8_t)(w >> read_shift); }
-uint8_t read_compare(uint32_t w) {
-    uint32_t differ = (w ^ compare_word) & dont_care_word;
-    differ |= differ >> 16;
-    differ |= differ >> 8;
-    return (uint8_t)~differ;
-}
-uint8_t (*read_rule)(uint32_t w) = read_plane_0;
-
-void choose_read_rule() {
-    read_rule = read_mode ? read_compare : read_shift ? read_plane_shifted : read_plane_0;
+// Follows a change of the read mode or Read Map Select.
+void derive_read(uint8_t mode_register, uint8_t map_select) {
+    adapter.read_compare = (mode_register >> 3) & 1;
+    adapter.read_shift = (uint8_t)(8 * (map_select & 3));
 }
 
 uint32_t combine(uint32_t data) {
@@ -173,52 +130,10 @@ uint32_t combine(uint32_t data) {
     }
 }
 
-// Any register setting: rotate, set/reset, function, bit mask, map mask.
-void write_any(uint16_t offset, uint8_t value) {
-    uint32_t mask = bit_mask_word;
-    uint32_t data;
-    switch (write_mode) {
-    case 0: {
-        uint8_t rotated = (uint8_t)((value >> rotate_count) | (value << ((8 - rotate_count) & 7)));
-        data = combine((rotated * 0x01010101u & ~enable_word) | (set_reset_word & enable_word));
-        break;
-    }
-    case 1: data = latches; mask = 0xFFFFFFFFu; break;
-    case 2: data = combine(PLANE_WORDS[value & 15]); break;
-    default: {
-        uint8_t rotated = (uint8_t)((value >> rotate_count) | (value << ((8 - rotate_count) & 7)));
-        mask &= rotated * 0x01010101u;
-        data = combine(set_reset_word);
-        break;
-    }
-    }
-    uint32_t result = (data & mask) | (latches & ~mask);
-    store_planes(offset, (planes[offset] & ~map_mask_word) | (result & map_mask_word));
-}
-
-// The glyph writer's setting: write mode 0 with Set/Reset enabled and the map mask open on every
-// plane, so the colour meets the latches under the bit mask and the CPU byte does not count.
-void write_colour_replace(uint16_t offset, uint8_t) {
-    store_planes(offset, (set_reset_word & bit_mask_word) | (latches & ~bit_mask_word));
-}
-void write_colour_and(uint16_t offset, uint8_t) {
-    store_planes(offset, latches & (set_reset_word | ~bit_mask_word));
-}
-void write_colour_or(uint16_t offset, uint8_t) {
-    store_planes(offset, latches | (set_reset_word & bit_mask_word));
-}
-void write_colour_xor(uint16_t offset, uint8_t) {
-    store_planes(offset, latches ^ (set_reset_word & bit_mask_word));
-}
-
-void (*write_rule)(uint16_t offset, uint8_t value) = write_any;
-
 // Follows a change of write mode, function, Set/Reset enable or map mask.
 void choose_write_rule() {
-    static void (*const COLOUR_RULES[4])(uint16_t, uint8_t) = {write_colour_replace, write_colour_and,
-                                                                 write_colour_or, write_colour_xor};
     bool colour_only = write_mode == 0 && enable_word == 0xFFFFFFFFu && map_mask_word == 0xFFFFFFFFu;
-    write_rule = colour_only ? COLOUR_RULES[logic_function] : write_any;
+    adapter.write_rule = colour_only ? (uint8_t)logic_function : (uint8_t)vga_detail::WRITE_ANY;
 }
 
 // Only what the written register implies is worked out again: the glyph writer changes the Bit
@@ -237,15 +152,11 @@ void derive_graphics(uint8_t index) {
         logic_function = (value >> 3) & 3;
         choose_write_rule();
         break;
-    case 4:
-        read_shift = 8 * (value & 3);
-        choose_read_rule();
-        break;
+    case 4: derive_read(graphics[5], value); break;
     case 5:
         write_mode = value & 3;
-        read_mode = (value >> 3) & 1;
         choose_write_rule();
-        choose_read_rule();
+        derive_read(value, graphics[4]);
         break;
     case 7: dont_care_word = PLANE_WORDS[value & 15]; break;
     case 8: bit_mask_word = value * 0x01010101u; break;
@@ -367,13 +278,31 @@ void vga_reset() {
     vga_mark_all_dirty();
 }
 
-void outportb(uint16_t port, uint8_t value) {
-    // The glyph writer sends a Bit Mask before every byte it writes, so that case comes first.
-    if (port == VGA_GRAPHICS_DATA && graphics_index == 8) {
-        graphics[8] = value;
-        bit_mask_word = value * 0x01010101u;
-        return;
+// Any register setting: rotate, set/reset, function, bit mask, map mask.
+void vga_detail::write_any(uint16_t offset, uint8_t value) {
+    uint32_t mask = bit_mask_word;
+    uint32_t data;
+    switch (write_mode) {
+    case 0: {
+        uint8_t rotated = (uint8_t)((value >> rotate_count) | (value << ((8 - rotate_count) & 7)));
+        data = combine((rotated * 0x01010101u & ~enable_word) | (set_reset_word & enable_word));
+        break;
     }
+    case 1: data = latches; mask = 0xFFFFFFFFu; break;
+    case 2: data = combine(PLANE_WORDS[value & 15]); break;
+    default: {
+        uint8_t rotated = (uint8_t)((value >> rotate_count) | (value << ((8 - rotate_count) & 7)));
+        mask &= rotated * 0x01010101u;
+        data = combine(set_reset_word);
+        break;
+    }
+    }
+    uint32_t result = (data & mask) | (latches & ~mask);
+    store_planes(offset, (planes[offset] & ~map_mask_word) | (result & map_mask_word));
+}
+
+// What the inline outportb leaves: the Bit Mask and the graphics index are set there.
+void vga_detail::outportb_other(uint16_t port, uint8_t value) {
     switch (port) {
     case VGA_GRAPHICS_INDEX: graphics_index = value & 0x0F; break;
     case VGA_GRAPHICS_DATA:
@@ -401,15 +330,6 @@ uint8_t inportb(uint16_t port) {
     case VGA_SEQUENCER_DATA: return vga_sequencer_register(sequencer_index);
     default: return 0xFF;  // nothing answers: the bus floats high
     }
-}
-
-uint8_t vga_read(uint16_t offset) {
-    latches = planes[offset];
-    return read_rule(latches);
-}
-
-void vga_write(uint16_t offset, uint8_t value) {
-    write_rule(offset, value);
 }
 
 uint8_t vga_graphics_register(uint8_t index) {
@@ -441,7 +361,7 @@ void vga_put_pixel(int x, int y, uint8_t colour) {
     uint32_t& w = planes[uy * SCREEN_BYTES_PER_ROW + (ux >> 3)];
     w = (w & ~bit) | (PLANE_WORDS[colour & 15] & bit);
     slots[uy * SCREEN_WIDTH + ux] = colour & 15;
-    mark_piece(uy * PIECES_PER_ROW + ux / VGA_TILE);
+    vga_detail::mark_piece(uy * PIECES_PER_ROW + ux / VGA_TILE);
 }
 
 void vga_xor_pixel(int x, int y, uint8_t colour) {
@@ -452,7 +372,7 @@ void vga_xor_pixel(int x, int y, uint8_t colour) {
     uint32_t bit = (0x80u >> (ux & 7)) * 0x01010101u;
     planes[uy * SCREEN_BYTES_PER_ROW + (ux >> 3)] ^= PLANE_WORDS[colour & 15] & bit;
     slots[uy * SCREEN_WIDTH + ux] ^= colour & 15;
-    mark_piece(uy * PIECES_PER_ROW + ux / VGA_TILE);
+    vga_detail::mark_piece(uy * PIECES_PER_ROW + ux / VGA_TILE);
 }
 
 void vga_fill_span(int y, int x0, int x1, uint8_t colour) {

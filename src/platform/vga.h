@@ -3,6 +3,7 @@
 // controller's palette registers and the DAC. Hosts read the picture through the presenting calls.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 constexpr int SCREEN_WIDTH = 640;
 constexpr int SCREEN_HEIGHT = 480;
@@ -18,14 +19,15 @@ constexpr uint16_t VGA_GRAPHICS_DATA = 0x3CF;
 // 38h-3Fh and the DAC at the standard colours.
 void vga_reset();
 
-void outportb(uint16_t port, uint8_t value);
+// Defined inline at the end of this header.
+inline void outportb(uint16_t port, uint8_t value);
 uint8_t inportb(uint16_t port);
 
 // CPU access to A000:offset. A read loads the four latches; a write goes through the write mode 0
 // logic (set/reset, rotate, function, bit mask, map mask). The offset is 16 bits, so no access can
-// leave the 64 KiB segment.
-uint8_t vga_read(uint16_t offset);
-void vga_write(uint16_t offset, uint8_t value);
+// leave the 64 KiB segment. Both are defined inline at the end of this header.
+inline uint8_t vga_read(uint16_t offset);
+inline void vga_write(uint16_t offset, uint8_t value);
 
 // Register state, for the glyph writer's tests and for checking the defaults are restored.
 uint8_t vga_graphics_register(uint8_t index);
@@ -66,3 +68,132 @@ constexpr int VGA_TILES_X = SCREEN_WIDTH / VGA_TILE;
 constexpr int VGA_TILES_Y = SCREEN_HEIGHT / VGA_TILE;
 bool vga_take_dirty(uint8_t tiles[VGA_TILES_Y][VGA_TILES_X]);
 void vga_mark_all_dirty();
+
+// ---- Inside the adapter ------------------------------------------------------------------------
+// A glyph cell is some 160 port writes, reads and writes; as calls into vga.cpp they cost more
+// than the work they do, so the common cases are inline here over the adapter's state, and only
+// the rarer ones (other registers, write modes other than the glyph writer's) go out of line.
+// Nothing outside vga.h and vga.cpp touches vga_detail.
+namespace vga_detail {
+
+constexpr int SHOWN_BYTES = SCREEN_BYTES_PER_ROW * SCREEN_HEIGHT;  // 38400; the rest is not shown
+// Drawing marks 16-pixel pieces of rows (a tile's width), one store each; a second mark per 512
+// pieces lets the gathering pass over what was not drawn in.
+constexpr int PIECES_PER_ROW = SCREEN_WIDTH / VGA_TILE;
+constexpr int PIECES = PIECES_PER_ROW * SCREEN_HEIGHT;
+constexpr int CHUNK_SHIFT = 9;
+
+// How a CPU write combines, chosen when a register it depends on changes. The four colour rules
+// are the glyph writer's setting: write mode 0, Set/Reset enabled and the map mask open on every
+// plane, so the colour meets the latches under the bit mask and the CPU byte does not count.
+enum write_rule_kind : uint8_t { WRITE_COLOUR_REPLACE, WRITE_COLOUR_AND, WRITE_COLOUR_OR, WRITE_COLOUR_XOR, WRITE_ANY };
+
+struct adapter_state {
+    uint32_t latches;
+    // Derived from the registers: a plane's byte is FFh where the register's bit for it is set.
+    uint32_t bit_mask_word, set_reset_word, compare_word, dont_care_word;
+    uint8_t write_rule;    // a write_rule_kind
+    uint8_t read_compare;  // read mode 1
+    uint8_t read_shift;    // 8 x Read Map Select
+    uint8_t graphics_index;
+    uint8_t graphics[9];
+    // Display memory: one word per byte address, byte p holding plane p.
+    uint32_t planes[65536];
+    // The chunky copy of the shown part, one palette slot per pixel.
+    uint8_t slots[SCREEN_WIDTH * SCREEN_HEIGHT];
+    uint8_t written[PIECES];
+    uint8_t written_chunks[(PIECES >> CHUNK_SHIFT) + 1];
+};
+extern adapter_state adapter;
+
+// A plane byte spread to 8 chunky bytes: byte i of the result is bit 7 - i of the plane byte.
+struct spread_table {
+    uint64_t entry[256];
+    constexpr spread_table() : entry() {
+        for (int b = 0; b < 256; b++) {
+            uint64_t v = 0;
+            for (int i = 0; i < 8; i++) {
+                if (b & (0x80 >> i)) {
+                    v |= (uint64_t)1 << (8 * i);
+                }
+            }
+            entry[b] = v;
+        }
+    }
+};
+inline constexpr spread_table SPREAD;
+
+// A shown byte address takes the planes w. Rows are 80 bytes of 8 pixels, so byte address a
+// starts at chunky pixel 8a.
+inline void spread_to_slots(unsigned offset, uint32_t w) {
+    adapter.planes[offset] = w;
+    uint64_t chunky = SPREAD.entry[w & 0xFF] | SPREAD.entry[(w >> 8) & 0xFF] << 1 |
+                      SPREAD.entry[(w >> 16) & 0xFF] << 2 | SPREAD.entry[w >> 24] << 3;
+    std::memcpy(&adapter.slots[8 * offset], &chunky, 8);
+}
+
+inline void mark_piece(unsigned piece) {
+    adapter.written[piece] = 1;
+    adapter.written_chunks[piece >> CHUNK_SHIFT] = 1;
+}
+
+// Every CPU write marks its piece (byte address a lies in piece a / 2), whether or not a pixel
+// changes: a test for it would cost more, a branch the glyph rows make hard to predict.
+inline void store_planes(uint16_t offset, uint32_t w) {
+    if (offset >= SHOWN_BYTES) {
+        adapter.planes[offset] = w;
+        return;
+    }
+    spread_to_slots(offset, w);
+    mark_piece(offset >> 1);
+}
+
+// Out of line in vga.cpp: any port but the graphics controller's, any register but the Bit
+// Mask, and writes in any register setting.
+void outportb_other(uint16_t port, uint8_t value);
+void write_any(uint16_t offset, uint8_t value);
+
+}  // namespace vga_detail
+
+// The glyph writer sends a Bit Mask before every byte it writes, so that case comes first.
+inline void outportb(uint16_t port, uint8_t value) {
+    vga_detail::adapter_state& s = vga_detail::adapter;
+    if (port == VGA_GRAPHICS_DATA && s.graphics_index == 8) {
+        s.graphics[8] = value;
+        s.bit_mask_word = value * 0x01010101u;
+    } else if (port == VGA_GRAPHICS_INDEX) {
+        s.graphics_index = value & 0x0F;
+    } else {
+        vga_detail::outportb_other(port, value);
+    }
+}
+
+// Read mode 0: the byte of the plane Read Map Select picks. Read mode 1, colour compare: a bit is
+// 1 where every plane that counts matches the compare colour.
+inline uint8_t vga_read(uint16_t offset) {
+    vga_detail::adapter_state& s = vga_detail::adapter;
+    uint32_t w = s.planes[offset];
+    s.latches = w;
+    if (!s.read_compare) {
+        return (uint8_t)(w >> s.read_shift);
+    }
+    uint32_t differ = (w ^ s.compare_word) & s.dont_care_word;
+    differ |= differ >> 16;
+    differ |= differ >> 8;
+    return (uint8_t)~differ;
+}
+
+inline void vga_write(uint16_t offset, uint8_t value) {
+    using namespace vga_detail;
+    const adapter_state& s = adapter;
+    uint32_t latches = s.latches, colour = s.set_reset_word, mask = s.bit_mask_word;
+    uint32_t w;
+    switch (s.write_rule) {
+    case WRITE_COLOUR_REPLACE: w = (colour & mask) | (latches & ~mask); break;
+    case WRITE_COLOUR_AND: w = latches & (colour | ~mask); break;
+    case WRITE_COLOUR_OR: w = latches | (colour & mask); break;
+    case WRITE_COLOUR_XOR: w = latches ^ (colour & mask); break;
+    default: write_any(offset, value); return;
+    }
+    store_planes(offset, w);
+}
