@@ -1,38 +1,48 @@
 // The emulated adapter. Display memory is one 32-bit word per byte address, byte p holding plane
 // p, so a CPU write is a handful of whole-word operations; the masks the registers imply are
 // worked out when a register is written. A chunky copy of the shown part (one palette slot per
-// pixel) follows every write, and tiles of it are marked for the host to repaint. The state the
-// inline port, read and write calls in vga.h share lives in vga_detail::adapter.
+// pixel) catches up with the writes when it is read, and tiles of it are marked for the host to
+// repaint. The state the
+// inline port, read and write calls in vga.h share lives in vga_detail.
 #include "platform/vga.h"
 
 #include <cstring>
 
-vga_detail::adapter_state vga_detail::adapter;
+namespace vga_detail {
+uint32_t latches;
+uint32_t bit_mask_word, set_reset_word, compare_word, dont_care_word;
+uint8_t colour_writes, read_compare, read_shift;
+uint32_t colour_term, latch_term;
+uint8_t graphics_index;
+uint8_t graphics[9];
+uint32_t planes[65536];
+uint8_t slots[SCREEN_WIDTH * SCREEN_HEIGHT];
+uint8_t written[ALL_PIECES];
+uint8_t written_chunks[ALL_PIECES >> CHUNK_SHIFT];
+}  // namespace vga_detail
 
 namespace {
 
-using vga_detail::adapter;
+using vga_detail::bit_mask_word;
 using vga_detail::CHUNK_SHIFT;
+using vga_detail::compare_word;
+using vga_detail::dont_care_word;
+using vga_detail::graphics;
+using vga_detail::graphics_index;
+using vga_detail::latches;
+using vga_detail::MARK_BEHIND;
+using vga_detail::MARK_REPAINT;
 using vga_detail::PIECES;
 using vga_detail::PIECES_PER_ROW;
-using vga_detail::SHOWN_BYTES;
-using vga_detail::spread_to_slots;
+using vga_detail::planes;
+using vga_detail::set_reset_word;
+using vga_detail::SHOWN_CHUNKS;
+using vga_detail::slots;
 using vga_detail::store_planes;
+using vga_detail::written;
+using vga_detail::written_chunks;
 
 constexpr int TILE_COUNT = VGA_TILES_X * VGA_TILES_Y;
-
-// Short names for the shared parts.
-constexpr auto& planes = adapter.planes;
-constexpr auto& latches = adapter.latches;
-constexpr auto& slots = adapter.slots;
-constexpr auto& graphics = adapter.graphics;
-constexpr auto& graphics_index = adapter.graphics_index;
-constexpr auto& set_reset_word = adapter.set_reset_word;
-constexpr auto& compare_word = adapter.compare_word;
-constexpr auto& dont_care_word = adapter.dont_care_word;
-constexpr auto& bit_mask_word = adapter.bit_mask_word;
-constexpr auto& written = adapter.written;
-constexpr auto& written_chunks = adapter.written_chunks;
 
 uint8_t sequencer[5];
 uint8_t sequencer_index;
@@ -67,15 +77,82 @@ constexpr uint32_t plane_word(unsigned bits) {
            ((bits & 8) ? 0xFF000000u : 0);
 }
 
+// A plane byte spread to 8 chunky bytes: byte i of the result is bit 7 - i of the plane byte.
+struct spread_table {
+    uint64_t entry[256];
+    constexpr spread_table() : entry() {
+        for (int b = 0; b < 256; b++) {
+            uint64_t v = 0;
+            for (int i = 0; i < 8; i++) {
+                if (b & (0x80 >> i)) {
+                    v |= (uint64_t)1 << (8 * i);
+                }
+            }
+            entry[b] = v;
+        }
+    }
+};
+constexpr spread_table SPREAD;
+
+// The chunky pixels of a shown byte address from its planes. Rows are 80 bytes of 8 pixels, so
+// byte address a starts at chunky pixel 8a.
+inline void spread_to_slots(unsigned offset) {
+    uint32_t w = planes[offset];
+    uint64_t chunky = SPREAD.entry[w & 0xFF] | SPREAD.entry[(w >> 8) & 0xFF] << 1 |
+                      SPREAD.entry[(w >> 16) & 0xFF] << 2 | SPREAD.entry[w >> 24] << 3;
+    std::memcpy(&slots[8 * offset], &chunky, 8);
+}
+
 constexpr uint32_t PLANE_WORDS[16] = {
     plane_word(0), plane_word(1), plane_word(2),  plane_word(3),  plane_word(4),  plane_word(5),
     plane_word(6), plane_word(7), plane_word(8),  plane_word(9),  plane_word(10), plane_word(11),
     plane_word(12), plane_word(13), plane_word(14), plane_word(15)};
 
+// One mark bit in each of eight bytes.
+constexpr uint64_t EVERY_BYTE = 0x0101010101010101ull;
+
+// Whether any chunk holds a mark of the kind.
+bool any_chunk_marked(uint8_t kind) {
+    uint8_t all = 0;
+    for (int chunk = 0; chunk < SHOWN_CHUNKS; chunk++) {
+        all = (uint8_t)(all | written_chunks[chunk]);
+    }
+    return (all & kind) != 0;
+}
+
+// The chunky copy of every piece a CPU write left behind, spread again from the planes.
+void catch_up_slots() {
+    if (!any_chunk_marked(MARK_BEHIND)) {
+        return;
+    }
+    constexpr int CHUNK_PIECES = 1 << CHUNK_SHIFT;
+    for (int chunk = 0; chunk < SHOWN_CHUNKS; chunk++) {
+        if (!(written_chunks[chunk] & MARK_BEHIND)) {
+            continue;
+        }
+        written_chunks[chunk] = (uint8_t)(written_chunks[chunk] & ~MARK_BEHIND);
+        int end = (chunk + 1) * CHUNK_PIECES < PIECES ? (chunk + 1) * CHUNK_PIECES : PIECES;
+        for (int first = chunk * CHUNK_PIECES; first < end; first += 8) {
+            uint64_t marks;
+            std::memcpy(&marks, written + first, 8);
+            uint64_t behind = marks & (EVERY_BYTE * MARK_BEHIND);
+            if (!behind) {
+                continue;
+            }
+            marks &= ~behind;
+            std::memcpy(written + first, &marks, 8);
+            for (; behind; behind &= behind - 1) {
+                unsigned piece = (unsigned)first + (unsigned)__builtin_ctzll(behind) / 8;
+                spread_to_slots(2 * piece);
+                spread_to_slots(2 * piece + 1);
+            }
+        }
+    }
+}
+
 // Tiles drawn in since the marks were last gathered: repainted, and what they hold forgotten.
 void gather_written() {
-    uint8_t none[sizeof written_chunks] = {};
-    if (std::memcmp(written_chunks, none, sizeof none) == 0) {
+    if (!any_chunk_marked(MARK_REPAINT)) {
         return;
     }
     constexpr int WORDS = PIECES_PER_ROW / 8;
@@ -84,12 +161,14 @@ void gather_written() {
         int first = tile_y * TILE_PIECES;
         bool drawn = false;
         for (int chunk = first >> CHUNK_SHIFT; chunk <= (first + TILE_PIECES - 1) >> CHUNK_SHIFT; chunk++) {
-            drawn = drawn || written_chunks[chunk];
+            drawn = drawn || (written_chunks[chunk] & MARK_REPAINT);
         }
         if (!drawn) {
             continue;
         }
-        // Eight pieces a word: the words of the tile row's 16 lines folded, then cleared.
+        // Eight pieces a word: the words of the tile row's 16 lines folded, then the repaint
+        // marks cleared.
+        constexpr uint64_t REPAINT_BYTES = EVERY_BYTE * MARK_REPAINT;
         for (int k = 0; k < WORDS; k++) {
             uint8_t* column = written + first + 8 * k;
             uint64_t fold = 0;
@@ -98,11 +177,15 @@ void gather_written() {
                 std::memcpy(&marks, column + r * PIECES_PER_ROW, 8);
                 fold |= marks;
             }
+            fold &= REPAINT_BYTES;
             if (!fold) {
                 continue;
             }
             for (int r = 0; r < VGA_TILE; r++) {
-                std::memset(column + r * PIECES_PER_ROW, 0, 8);
+                uint64_t marks;
+                std::memcpy(&marks, column + r * PIECES_PER_ROW, 8);
+                marks &= ~REPAINT_BYTES;
+                std::memcpy(column + r * PIECES_PER_ROW, &marks, 8);
             }
             for (; fold; fold &= fold - 1) {
                 int tile_x = 8 * k + __builtin_ctzll(fold) / 8;
@@ -112,13 +195,15 @@ void gather_written() {
             }
         }
     }
-    std::memset(written_chunks, 0, sizeof written_chunks);
+    for (int chunk = 0; chunk < SHOWN_CHUNKS; chunk++) {
+        written_chunks[chunk] = (uint8_t)(written_chunks[chunk] & ~MARK_REPAINT);
+    }
 }
 
 // Follows a change of the read mode or Read Map Select.
 void derive_read(uint8_t mode_register, uint8_t map_select) {
-    adapter.read_compare = (mode_register >> 3) & 1;
-    adapter.read_shift = (uint8_t)(8 * (map_select & 3));
+    vga_detail::read_compare = (mode_register >> 3) & 1;
+    vga_detail::read_shift = (uint8_t)(8 * (map_select & 3));
 }
 
 uint32_t combine(uint32_t data) {
@@ -130,10 +215,16 @@ uint32_t combine(uint32_t data) {
     }
 }
 
-// Follows a change of write mode, function, Set/Reset enable or map mask.
+// Follows a change of write mode, function, Set/Reset, its enable or the map mask.
 void choose_write_rule() {
-    bool colour_only = write_mode == 0 && enable_word == 0xFFFFFFFFu && map_mask_word == 0xFFFFFFFFu;
-    adapter.write_rule = colour_only ? (uint8_t)logic_function : (uint8_t)vga_detail::WRITE_ANY;
+    vga_detail::colour_writes = write_mode == 0 && enable_word == 0xFFFFFFFFu && map_mask_word == 0xFFFFFFFFu;
+    uint32_t c = set_reset_word;
+    switch (logic_function) {
+    case 1: vga_detail::colour_term = 0; vga_detail::latch_term = c; break;
+    case 2: vga_detail::colour_term = c; vga_detail::latch_term = ~c; break;
+    case 3: vga_detail::colour_term = c; vga_detail::latch_term = 0xFFFFFFFFu; break;
+    default: vga_detail::colour_term = c; vga_detail::latch_term = 0; break;
+    }
 }
 
 // Only what the written register implies is worked out again: the glyph writer changes the Bit
@@ -141,7 +232,10 @@ void choose_write_rule() {
 void derive_graphics(uint8_t index) {
     uint8_t value = graphics[index];
     switch (index) {
-    case 0: set_reset_word = PLANE_WORDS[value & 15]; break;
+    case 0:
+        set_reset_word = PLANE_WORDS[value & 15];
+        choose_write_rule();
+        break;
     case 1:
         enable_word = PLANE_WORDS[value & 15];
         choose_write_rule();
@@ -218,6 +312,7 @@ void palette_changed() {
     }
     palette_serial++;
     refresh_pairs();
+    catch_up_slots();
     gather_written();
     for (int tile = 0; tile < TILE_COUNT; tile++) {
         for (unsigned unknown = changed & ~tile_known[tile]; unknown; unknown &= unknown - 1) {
@@ -361,7 +456,7 @@ void vga_put_pixel(int x, int y, uint8_t colour) {
     uint32_t& w = planes[uy * SCREEN_BYTES_PER_ROW + (ux >> 3)];
     w = (w & ~bit) | (PLANE_WORDS[colour & 15] & bit);
     slots[uy * SCREEN_WIDTH + ux] = colour & 15;
-    vga_detail::mark_piece(uy * PIECES_PER_ROW + ux / VGA_TILE);
+    vga_detail::mark_repaint(uy * PIECES_PER_ROW + ux / VGA_TILE);
 }
 
 void vga_xor_pixel(int x, int y, uint8_t colour) {
@@ -372,7 +467,7 @@ void vga_xor_pixel(int x, int y, uint8_t colour) {
     uint32_t bit = (0x80u >> (ux & 7)) * 0x01010101u;
     planes[uy * SCREEN_BYTES_PER_ROW + (ux >> 3)] ^= PLANE_WORDS[colour & 15] & bit;
     slots[uy * SCREEN_WIDTH + ux] ^= colour & 15;
-    vga_detail::mark_piece(uy * PIECES_PER_ROW + ux / VGA_TILE);
+    vga_detail::mark_repaint(uy * PIECES_PER_ROW + ux / VGA_TILE);
 }
 
 void vga_fill_span(int y, int x0, int x1, uint8_t colour) {
@@ -395,20 +490,22 @@ void vga_fill_span(int y, int x0, int x1, uint8_t colour) {
         first_mask &= last_mask;
     }
     // Whole bytes in between take the colour in every plane and eight chunky pixels at once; the
-    // two ends are spread from their planes.
+    // two ends are spread from their planes. Pieces a CPU write left behind stay marked so.
     for (int b = first + 1; b < last; b++) {
         planes[b] = colour_word;
         std::memcpy(&slots[8 * b], &colour_chunky, 8);
     }
-    spread_to_slots(first, (planes[first] & ~first_mask) | (colour_word & first_mask));
+    planes[first] = (planes[first] & ~first_mask) | (colour_word & first_mask);
+    spread_to_slots(first);
     if (last != first) {
-        spread_to_slots(last, (planes[last] & ~last_mask) | (colour_word & last_mask));
+        planes[last] = (planes[last] & ~last_mask) | (colour_word & last_mask);
+        spread_to_slots(last);
     }
     for (int piece = first / 2; piece <= last / 2; piece++) {
-        written[piece] = 1;
+        written[piece] |= MARK_REPAINT;
     }
-    written_chunks[first / 2 >> CHUNK_SHIFT] = 1;
-    written_chunks[last / 2 >> CHUNK_SHIFT] = 1;
+    written_chunks[first / 2 >> CHUNK_SHIFT] |= MARK_REPAINT;
+    written_chunks[last / 2 >> CHUNK_SHIFT] |= MARK_REPAINT;
 }
 
 uint8_t vga_palette_register(uint8_t slot) {
@@ -435,6 +532,7 @@ void vga_set_dac(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
 }
 
 const uint8_t* vga_slots() {
+    catch_up_slots();
     return slots;
 }
 
@@ -447,6 +545,7 @@ uint32_t vga_palette_serial() {
 }
 
 void vga_to_rgba(uint32_t* frame) {
+    catch_up_slots();
     // Slots are below 16, so OR-ing each byte with the next one's low nibble moved up gives a
     // pair index in every even byte. Frames are little-endian words of red, green, blue, alpha.
     for (int i = 0; i < SCREEN_WIDTH * SCREEN_HEIGHT; i += 8) {

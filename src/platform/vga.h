@@ -3,7 +3,6 @@
 // controller's palette registers and the DAC. Hosts read the picture through the presenting calls.
 #pragma once
 #include <cstdint>
-#include <cstring>
 
 constexpr int SCREEN_WIDTH = 640;
 constexpr int SCREEN_HEIGHT = 480;
@@ -49,8 +48,9 @@ void vga_set_palette_register(uint8_t slot, uint8_t dac_index);
 void vga_get_dac(uint8_t index, uint8_t* red, uint8_t* green, uint8_t* blue);
 void vga_set_dac(uint8_t index, uint8_t red, uint8_t green, uint8_t blue);
 
-// Presenting. vga_slots is one byte per pixel, row-major, each the pixel's palette slot 0-15, kept
-// in step with the planes on every write.
+// Presenting. vga_slots is one byte per pixel, row-major, each the pixel's palette slot 0-15. It
+// is brought up to date from the planes when asked for, so the pointer shows the screen as it was
+// at the call: ask again after drawing.
 const uint8_t* vga_slots();
 // The colours the 16 slots show now, 0-63 per component.
 void vga_slot_colours(uint8_t rgb[16][3]);
@@ -76,76 +76,59 @@ void vga_mark_all_dirty();
 // Nothing outside vga.h and vga.cpp touches vga_detail.
 namespace vga_detail {
 
-constexpr int SHOWN_BYTES = SCREEN_BYTES_PER_ROW * SCREEN_HEIGHT;  // 38400; the rest is not shown
 // Drawing marks 16-pixel pieces of rows (a tile's width), one store each; a second mark per 512
-// pieces lets the gathering pass over what was not drawn in.
+// pieces lets the passes over the marks skip what was not drawn in. A mark has two bits: the
+// piece's tile is to be repainted, and the piece's chunky copy is behind its planes. CPU writes
+// past the shown part mark pieces too, which saves them a test, but nothing looks at those.
 constexpr int PIECES_PER_ROW = SCREEN_WIDTH / VGA_TILE;
 constexpr int PIECES = PIECES_PER_ROW * SCREEN_HEIGHT;
+constexpr int ALL_PIECES = 65536 / 2;
 constexpr int CHUNK_SHIFT = 9;
+constexpr int SHOWN_CHUNKS = (PIECES + (1 << CHUNK_SHIFT) - 1) >> CHUNK_SHIFT;
+static_assert(PIECES % 8 == 0, "the passes take the marks eight at a time");
+constexpr uint8_t MARK_REPAINT = 1;
+constexpr uint8_t MARK_BEHIND = 2;
 
-// How a CPU write combines, chosen when a register it depends on changes. The four colour rules
-// are the glyph writer's setting: write mode 0, Set/Reset enabled and the map mask open on every
-// plane, so the colour meets the latches under the bit mask and the CPU byte does not count.
-enum write_rule_kind : uint8_t { WRITE_COLOUR_REPLACE, WRITE_COLOUR_AND, WRITE_COLOUR_OR, WRITE_COLOUR_XOR, WRITE_ANY };
 
-struct adapter_state {
-    uint32_t latches;
-    // Derived from the registers: a plane's byte is FFh where the register's bit for it is set.
-    uint32_t bit_mask_word, set_reset_word, compare_word, dont_care_word;
-    uint8_t write_rule;    // a write_rule_kind
-    uint8_t read_compare;  // read mode 1
-    uint8_t read_shift;    // 8 x Read Map Select
-    uint8_t graphics_index;
-    uint8_t graphics[9];
-    // Display memory: one word per byte address, byte p holding plane p.
-    uint32_t planes[65536];
-    // The chunky copy of the shown part, one palette slot per pixel.
-    uint8_t slots[SCREEN_WIDTH * SCREEN_HEIGHT];
-    uint8_t written[PIECES];
-    uint8_t written_chunks[(PIECES >> CHUNK_SHIFT) + 1];
-};
-extern adapter_state adapter;
+// The adapter's state, each part its own object: the compiler then knows a store to one (the
+// byte-wide marks above all) leaves the others as they were, and keeps registers, latches and
+// masks in machine registers across a glyph row instead of loading them again after every store.
+extern uint32_t latches;
+// Derived from the registers: a plane's byte is FFh where the register's bit for it is set.
+extern uint32_t bit_mask_word, set_reset_word, compare_word, dont_care_word;
+// The glyph writer's setting, write mode 0 with Set/Reset enabled and the map mask open on every
+// plane, makes a write depend on the latches and the colour only, not on the CPU byte: the
+// function's result is then colour_term ^ (latches & latch_term), both worked out when a register
+// they depend on changes (replace: c, 0; AND: 0, c; OR: c, ~c; XOR: c, ~0). In any other setting
+// colour_writes is 0 and writes go out of line.
+extern uint8_t colour_writes;
+extern uint32_t colour_term, latch_term;
+extern uint8_t read_compare;  // read mode 1
+extern uint8_t read_shift;    // 8 x Read Map Select
+extern uint8_t graphics_index;
+extern uint8_t graphics[9];
+// Display memory: one word per byte address, byte p holding plane p.
+extern uint32_t planes[65536];
+// The chunky copy of the shown part, one palette slot per pixel; CPU writes leave it behind and
+// it catches up piece by piece when it is read.
+extern uint8_t slots[SCREEN_WIDTH * SCREEN_HEIGHT];
+extern uint8_t written[ALL_PIECES];
+extern uint8_t written_chunks[ALL_PIECES >> CHUNK_SHIFT];
 
-// A plane byte spread to 8 chunky bytes: byte i of the result is bit 7 - i of the plane byte.
-struct spread_table {
-    uint64_t entry[256];
-    constexpr spread_table() : entry() {
-        for (int b = 0; b < 256; b++) {
-            uint64_t v = 0;
-            for (int i = 0; i < 8; i++) {
-                if (b & (0x80 >> i)) {
-                    v |= (uint64_t)1 << (8 * i);
-                }
-            }
-            entry[b] = v;
-        }
-    }
-};
-inline constexpr spread_table SPREAD;
-
-// A shown byte address takes the planes w. Rows are 80 bytes of 8 pixels, so byte address a
-// starts at chunky pixel 8a.
-inline void spread_to_slots(unsigned offset, uint32_t w) {
-    adapter.planes[offset] = w;
-    uint64_t chunky = SPREAD.entry[w & 0xFF] | SPREAD.entry[(w >> 8) & 0xFF] << 1 |
-                      SPREAD.entry[(w >> 16) & 0xFF] << 2 | SPREAD.entry[w >> 24] << 3;
-    std::memcpy(&adapter.slots[8 * offset], &chunky, 8);
-}
-
-inline void mark_piece(unsigned piece) {
-    adapter.written[piece] = 1;
-    adapter.written_chunks[piece >> CHUNK_SHIFT] = 1;
+// For writes that keep the chunky copy of their pixels exact themselves.
+inline void mark_repaint(unsigned piece) {
+    written[piece] |= MARK_REPAINT;
+    written_chunks[piece >> CHUNK_SHIFT] |= MARK_REPAINT;
 }
 
 // Every CPU write marks its piece (byte address a lies in piece a / 2), whether or not a pixel
-// changes: a test for it would cost more, a branch the glyph rows make hard to predict.
+// changes: a test for it would cost more, a branch the glyph rows make hard to predict. The
+// chunky copy is left behind: a glyph row writes the same byte twice and neighbouring cells share
+// pieces, so spreading once when the copy is read costs a fraction of spreading every write.
 inline void store_planes(uint16_t offset, uint32_t w) {
-    if (offset >= SHOWN_BYTES) {
-        adapter.planes[offset] = w;
-        return;
-    }
-    spread_to_slots(offset, w);
-    mark_piece(offset >> 1);
+    planes[offset] = w;
+    written[offset >> 1] = MARK_REPAINT | MARK_BEHIND;
+    written_chunks[offset >> (CHUNK_SHIFT + 1)] = MARK_REPAINT | MARK_BEHIND;
 }
 
 // Out of line in vga.cpp: any port but the graphics controller's, any register but the Bit
@@ -157,43 +140,39 @@ void write_any(uint16_t offset, uint8_t value);
 
 // The glyph writer sends a Bit Mask before every byte it writes, so that case comes first.
 inline void outportb(uint16_t port, uint8_t value) {
-    vga_detail::adapter_state& s = vga_detail::adapter;
-    if (port == VGA_GRAPHICS_DATA && s.graphics_index == 8) {
-        s.graphics[8] = value;
-        s.bit_mask_word = value * 0x01010101u;
+    using namespace vga_detail;
+    if (port == VGA_GRAPHICS_DATA && graphics_index == 8) {
+        graphics[8] = value;
+        bit_mask_word = value * 0x01010101u;
     } else if (port == VGA_GRAPHICS_INDEX) {
-        s.graphics_index = value & 0x0F;
+        graphics_index = value & 0x0F;
     } else {
-        vga_detail::outportb_other(port, value);
+        outportb_other(port, value);
     }
 }
 
 // Read mode 0: the byte of the plane Read Map Select picks. Read mode 1, colour compare: a bit is
 // 1 where every plane that counts matches the compare colour.
 inline uint8_t vga_read(uint16_t offset) {
-    vga_detail::adapter_state& s = vga_detail::adapter;
-    uint32_t w = s.planes[offset];
-    s.latches = w;
-    if (!s.read_compare) {
-        return (uint8_t)(w >> s.read_shift);
+    using namespace vga_detail;
+    uint32_t w = planes[offset];
+    latches = w;
+    if (!read_compare) {
+        return (uint8_t)(w >> read_shift);
     }
-    uint32_t differ = (w ^ s.compare_word) & s.dont_care_word;
+    uint32_t differ = (w ^ compare_word) & dont_care_word;
     differ |= differ >> 16;
     differ |= differ >> 8;
     return (uint8_t)~differ;
 }
 
+// The bit mask picks, bit by bit, the function's result or the latch.
 inline void vga_write(uint16_t offset, uint8_t value) {
     using namespace vga_detail;
-    const adapter_state& s = adapter;
-    uint32_t latches = s.latches, colour = s.set_reset_word, mask = s.bit_mask_word;
-    uint32_t w;
-    switch (s.write_rule) {
-    case WRITE_COLOUR_REPLACE: w = (colour & mask) | (latches & ~mask); break;
-    case WRITE_COLOUR_AND: w = latches & (colour | ~mask); break;
-    case WRITE_COLOUR_OR: w = latches | (colour & mask); break;
-    case WRITE_COLOUR_XOR: w = latches ^ (colour & mask); break;
-    default: write_any(offset, value); return;
+    if (!colour_writes) {
+        write_any(offset, value);
+        return;
     }
-    store_planes(offset, w);
+    uint32_t result = colour_term ^ (latches & latch_term);
+    store_planes(offset, latches ^ ((result ^ latches) & bit_mask_word));
 }

@@ -18,7 +18,8 @@ static void graphics_register(uint8_t index, uint8_t value) {
 }
 
 // The read loads the latches; what is written does not matter while Enable Set/Reset is 0Fh.
-static void latched_write(uint16_t offset) {
+// Forced inline: 48 of these a cell, and as calls they cost about a tenth of a year page.
+__attribute__((always_inline)) static inline void latched_write(uint16_t offset) {
     uint8_t screen = vga_read(offset);
     vga_write(offset, screen);
 }
