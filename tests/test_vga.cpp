@@ -406,31 +406,64 @@ TEST(VgaDirty, PaletteChangeMarksTheTilesShowingTheSlot) {
     t = take();
     EXPECT_EQ(t.count(), 3);
     EXPECT_EQ(t.tiles[0][0] + t.tiles[29][39] + t.tiles[6][6], 3);
+
+    // Slot 9 put by a CPU write and the palette changed at once, no one having read the screen in
+    // between: the tile is found all the same.
+    graphics_register(0, 9);
+    graphics_register(1, 0x0F);
+    graphics_register(8, 0x01);
+    vga_read(80 * 400 + 50);  // tile (25, 25)
+    vga_write(80 * 400 + 50, 0);
+    graphics_register(1, 0x00);
+    graphics_register(8, 0xFF);
+    take();
+    vga_set_palette_register(9, 0x02);
+    t = take();
+    EXPECT_EQ(t.count(), 4);
+    EXPECT_EQ(t.tiles[25][25], 1);
 }
 
+// Pixels where the chunky copy and the planes disagree.
+int shadow_mismatches() {
+    const uint8_t* slots = vga_slots();
+    int mismatches = 0;
+    for (int y = 0; y < SCREEN_HEIGHT; y++) {
+        for (int x = 0; x < SCREEN_WIDTH; x++) {
+            mismatches += slots[y * SCREEN_WIDTH + x] != vga_get_pixel(x, y);
+        }
+    }
+    return mismatches;
+}
+
+// The copy is read now and then in the middle, as hosts and palette changes read it, and must be
+// right each time: CPU writes leave it behind and it catches up when read.
 TEST(VgaShadow, StaysInStepWithThePlanesThroughAnyMixOfWrites) {
     vga_reset();
     std::mt19937 random(99);
+    uint8_t tiles[VGA_TILES_Y][VGA_TILES_X];
     for (int i = 0; i < 5000; i++) {
-        switch (random() % 6) {
+        if (i % 625 == 0) {
+            ASSERT_EQ(shadow_mismatches(), 0) << "after " << i << " steps";
+        }
+        switch (random() % 10) {
         case 0: graphics_register((uint8_t)(random() % 9), (uint8_t)random()); break;
         case 1: map_mask((uint8_t)random()); break;
         case 2: vga_read((uint16_t)(random() % 38400)); break;
         case 3: vga_put_pixel((int)(random() % 700) - 30, (int)(random() % 520) - 20, (uint8_t)random()); break;
         case 4: vga_xor_pixel((int)(random() % 640), (int)(random() % 480), (uint8_t)random()); break;
+        case 5: vga_set_palette_register((uint8_t)(random() % 16), (uint8_t)random()); break;
+        case 6: vga_fill_span((int)(random() % 480), (int)(random() % 700) - 30, (int)(random() % 700) - 30, (uint8_t)random()); break;
+        case 7: vga_take_dirty(tiles); break;
         default: vga_write((uint16_t)random(), (uint8_t)random()); break;
         }
     }
     vga_fill_span(10, 700, -3, 11);
+    EXPECT_EQ(shadow_mismatches(), 0);
     const uint8_t* slots = vga_slots();
-    int mismatches = 0, lit = 0;
-    for (int y = 0; y < SCREEN_HEIGHT; y++) {
-        for (int x = 0; x < SCREEN_WIDTH; x++) {
-            mismatches += slots[y * SCREEN_WIDTH + x] != vga_get_pixel(x, y);
-            lit += slots[y * SCREEN_WIDTH + x] != 0;
-        }
+    int lit = 0;
+    for (int i = 0; i < SCREEN_WIDTH * SCREEN_HEIGHT; i++) {
+        lit += slots[i] != 0;
     }
-    EXPECT_EQ(mismatches, 0);
     EXPECT_GT(lit, 640) << "the mix drew something";
     for (int x = 0; x < SCREEN_WIDTH; x++) {
         ASSERT_EQ(vga_get_pixel(x, 10), 11) << "the span reaches both edges, x " << x;
