@@ -456,7 +456,7 @@ void vga_put_pixel(int x, int y, uint8_t colour) {
     uint32_t& w = planes[uy * SCREEN_BYTES_PER_ROW + (ux >> 3)];
     w = (w & ~bit) | (PLANE_WORDS[colour & 15] & bit);
     slots[uy * SCREEN_WIDTH + ux] = colour & 15;
-    vga_detail::mark_repaint(uy * PIECES_PER_ROW + ux / VGA_TILE);
+    vga_detail::mark_pixel(uy * PIECES_PER_ROW + ux / VGA_TILE);
 }
 
 void vga_xor_pixel(int x, int y, uint8_t colour) {
@@ -467,7 +467,7 @@ void vga_xor_pixel(int x, int y, uint8_t colour) {
     uint32_t bit = (0x80u >> (ux & 7)) * 0x01010101u;
     planes[uy * SCREEN_BYTES_PER_ROW + (ux >> 3)] ^= PLANE_WORDS[colour & 15] & bit;
     slots[uy * SCREEN_WIDTH + ux] ^= colour & 15;
-    vga_detail::mark_repaint(uy * PIECES_PER_ROW + ux / VGA_TILE);
+    vga_detail::mark_pixel(uy * PIECES_PER_ROW + ux / VGA_TILE);
 }
 
 void vga_fill_span(int y, int x0, int x1, uint8_t colour) {
@@ -501,7 +501,15 @@ void vga_fill_span(int y, int x0, int x1, uint8_t colour) {
         planes[last] = (planes[last] & ~last_mask) | (colour_word & last_mask);
         spread_to_slots(last);
     }
-    for (int piece = first / 2; piece <= last / 2; piece++) {
+    // The repaint mark is added to what the pieces hold, eight at a time.
+    int piece = first / 2;
+    for (; piece + 8 <= last / 2 + 1; piece += 8) {
+        uint64_t marks;
+        std::memcpy(&marks, written + piece, 8);
+        marks |= EVERY_BYTE * MARK_REPAINT;
+        std::memcpy(written + piece, &marks, 8);
+    }
+    for (; piece <= last / 2; piece++) {
         written[piece] |= MARK_REPAINT;
     }
     written_chunks[first / 2 >> CHUNK_SHIFT] |= MARK_REPAINT;

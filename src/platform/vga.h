@@ -115,10 +115,11 @@ extern uint8_t slots[SCREEN_WIDTH * SCREEN_HEIGHT];
 extern uint8_t written[ALL_PIECES];
 extern uint8_t written_chunks[ALL_PIECES >> CHUNK_SHIFT];
 
-// For writes that keep the chunky copy of their pixels exact themselves.
-inline void mark_repaint(unsigned piece) {
-    written[piece] |= MARK_REPAINT;
-    written_chunks[piece >> CHUNK_SHIFT] |= MARK_REPAINT;
+// A single pixel's write sets its chunky pixel itself but marks the piece as a CPU write does:
+// plain stores, where adding to the mark would make each pixel of a line wait for the last.
+inline void mark_pixel(unsigned piece) {
+    written[piece] = MARK_REPAINT | MARK_BEHIND;
+    written_chunks[piece >> CHUNK_SHIFT] = MARK_REPAINT | MARK_BEHIND;
 }
 
 // Every CPU write marks its piece (byte address a lies in piece a / 2), whether or not a pixel
