@@ -89,7 +89,6 @@ static_assert(PIECES % 8 == 0, "the passes take the marks eight at a time");
 constexpr uint8_t MARK_REPAINT = 1;
 constexpr uint8_t MARK_BEHIND = 2;
 
-
 // The adapter's state, each part its own object: the compiler then knows a store to one (the
 // byte-wide marks above all) leaves the others as they were, and keeps registers, latches and
 // masks in machine registers across a glyph row instead of loading them again after every store.
