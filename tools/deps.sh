@@ -3,7 +3,7 @@
 # Usage: tools/deps.sh build|test
 set -euo pipefail
 
-build_packages=(cmake make g++ pkg-config libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev)
+build_packages=(cmake make g++ pkg-config libsdl2-dev libx11-dev libpng-dev libgtest-dev libbenchmark-dev)
 test_packages=(xvfb x11-utils x11-apps xdotool openbox desktop-file-utils imagemagick sox faketime libfaketime clang libclang-rt-14-dev dbus)
 
 wanted=("${build_packages[@]}")

@@ -12,9 +12,30 @@
 #include <cstdio>
 #include <ctime>
 
+#ifdef ORV_HAVE_X11
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
+#endif
+
 #include "platform/sdl_host.h"
 
 namespace {
+
+#ifdef ORV_HAVE_X11
+XErrorHandler default_x_error = nullptr;
+
+// SDL ends its wait for events by sending a message to the window from a second connection of
+// its own. When a key ends the program during such a wait, the server may take that message only
+// after the window is destroyed, and the BadWindow that comes back is read while SDL closes the
+// connection, where Xlib's default handler would end the program with status 1. Nothing is lost
+// by such a message going nowhere; every other error goes to the default handler as before.
+int x_error(Display* display, XErrorEvent* error) {
+    if (error->request_code == X_SendEvent && error->error_code == BadWindow) {
+        return 0;
+    }
+    return default_x_error ? default_x_error(display, error) : 0;
+}
+#endif
 
 constexpr int POLLS_PER_WAIT = 16;
 constexpr int64_t HUNDREDTH_NS = 10000000;
@@ -146,6 +167,11 @@ bool sdl_host_open() {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_APP_NAME, "Orvantilex");
+#ifdef ORV_HAVE_X11
+    // Before SDL's own: SDL passes on what it does not handle to the handler it found, and puts
+    // that one back before it closes its connections.
+    default_x_error = XSetErrorHandler(x_error);
+#endif
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "orvantilex: cannot open the display: %s\n", SDL_GetError());
         return false;

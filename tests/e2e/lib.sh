@@ -45,19 +45,39 @@ WM_PID=
 PROG_PID=
 WID=
 
+# Ends a process started here: asks it with SIGTERM, and after 3 s of no answer prints where it
+# hangs (when gdb is there) and kills it, so that a stuck program fails its test instead of
+# holding the run until the test's time limit.
+stop_process() {
+    local pid=$1 what=$2
+    kill -0 "$pid" 2>/dev/null || { wait "$pid" 2>/dev/null || true; return 0; }
+    kill "$pid" 2>/dev/null || true
+    for _ in $(seq 60); do
+        kill -0 "$pid" 2>/dev/null || break
+        [ "$(awk '{ print $3 }' "/proc/$pid/stat" 2>/dev/null)" = Z ] && break
+        sleep 0.05
+    done
+    if kill -0 "$pid" 2>/dev/null && [ "$(awk '{ print $3 }' "/proc/$pid/stat" 2>/dev/null)" != Z ]; then
+        echo "-- $what (pid $pid) did not end on SIGTERM within 3 s" >&2
+        if [ "$what" = "the program" ] && command -v gdb >/dev/null 2>&1; then
+            timeout 20 gdb -p "$pid" -batch -ex "thread apply all bt" 2>/dev/null | grep -E '^(#|Thread)' | head -60 >&2 || true
+        fi
+        kill -9 "$pid" 2>/dev/null || true
+    fi
+    wait "$pid" 2>/dev/null || true
+}
+
 cleanup() {
-    if [ -n "$PROG_PID" ] && kill -0 "$PROG_PID" 2>/dev/null; then
-        kill "$PROG_PID" 2>/dev/null || true
-        wait "$PROG_PID" 2>/dev/null || true
+    local status=$?
+    if [ -n "$PROG_PID" ]; then
+        stop_process "$PROG_PID" "the program"
     fi
-    if [ -n "$WM_PID" ]; then
-        kill "$WM_PID" 2>/dev/null || true
-        wait "$WM_PID" 2>/dev/null || true
+    if [ "$status" != 0 ] && [ "$status" != "$SKIP" ] && [ -s "$WORK/program.log" ]; then
+        echo "-- the program's output:" >&2
+        tail -20 "$WORK/program.log" >&2
     fi
-    if [ -n "$XVFB_PID" ]; then
-        kill "$XVFB_PID" 2>/dev/null || true
-        wait "$XVFB_PID" 2>/dev/null || true
-    fi
+    [ -z "$WM_PID" ] || stop_process "$WM_PID" "the window manager"
+    [ -z "$XVFB_PID" ] || stop_process "$XVFB_PID" "Xvfb"
     if [ -n "${KEEP_E2E_WORK:-}" ]; then
         echo "work files kept in $WORK"
     else
@@ -101,6 +121,11 @@ since() {
     awk -v a="$1" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.3f", b - a }'
 }
 
+# True once more than $2 seconds have passed since the moment $1.
+past() {
+    awk -v s="$(since "$1")" -v l="$2" 'BEGIN { exit !(s > l) }'
+}
+
 # Sleeps until $2 seconds after the moment $1.
 sleep_until() {
     local left
@@ -129,6 +154,48 @@ start_program() {
 # The window's size as "W H".
 window_size() {
     xwininfo -id "$WID" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }'
+}
+
+# wait_for_size W H LIMIT: waits for the window to become W x H (a window manager or a loaded
+# machine may take a while); false when it is not after LIMIT seconds.
+wait_for_size() {
+    local from w h
+    from=$(now)
+    while :; do
+        read -r w h < <(window_size)
+        [ "$w $h" = "$1 $2" ] && return 0
+        past "$from" "$3" && return 1
+        sleep 0.05
+    done
+}
+
+# shot_like OUT LIMIT MASK CANDIDATE.png...: takes shots of the window into OUT until one shows
+# what one of the candidates shows (see differing_pixels; MASK is "X0 Y0 X1 Y1" or ""), for up
+# to LIMIT seconds, so that a loaded machine's slower answer to a key or a click is waited for.
+# Sets LIKE to the matching candidate's place from 1, or 0, and DIFFS to the last try's counts.
+shot_like() {
+    local out=$1 limit=$2 mask=$3 from candidate d i
+    shift 3
+    from=$(now)
+    while :; do
+        shot "$out"
+        DIFFS=()
+        i=0
+        for candidate in "$@"; do
+            i=$((i + 1))
+            # shellcheck disable=SC2086 # the mask is four numbers or nothing
+            d=$(differing_pixels "$out" "$candidate" $mask)
+            DIFFS+=("$d")
+            if [ "$d" = 0 ]; then
+                LIKE=$i
+                return 0
+            fi
+        done
+        past "$from" "$limit" && break
+        sleep 0.1
+    done
+    LIKE=0
+    return 1
 }
 
 # shot OUT.png: the window, its black bars cut off and its whole-number scaling undone, so that
@@ -179,7 +246,7 @@ wait_for_exit() {
     local from
     from=$(now)
     while running; do
-        if awk -v s="$(since "$from")" -v l="$1" 'BEGIN { exit !(s > l) }'; then
+        if past "$from" "$1"; then
             fail "the program was still running $1 s after it was asked to end"
         fi
         sleep 0.01

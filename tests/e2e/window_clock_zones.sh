@@ -10,19 +10,17 @@ START="2024-06-15 23:59:50"
 # The pointer rests at screen (10, 470), over black in every view; its cursor is masked out.
 MASK=(10 470 20 479)
 
-compare_with_script() {  # WINDOW_SHOT WHAT SCRIPT...: passes when any of the scripts' shots matches
-    local window_shot=$1 what=$2 matched=
+compare_with_script() {  # WINDOW_SHOT WHAT SCRIPT...: passes when the window shows any script's shot
+    local window_shot=$1 what=$2 script candidates=() i=0
     shift 2
     for script in "$@"; do
-        script_shot "$WORK/script.png" "$script"
-        d=$(differing_pixels "$window_shot" "$WORK/script.png" "${MASK[@]}")
-        note "$zone, $what: $d pixels differ from the script runner's (${script##*$'\n'})"
-        if [ "$d" = 0 ]; then
-            matched=1
-            break
-        fi
+        i=$((i + 1))
+        script_shot "$WORK/script_$i.png" "$script"
+        candidates+=("$WORK/script_$i.png")
     done
-    [ -n "$matched" ] || fail "$zone, $what: the window does not show what the script runner shows"
+    shot_like "$window_shot" 2 "${MASK[*]}" "${candidates[@]}" || true
+    note "$zone, $what: ${DIFFS[*]} pixels differ from the script runner's (scripts ending: $(for script in "$@"; do printf '%s; ' "${script##*$'\n'}"; done))"
+    [ "$LIKE" != 0 ] || fail "$zone, $what: the window does not show what the script runner shows"
 }
 
 # start length hz, one line per tone, from a recording in the program's format (s16 mono 44.1 kHz).
@@ -88,10 +86,9 @@ wait 1.6"
     sleep_until "$STARTED" 16.5
     xdotool key --window "$WID" Escape
     sleep_until "$STARTED" 17.3
-    shot "$WORK/closed.png"
-    d=$(differing_pixels "$WORK/closed.png" "$WORK/year.png" "${MASK[@]}")
-    note "$zone, about box closed with Esc: $d pixels differ from the year page before it"
-    [ "$d" = 0 ] || fail "$zone: Esc did not close the about box and put the year page back"
+    shot_like "$WORK/closed.png" 2 "${MASK[*]}" "$WORK/year.png" || true
+    note "$zone, about box closed with Esc: ${DIFFS[*]} pixels differ from the year page before it"
+    [ "$LIKE" = 1 ] || fail "$zone: Esc did not close the about box and put the year page back"
 
     sleep_until "$STARTED" 17.6
     xdotool keydown --window "$WID" Escape  # the window is gone before a key release could reach it

@@ -14,11 +14,10 @@ script="clock $START
 mouse 10 470"
 
 expect_same() {  # WHAT SCRIPT_SO_FAR
-    shot "$WORK/window.png"
     script_shot "$WORK/script.png" "$2"
-    d=$(differing_pixels "$WORK/window.png" "$WORK/script.png" "${MASK[@]}")
-    note "$1: $d pixels differ from the script runner's"
-    [ "$d" = 0 ] || fail "$1: the window does not show what the script runner shows"
+    shot_like "$WORK/window.png" 3 "${MASK[*]}" "$WORK/script.png" || true
+    note "$1: ${DIFFS[*]} pixels differ from the script runner's"
+    [ "$LIKE" = 1 ] || fail "$1: the window does not show what the script runner shows"
 }
 
 # The tone of 11:00:00 blocks the program from 1.0 to 1.7 s; Enter comes in the middle of it.

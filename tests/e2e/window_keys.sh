@@ -19,67 +19,60 @@ read -r w h < <(window_size)
 
 # Window pixel (301, 201) is screen pixel (150, 100) at twice the size.
 xdotool mousemove --window "$WID" 301 201
-sleep_until "$STARTED" 2.5
-shot "$WORK/clock.png"
-best=
 for seconds in 1.5 2.5 3.5; do
-    script_shot "$WORK/script_clock.png" "clock $START
+    script_shot "$WORK/script_clock_$seconds.png" "clock $START
 mouse 150 100
 wait $seconds"
-    d=$(differing_pixels "$WORK/clock.png" "$WORK/script_clock.png" 150 100 160 116)
-    note "clock view against the script runner at +$seconds s: $d pixels differ"
-    [ "$d" = 0 ] && best=$seconds
 done
-[ -n "$best" ] || fail "the clock view matches the script runner's at no second near the shot"
+sleep_until "$STARTED" 2.5
+shot_like "$WORK/clock.png" 2 "150 100 160 116" "$WORK"/script_clock_{1.5,2.5,3.5}.png || true
+note "clock view against the script runner at +1.5, +2.5 and +3.5 s: ${DIFFS[*]} pixels differ"
+[ "$LIKE" != 0 ] || fail "the clock view matches the script runner's at no second near the shot"
 # The arrow: its tip's outline at (150, 100); two rows down its outline and its white fill.
 [ "$(pixel "$WORK/clock.png" 150 103)" = "0,0,0" ] || fail "no cursor outline at (150, 103): $(pixel "$WORK/clock.png" 150 103)"
 [ "$(pixel "$WORK/clock.png" 151 103)" = "255,255,255" ] || fail "no cursor fill at (151, 103): $(pixel "$WORK/clock.png" 151 103)"
-[ "$(pixel "$WORK/script_clock.png" 151 103)" != "255,255,255" ] || fail "the map under the cursor is white: the check proves nothing"
+[ "$(pixel "$WORK/script_clock_2.5.png" 151 103)" != "255,255,255" ] || fail "the map under the cursor is white: the check proves nothing"
 
-sleep_until "$STARTED" 3
-xdotool key --window "$WID" Return
-sleep_until "$STARTED" 4.5
-shot "$WORK/calendar.png"
 calendar_script="clock $START
 mouse 150 100
 wait 3
 key Enter
 wait 1.5"
 script_shot "$WORK/script_calendar.png" "$calendar_script"
-d=$(differing_pixels "$WORK/calendar.png" "$WORK/script_calendar.png" 150 100 160 116)
-note "calendar view after Enter: $d pixels differ from the script runner's"
-[ "$d" = 0 ] || fail "Enter did not show the calendar view as the script runner does"
+sleep_until "$STARTED" 3
+xdotool key --window "$WID" Return
+sleep_until "$STARTED" 4.5
+shot_like "$WORK/calendar.png" 3 "150 100 160 116" "$WORK/script_calendar.png" || true
+note "calendar view after Enter: ${DIFFS[*]} pixels differ from the script runner's"
+[ "$LIKE" = 1 ] || fail "Enter did not show the calendar view as the script runner does"
 
 # Resized, the window keeps the largest whole scale that fits, centred between black bars:
 # 1500 x 1000 still takes the screen twice, 1000 x 700 only once.
 for size in "1500 1000" "1000 700"; do
     xdotool windowsize "$WID" $size
-    sleep 0.4
-    read -r w h < <(window_size)
-    [ "$w $h" = "$size" ] || fail "the window did not take the size $size (${w}x$h)"
-    shot "$WORK/resized.png"
-    d=$(differing_pixels "$WORK/resized.png" "$WORK/script_calendar.png" 150 100 160 116)
-    note "window resized to $size: $d pixels differ from the calendar view"
-    [ "$d" = 0 ] || fail "resized to $size, the window does not show the screen scaled and centred"
+    # shellcheck disable=SC2086 # width and height
+    wait_for_size $size 5 || fail "the window did not take the size $size ($(window_size))"
+    shot_like "$WORK/resized.png" 3 "150 100 160 116" "$WORK/script_calendar.png" || true
+    note "window resized to $size: ${DIFFS[*]} pixels differ from the calendar view"
+    [ "$LIKE" = 1 ] || fail "resized to $size, the window does not show the screen scaled and centred"
 done
 xdotool windowsize "$WID" 1280 960
+wait_for_size 1280 960 5 || fail "the window did not take its first size again ($(window_size))"
 
-# A click on the menu item at screen (540, 5) goes back to the clock view.
-sleep_until "$STARTED" 6
-xdotool mousemove --window "$WID" 1081 11 click 1
-sleep_until "$STARTED" 7.5
-shot "$WORK/clock_again.png"
-best=
-for seconds in 0.5 1.5 2.5; do
-    script_shot "$WORK/script_clock_again.png" "$calendar_script
+# A click on the menu item at screen (540, 5) goes back to the clock view, which shows the time
+# whenever the click came: the candidates run a few seconds on from the planned moment.
+for seconds in 0.5 1.5 2.5 3.5 4.5; do
+    script_shot "$WORK/script_clock_again_$seconds.png" "$calendar_script
 wait 1.5
 click left 540 5
 wait $seconds"
-    d=$(differing_pixels "$WORK/clock_again.png" "$WORK/script_clock_again.png" 540 5 550 21)
-    note "clock view after the menu click, against the script runner +$seconds s after it: $d pixels differ"
-    [ "$d" = 0 ] && best=$seconds
 done
-[ -n "$best" ] || fail "the menu click did not bring back the clock view as the script runner shows it"
+sleep_until "$STARTED" 6
+xdotool mousemove --window "$WID" 1081 11 click 1
+sleep_until "$STARTED" 7.5
+shot_like "$WORK/clock_again.png" 3 "540 5 550 21" "$WORK"/script_clock_again_{0.5,1.5,2.5,3.5,4.5}.png || true
+note "clock view after the menu click, against the script runner +0.5 to +4.5 s after it: ${DIFFS[*]} pixels differ"
+[ "$LIKE" != 0 ] || fail "the menu click did not bring back the clock view as the script runner shows it"
 
 xdotool keydown --window "$WID" Escape  # the window is gone before a key release could reach it
 wait_for_exit 1
