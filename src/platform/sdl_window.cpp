@@ -3,6 +3,11 @@
 // over the presented frame only, never into display memory.
 #include <SDL.h>
 
+#ifdef ORV_HAVE_X11
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#endif
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +20,7 @@ namespace {
 
 constexpr Uint64 PRESENT_INTERVAL_MS = 17;  // at most 60 presents a second
 constexpr int TITLE_BAR_ALLOWANCE = 40;     // room for the window decoration when sizing
+constexpr Uint64 MAP_AGAIN_MS = 1000;
 
 SDL_Window* window = nullptr;
 SDL_Surface* surface = nullptr;  // the window's own surface; renewed when the window resizes
@@ -33,6 +39,8 @@ bool repaint_all = true;
 uint32_t palette_seen = 0;
 Uint64 last_present_ms = 0;
 bool presented_once = false;
+bool mapped_once = false;
+Uint64 map_asked_ms = 0;
 
 struct cursor_state {
     bool shown;
@@ -236,6 +244,24 @@ void present(bool whole) {
     SDL_UpdateWindowSurfaceRects(window, rects, count);
 }
 
+// Puts the window on the desktop. SDL would map it and then wait for the server to say it is
+// mapped, for as long as that takes; a window manager that is still starting can drop the request
+// (one was seen to), and the program would hang before its first frame. On X11 the window is
+// created hidden and mapped here without waiting, and asked again every second until it shows.
+void ask_to_map() {
+    map_asked_ms = SDL_GetTicks64();
+#ifdef ORV_HAVE_X11
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+        XMapRaised(info.info.x11.display, info.info.x11.window);
+        XFlush(info.info.x11.display);
+        return;
+    }
+#endif
+    SDL_ShowWindow(window);
+}
+
 }  // namespace
 
 bool window_open() {
@@ -248,12 +274,14 @@ bool window_open() {
         initial = 1;
     }
     window = SDL_CreateWindow("Orvantilex", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, SCREEN_WIDTH * initial,
-                              SCREEN_HEIGHT * initial, SDL_WINDOW_RESIZABLE);
+                              SCREEN_HEIGHT * initial, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (!window) {
         return false;
     }
     SDL_SetWindowMinimumSize(window, SCREEN_WIDTH, SCREEN_HEIGHT);
     SDL_ShowCursor(SDL_DISABLE);
+    mapped_once = false;
+    ask_to_map();
     lay_out();
     return surface != nullptr;
 }
@@ -277,6 +305,9 @@ void window_changed(uint8_t window_event_id) {
         break;
     case SDL_WINDOWEVENT_EXPOSED:
         repaint_all = true;
+        break;
+    case SDL_WINDOWEVENT_SHOWN:
+        mapped_once = true;  // from now on a hidden window is the desktop's doing (minimized)
         break;
     default:
         break;
@@ -326,6 +357,9 @@ int window_ms_to_present() {
 }
 
 void window_present_if_due() {
+    if (!mapped_once && SDL_GetTicks64() - map_asked_ms >= MAP_AGAIN_MS) {
+        ask_to_map();
+    }
     window_take_changes();
     if (window_ms_to_present() != 0) {
         return;
