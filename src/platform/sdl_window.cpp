@@ -40,6 +40,7 @@ uint32_t palette_seen = 0;
 Uint64 last_present_ms = 0;
 bool presented_once = false;
 bool mapped_once = false;
+bool reported_first_frame = false;
 Uint64 map_asked_ms = 0;
 
 struct cursor_state {
@@ -375,8 +376,10 @@ void window_present_if_due() {
         mark_cursor_tiles(cursor);  // the cursor goes back on top of what was repainted under it
     }
     present(repaint_all);
-    if (!presented_once && std::getenv("ORVANTILEX_REPORT_FIRST_FRAME")) {
-        // For tools/measure_idle.sh: the wall-clock moment the first frame went to the screen.
+    if (mapped_once && !reported_first_frame && std::getenv("ORVANTILEX_REPORT_FIRST_FRAME")) {
+        // For tools/measure_idle.sh: the wall-clock moment the first frame went to the window on
+        // the screen (frames presented before it was mapped showed nowhere).
+        reported_first_frame = true;
         timespec t;
         clock_gettime(CLOCK_REALTIME, &t);
         std::fprintf(stderr, "orvantilex: first frame at %lld.%09ld\n", (long long)t.tv_sec, t.tv_nsec);
