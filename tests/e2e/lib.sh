@@ -50,14 +50,14 @@ WID=
 # holding the run until the test's time limit.
 stop_process() {
     local pid=$1 what=$2
-    kill -0 "$pid" 2>/dev/null || { wait "$pid" 2>/dev/null || true; return 0; }
-    kill "$pid" 2>/dev/null || true
-    for _ in $(seq 60); do
-        kill -0 "$pid" 2>/dev/null || break
-        [ "$(awk '{ print $3 }' "/proc/$pid/stat" 2>/dev/null)" = Z ] && break
-        sleep 0.05
-    done
-    if kill -0 "$pid" 2>/dev/null && [ "$(awk '{ print $3 }' "/proc/$pid/stat" 2>/dev/null)" != Z ]; then
+    if alive "$pid"; then
+        kill "$pid" 2>/dev/null || true
+        for _ in $(seq 60); do
+            alive "$pid" || break
+            sleep 0.05
+        done
+    fi
+    if alive "$pid"; then
         echo "-- $what (pid $pid) did not end on SIGTERM within 3 s" >&2
         if [ "$what" = "the program" ] && command -v gdb >/dev/null 2>&1; then
             timeout 20 gdb -p "$pid" -batch -ex "thread apply all bt" 2>/dev/null | grep -E '^(#|Thread)' | head -60 >&2 || true
@@ -149,6 +149,13 @@ start_program() {
     PROG_PID=$!
     WID=$(timeout 10 xdotool search --sync --pid "$PROG_PID" 2>/dev/null | head -1 || true)
     [ -n "$WID" ] || fail "no window appeared within 10 s: $(tail -3 "$WORK/program.log")"
+    # The window exists before it is on the display; nothing is sent to it before it is.
+    local from
+    from=$(now)
+    until xwininfo -id "$WID" 2>/dev/null | grep -q 'Map State: IsViewable'; do
+        past "$from" 5 && fail "the window was not on the display 5 s after it was made ($(xwininfo -id "$WID" | grep 'Map State'))"
+        sleep 0.02
+    done
 }
 
 # The window's size as "W H".
@@ -233,11 +240,15 @@ pixel() {
     "$IM_CONVERT" "$1" -crop "1x1+$2+$3" -depth 8 txt:- | sed -n '2s/^[^(]*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1,\2,\3/p'
 }
 
-# True while the program runs (an ended child stays a zombie until it is waited for).
-running() {
+# True while the process runs (an ended child stays a zombie until it is waited for).
+alive() {
     local state
-    state=$(awk '{ print $3 }' "/proc/$PROG_PID/stat" 2>/dev/null || true)
+    state=$(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null || true)
     [ -n "$state" ] && [ "$state" != Z ]
+}
+
+running() {
+    alive "$PROG_PID"
 }
 
 # wait_for_exit LIMIT_SECONDS: waits for the program to end; sets EXIT_STATUS and EXIT_AFTER
