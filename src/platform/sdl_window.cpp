@@ -248,15 +248,35 @@ void present(bool whole) {
 // Puts the window on the desktop. SDL would map it and then wait for the server to say it is
 // mapped, for as long as that takes; a window manager that is still starting can drop the request
 // (one was seen to), and the program would hang before its first frame. On X11 the window is
-// created hidden and mapped here without waiting, and asked again every second until it shows.
+// created hidden and mapped here without waiting, and asked again every second until it shows or
+// a window manager has taken it (one that starts it minimized has had its say).
 void ask_to_map() {
     map_asked_ms = SDL_GetTicks64();
 #ifdef ORV_HAVE_X11
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
-        XMapRaised(info.info.x11.display, info.info.x11.window);
-        XFlush(info.info.x11.display);
+        Display* display = info.info.x11.display;
+        Window xwindow = info.info.x11.window;
+        Atom wm_state = XInternAtom(display, "WM_STATE", True);
+        if (wm_state != None) {
+            Atom type = None;
+            int format = 0;
+            unsigned long count = 0;
+            unsigned long after = 0;
+            unsigned char* data = nullptr;
+            XGetWindowProperty(display, xwindow, wm_state, 0, 2, False, wm_state, &type, &format, &count,
+                               &after, &data);
+            if (data) {
+                XFree(data);
+            }
+            if (type == wm_state) {
+                mapped_once = true;
+                return;
+            }
+        }
+        XMapRaised(display, xwindow);
+        XFlush(display);
         return;
     }
 #endif

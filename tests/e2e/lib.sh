@@ -97,7 +97,13 @@ start_display() {
     done
     [ -s "$WORK/display" ] || skip "Xvfb did not start within 5 s"
     export DISPLAY=":$(head -1 "$WORK/display")"
-    cc -o "$WORK/close_window" "$E2E_DIR/close_window.c" -lX11 || skip "cannot build the close helper (libx11-dev)"
+    build_helper close_window
+}
+
+# build_helper NAME: builds tests/e2e/NAME.c, an X client of the tests' own, into the work folder.
+build_helper() {
+    [ -e /usr/include/X11/Xlib.h ] || skip "the X11 headers are not installed (libx11-dev)"
+    cc -Wall -o "$WORK/$1" "$E2E_DIR/$1.c" -lX11 || fail "cannot build $1.c"
 }
 
 # A window manager on the display, for what only one can do (fullscreen); skips without one.
@@ -149,7 +155,9 @@ start_program() {
     PROG_PID=$!
     WID=$(timeout 10 xdotool search --sync --pid "$PROG_PID" 2>/dev/null | head -1 || true)
     [ -n "$WID" ] || fail "no window appeared within 10 s: $(tail -3 "$WORK/program.log")"
-    # The window exists before it is on the display; nothing is sent to it before it is.
+    # The window exists before it is on the display; nothing is sent to it before it is (unless
+    # WAIT_FOR_MAP is 0, for a window manager that keeps it off).
+    [ "${WAIT_FOR_MAP:-1}" = 1 ] || return 0
     local from
     from=$(now)
     until xwininfo -id "$WID" 2>/dev/null | grep -q 'Map State: IsViewable'; do
