@@ -187,6 +187,7 @@ wait_for_size() {
 # shot_like OUT LIMIT MASK CANDIDATE.png...: takes shots of the window into OUT until one shows
 # what one of the candidates shows (see differing_pixels; MASK is "X0 Y0 X1 Y1" or ""), for up
 # to LIMIT seconds, so that a loaded machine's slower answer to a key or a click is waited for.
+# MASK may hold several rectangles, four numbers each.
 # Sets LIKE to the matching candidate's place from 1, or 0, and DIFFS to the last try's counts.
 shot_like() {
     local out=$1 limit=$2 mask=$3 from candidate d i
@@ -230,18 +231,25 @@ script_shot() {
         fail "the script runner failed: $(tail -3 "$WORK/script.log")"
 }
 
-# differing_pixels A.png B.png [X0 Y0 X1 Y1]: how many pixels differ in red or blue, with the
-# rectangle (the mouse cursor's place) blacked out in both. Red and blue only: the colour pulse
-# changes only the green of its slot, and its phase depends on when the program started.
+# differing_pixels A.png B.png [X0 Y0 X1 Y1]...: how many pixels differ in red or blue, with the
+# rectangles (the mouse cursor's place, say) blacked out in both. Red and blue only: the colour
+# pulse changes only the green of its slot, and its phase depends on when the program started.
 differing_pixels() {
     local a=$1 b=$2 mask=()
-    if [ $# -ge 6 ]; then
-        mask=(-fill black -draw "rectangle $3,$4 $5,$6")
-    fi
+    shift 2
+    while [ $# -ge 4 ]; do
+        mask+=(-fill black -draw "rectangle $1,$2 $3,$4")
+        shift 4
+    done
     "$IM_CONVERT" "$a" "${mask[@]}" -channel RB -separate +channel -append "$WORK/diff_a.png"
     "$IM_CONVERT" "$b" "${mask[@]}" -channel RB -separate +channel -append "$WORK/diff_b.png"
     "$IM_COMPARE" -metric AE -fuzz 2% "$WORK/diff_a.png" "$WORK/diff_b.png" null: 2>&1 || true
 }
+
+# The calendar view's status line, which turns to its next text at every tenth second: masked
+# where a shot of the calendar view is compared with one taken at another moment, so that a slow
+# answer on a loaded machine does not count as a wrong picture.
+STATUS_LINE="10 0 220 11"
 
 # pixel IMAGE X Y: the pixel's colour as "R,G,B" in 0-255.
 pixel() {

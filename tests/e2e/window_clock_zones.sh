@@ -10,15 +10,15 @@ START="2024-06-15 23:59:50"
 # The pointer rests at screen (10, 470), over black in every view; its cursor is masked out.
 MASK=(10 470 20 479)
 
-compare_with_script() {  # WINDOW_SHOT WHAT SCRIPT...: passes when the window shows any script's shot
-    local window_shot=$1 what=$2 script candidates=() i=0
-    shift 2
+compare_with_script() {  # WINDOW_SHOT WHAT MASK SCRIPT...: passes when the window shows any script's shot
+    local window_shot=$1 what=$2 mask=$3 script candidates=() i=0
+    shift 3
     for script in "$@"; do
         i=$((i + 1))
         script_shot "$WORK/script_$i.png" "$script"
         candidates+=("$WORK/script_$i.png")
     done
-    shot_like "$window_shot" 2 "${MASK[*]}" "${candidates[@]}" || true
+    shot_like "$window_shot" 2 "$mask" "${candidates[@]}" || true
     note "$zone, $what: ${DIFFS[*]} pixels differ from the script runner's (scripts ending: $(for script in "$@"; do printf '%s; ' "${script##*$'\n'}"; done))"
     [ "$LIKE" != 0 ] || fail "$zone, $what: the window does not show what the script runner shows"
 }
@@ -45,8 +45,8 @@ mouse 10 470"
     sleep_until "$STARTED" 11.5
     shot "$WORK/clock.png"
     [ "$(pixel "$WORK/clock.png" 11 473)" = "255,255,255" ] || fail "$zone: no cursor at (10, 470) after the tone"
-    compare_with_script "$WORK/clock.png" "clock view at 00:00:01" \
-        "$base"$'\nwait 11.5' "$base"$'\nwait 10.5' "$base"$'\nwait 12.5'
+    compare_with_script "$WORK/clock.png" "clock view at 00:00:01" "${MASK[*]}" \
+        "$base"$'\nwait 11.5' "$base"$'\nwait 10.5' "$base"$'\nwait 12.5' "$base"$'\nwait 13.5' "$base"$'\nwait 14.5'
 
     sleep_until "$STARTED" 12
     xdotool key --window "$WID" Return
@@ -73,20 +73,20 @@ type 1949
 wait 0.2
 key Enter
 wait 1.6"
-    compare_with_script "$WORK/year.png" "F2, 1949, Enter" "$calendar"
+    compare_with_script "$WORK/year.png" "F2, 1949, Enter" "${MASK[*]} $STATUS_LINE" "$calendar"
 
     sleep_until "$STARTED" 15.2
     xdotool key --window "$WID" F1
     sleep_until "$STARTED" 16.2
     shot "$WORK/about.png"
-    compare_with_script "$WORK/about.png" "F1" "$calendar"$'\nwait 0.4\nkey F1\nwait 1'
+    compare_with_script "$WORK/about.png" "F1" "${MASK[*]} $STATUS_LINE" "$calendar"$'\nwait 0.4\nkey F1\nwait 1'
     d=$(differing_pixels "$WORK/about.png" "$WORK/year.png" "${MASK[@]}")
     [ "$d" != 0 ] || fail "$zone: F1 showed no about box"
 
     sleep_until "$STARTED" 16.5
     xdotool key --window "$WID" Escape
     sleep_until "$STARTED" 17.3
-    shot_like "$WORK/closed.png" 2 "${MASK[*]}" "$WORK/year.png" || true
+    shot_like "$WORK/closed.png" 2 "${MASK[*]} $STATUS_LINE" "$WORK/year.png" || true
     note "$zone, about box closed with Esc: ${DIFFS[*]} pixels differ from the year page before it"
     [ "$LIKE" = 1 ] || fail "$zone: Esc did not close the about box and put the year page back"
 

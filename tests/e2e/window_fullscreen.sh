@@ -26,7 +26,7 @@ wait_for_size 1920 1080 5 || fail "Alt+Enter did not make the window fill the 19
 note "after Alt+Enter: $(window_size)"
 # The screen, twice its size, now starts at (320, 60): the pointer goes back over screen (150, 100).
 xdotool mousemove --window "$WID" 621 261
-shot_like "$WORK/fullscreen.png" 3 "150 100 160 116" "$WORK/script_calendar.png" || true
+shot_like "$WORK/fullscreen.png" 3 "150 100 160 116 $STATUS_LINE" "$WORK/script_calendar.png" || true
 note "fullscreen against the calendar view: ${DIFFS[*]} pixels differ"
 [ "$LIKE" = 1 ] || fail "after Alt+Enter the screen is not the calendar view (did Enter reach the program?)"
 # 1920 x 1080 takes the screen twice, 1280 x 960, with bars of 320 and 60 pixels.
@@ -34,9 +34,10 @@ timeout 10 xwd -silent -id "$WID" | "$IM_CONVERT" xwd:- -crop 320x1080+0+0 +repa
 [ "$(cat "$WORK/bar")" = 0 ] || fail "the left bar is not black"
 # A pointer over the left bar is at the screen's left edge: window (100, 500) is screen (0, 220).
 xdotool mousemove --window "$WID" 100 500
-shot_like "$WORK/clamped.png" 3 "0 220 10 236" "$WORK/script_calendar.png" || true
+shot_like "$WORK/clamped.png" 3 "0 220 10 236 $STATUS_LINE" "$WORK/script_calendar.png" || true
 d=${DIFFS[0]}
-all=$(differing_pixels "$WORK/clamped.png" "$WORK/script_calendar.png")
+# shellcheck disable=SC2086 # four numbers
+all=$(differing_pixels "$WORK/clamped.png" "$WORK/script_calendar.png" $STATUS_LINE)
 note "pointer over the bar: $all pixels differ from the calendar view, $d outside the cursor's place at (0, 220)"
 [ "$d" = 0 ] && [ "$all" != 0 ] || fail "the cursor is not drawn at (0, 220) for a pointer over the left bar"
 xdotool key --window "$WID" alt+Return

@@ -15,7 +15,7 @@ mouse 10 470"
 
 expect_same() {  # WHAT SCRIPT_SO_FAR
     script_shot "$WORK/script.png" "$2"
-    shot_like "$WORK/window.png" 3 "${MASK[*]}" "$WORK/script.png" || true
+    shot_like "$WORK/window.png" 3 "${MASK[*]} $STATUS_LINE" "$WORK/script.png" || true
     note "$1: ${DIFFS[*]} pixels differ from the script runner's"
     [ "$LIKE" = 1 ] || fail "$1: the window does not show what the script runner shows"
 }

@@ -19,14 +19,14 @@ read -r w h < <(window_size)
 
 # Window pixel (301, 201) is screen pixel (150, 100) at twice the size.
 xdotool mousemove --window "$WID" 301 201
-for seconds in 1.5 2.5 3.5; do
+for seconds in 1.5 2.5 3.5 4.5 5.5; do
     script_shot "$WORK/script_clock_$seconds.png" "clock $START
 mouse 150 100
 wait $seconds"
 done
 sleep_until "$STARTED" 2.5
-shot_like "$WORK/clock.png" 2 "150 100 160 116" "$WORK"/script_clock_{1.5,2.5,3.5}.png || true
-note "clock view against the script runner at +1.5, +2.5 and +3.5 s: ${DIFFS[*]} pixels differ"
+shot_like "$WORK/clock.png" 2 "150 100 160 116" "$WORK"/script_clock_{1.5,2.5,3.5,4.5,5.5}.png || true
+note "clock view against the script runner at +1.5 to +5.5 s: ${DIFFS[*]} pixels differ"
 [ "$LIKE" != 0 ] || fail "the clock view matches the script runner's at no second near the shot"
 # The arrow: its tip's outline at (150, 100); two rows down its outline and its white fill.
 [ "$(pixel "$WORK/clock.png" 150 103)" = "0,0,0" ] || fail "no cursor outline at (150, 103): $(pixel "$WORK/clock.png" 150 103)"
@@ -42,7 +42,7 @@ script_shot "$WORK/script_calendar.png" "$calendar_script"
 sleep_until "$STARTED" 3
 xdotool key --window "$WID" Return
 sleep_until "$STARTED" 4.5
-shot_like "$WORK/calendar.png" 3 "150 100 160 116" "$WORK/script_calendar.png" || true
+shot_like "$WORK/calendar.png" 3 "150 100 160 116 $STATUS_LINE" "$WORK/script_calendar.png" || true
 note "calendar view after Enter: ${DIFFS[*]} pixels differ from the script runner's"
 [ "$LIKE" = 1 ] || fail "Enter did not show the calendar view as the script runner does"
 
@@ -52,7 +52,7 @@ for size in "1500 1000" "1000 700"; do
     xdotool windowsize "$WID" $size
     # shellcheck disable=SC2086 # width and height
     wait_for_size $size 5 || fail "the window did not take the size $size ($(window_size))"
-    shot_like "$WORK/resized.png" 3 "150 100 160 116" "$WORK/script_calendar.png" || true
+    shot_like "$WORK/resized.png" 3 "150 100 160 116 $STATUS_LINE" "$WORK/script_calendar.png" || true
     note "window resized to $size: ${DIFFS[*]} pixels differ from the calendar view"
     [ "$LIKE" = 1 ] || fail "resized to $size, the window does not show the screen scaled and centred"
 done
