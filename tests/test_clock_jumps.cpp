@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "app/main_loop.h"
-#include "platform/headless_host.h"
-#include "platform/host.h"
+#include "host/headless_host.h"
+#include "platform/civil_date.h"
+#include "platform/device_inputs.h"
+#include "platform/host_interface.h"
 #include "platform/vga.h"
 #include "render/text_font.h"
 #include "script_harness.h"

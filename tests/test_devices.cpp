@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "platform/devices.h"
-#include "platform/host.h"
+#include "platform/civil_date.h"
+#include "platform/device_inputs.h"
+#include "platform/host_interface.h"
 
 namespace {
 

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "calendar/lunar_labels.h"
-#include "platform/host.h"
+#include "platform/civil_date.h"
+#include "platform/device_inputs.h"
+#include "platform/host_interface.h"
 #include "platform/vga.h"
 #include "render/lunar_font.h"
 #include "screen_image.h"

@@ -13,7 +13,9 @@
 
 #include "calendar/lunar_walk.h"
 #include "calendar/year_page.h"
-#include "platform/host.h"
+#include "platform/civil_date.h"
+#include "platform/device_inputs.h"
+#include "platform/host_interface.h"
 
 namespace {
 

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "app/main_loop.h"
-#include "platform/headless_host.h"
-#include "platform/host.h"
+#include "host/headless_host.h"
+#include "platform/civil_date.h"
+#include "platform/device_inputs.h"
+#include "platform/host_interface.h"
 #include "script_harness.h"
 
 namespace {

@@ -8,7 +8,9 @@
 #include "app/input.h"
 #include "app/menu_bar.h"
 #include "platform/graphics.h"
-#include "platform/host.h"
+#include "platform/civil_date.h"
+#include "platform/device_inputs.h"
+#include "platform/host_interface.h"
 #include "platform/vga.h"
 
 namespace {

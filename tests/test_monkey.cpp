@@ -26,9 +26,11 @@
 #include <vector>
 
 #include "app/main_loop.h"
-#include "platform/headless_host.h"
-#include "platform/host.h"
-#include "platform/script.h"
+#include "host/headless_host.h"
+#include "platform/civil_date.h"
+#include "platform/device_inputs.h"
+#include "platform/host_interface.h"
+#include "host/script.h"
 #include "platform/vga.h"
 #include "script_harness.h"
 

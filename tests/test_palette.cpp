@@ -8,7 +8,9 @@
 #include "clock/palette.h"
 #include "platform/devices.h"
 #include "platform/graphics.h"
-#include "platform/host.h"
+#include "platform/civil_date.h"
+#include "platform/device_inputs.h"
+#include "platform/host_interface.h"
 #include "platform/vga.h"
 #include "stepped_host.h"
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/devices.h"
-#include "platform/headless_host.h"
-#include "platform/script.h"
+#include "host/headless_host.h"
+#include "host/script.h"
 #include "platform/vga.h"
 #include "script_harness.h"
 

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "app/menu_bar.h"
-#include "platform/host.h"
+#include "platform/civil_date.h"
+#include "platform/device_inputs.h"
+#include "platform/host_interface.h"
 #include "platform/vga.h"
 #include "render/text_font.h"
 #include "render/texts.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/script.h"
+#include "host/script.h"
 
 namespace {
 

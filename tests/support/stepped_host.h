@@ -6,7 +6,9 @@
 #include <functional>
 #include <vector>
 
-#include "platform/host.h"
+#include "platform/civil_date.h"
+#include "platform/device_inputs.h"
+#include "platform/host_interface.h"
 
 constexpr long STEPPED_GAP = 40;
 using host_step = std::function<void()>;

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/sdl_host.h"
+#include "host/sdl_host.h"
 
 namespace {
 

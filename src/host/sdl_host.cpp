@@ -17,7 +17,7 @@
 #include <X11/Xproto.h>
 #endif
 
-#include "platform/sdl_host.h"
+#include "host/sdl_host.h"
 
 namespace {
 

@@ -1,7 +1,9 @@
 // orvantilex: the program in a desktop window.
 #include "app/main_loop.h"
-#include "platform/host.h"
-#include "platform/sdl_host.h"
+#include "platform/civil_date.h"
+#include "platform/device_inputs.h"
+#include "platform/host_interface.h"
+#include "host/sdl_host.h"
 #include "platform/vga.h"
 
 int main() {

@@ -1,5 +1,5 @@
 // The script language of the headless host: one command a line, turned into timed actions.
-#include "platform/script.h"
+#include "host/script.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.h"
+#include "platform/civil_date.h"
+#include "platform/device_inputs.h"
+#include "platform/host_interface.h"
 
 enum class script_action_kind : uint8_t { key, mouse_move, button_down, button_up, shot, set_clock };
 

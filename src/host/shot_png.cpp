@@ -1,5 +1,5 @@
 // PNG shots of the emulated screen, through libpng.
-#include "platform/shot_png.h"
+#include "host/shot_png.h"
 
 #include <png.h>
 

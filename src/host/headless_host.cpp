@@ -1,12 +1,12 @@
 // The headless host. One run at a time; its state is static because the host interface is a table
 // of plain functions. A poll is an increment and one comparison unless an action or the end is due.
-#include "platform/headless_host.h"
+#include "host/headless_host.h"
 
 #include <cstdint>
 #include <string>
 
 #include "platform/devices.h"
-#include "platform/shot_png.h"
+#include "host/shot_png.h"
 
 constexpr int64_t MS_PER_DAY = 86400000;
 

@@ -4,7 +4,7 @@
 // never overlap, so no key is pushed twice.
 #include <SDL.h>
 
-#include "platform/sdl_host.h"
+#include "host/sdl_host.h"
 
 namespace {
 

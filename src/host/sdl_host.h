@@ -4,7 +4,9 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/host.h"
+#include "platform/civil_date.h"
+#include "platform/device_inputs.h"
+#include "platform/host_interface.h"
 
 // Opens the window and, when there is one, the audio output. False (with a message on stderr)
 // when no window can be had.

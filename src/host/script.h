@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/headless_host.h"
+#include "host/headless_host.h"
 
 // The longest single wait a script may ask for, in seconds.
 constexpr long SCRIPT_MAX_WAIT_SECONDS = 1000000;

@@ -1,0 +1,20 @@
+// What a host feeds into the device services, and what it reads back to draw over the frame.
+#pragma once
+#include <cstdint>
+
+// Power-on state of the devices: empty key buffer, mouse at (0, 0) with no button down and its
+// cursor counter at hidden, no tone, empty environment.
+void devices_reset();
+
+// keyboard_push stores one keystroke (ascii 0 and the scan code for a key without an ASCII code);
+// a keystroke that finds the buffer full is dropped, as the BIOS does.
+void keyboard_push(uint8_t ascii, uint8_t scan);
+int keyboard_waiting();
+// Position clamped to the screen; buttons: bit 0 left, bit 1 right.
+void mouse_set_position(int16_t x, int16_t y);
+void mouse_set_buttons(uint16_t buttons);
+
+// What the host draws over the presented frame.
+bool mouse_cursor_shown();
+void mouse_cursor_position(int16_t* x, int16_t* y);
+int mouse_cursor_counter();  // 0 = visible, below 0 hidden

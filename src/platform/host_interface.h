@@ -1,0 +1,31 @@
+// What a host (the window or the headless script runner) gives the device services. Only the
+// device services and the hosts include this; the program sees devices.h, graphics.h and vga.h.
+#pragma once
+#include <cstdint>
+
+struct host_clock_reading {
+    int32_t year;
+    uint8_t month, day, hour, minute, second, hundredths;
+};
+
+struct platform_host {
+    // Called at every keyboard test or read and every mouse state read: take new input, present
+    // what changed, advance virtual time. May wait briefly when nothing is new.
+    void (*poll)();
+    // The local wall-clock time now.
+    void (*read_clock)(host_clock_reading* reading);
+    void (*tone_start)(uint16_t hz);
+    void (*tone_stop)();
+    // Block for ms while the host stays alive (input queued, window repainted).
+    void (*wait)(uint16_t ms);
+    // getch found the buffer empty: block until a key is pushed.
+    void (*wait_for_key)();
+};
+
+void platform_use_host(const platform_host* host);
+const platform_host* platform_current_host();
+
+// Thrown by a host to end the program at once (window closed, script finished).
+struct host_stop {
+    int status;
+};
