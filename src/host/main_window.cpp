@@ -9,7 +9,8 @@
 int main() {
     vga_reset();
     devices_reset();
-    if (!sdl_host_open()) {
+    sdl_host_options options;
+    if (!sdl_host_open(options)) {
         return 1;
     }
     platform_use_host(sdl_host());

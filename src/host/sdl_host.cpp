@@ -161,7 +161,7 @@ const platform_host SDL_HOST = {host_poll, host_read_clock, audio_tone_start, au
 
 }  // namespace
 
-bool sdl_host_open() {
+bool sdl_host_open(const sdl_host_options& options) {
     // The window surface needs no GPU context (no GL library, one thread); a desktop clock leaves
     // the screensaver to the desktop.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -176,7 +176,7 @@ bool sdl_host_open() {
         std::fprintf(stderr, "orvantilex: cannot open the display: %s\n", SDL_GetError());
         return false;
     }
-    if (!window_open()) {
+    if (!window_open(options)) {
         std::fprintf(stderr, "orvantilex: cannot open a window: %s\n", SDL_GetError());
         SDL_Quit();
         return false;

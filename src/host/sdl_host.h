@@ -8,14 +8,26 @@
 #include "platform/device_inputs.h"
 #include "platform/host_interface.h"
 
+// What the command line chose for the window host. The defaults are the program as it always ran.
+struct sdl_host_options {
+    int scale = 0;                // whole factor of the first window size; 0: the largest that fits
+    bool fullscreen = false;      // start fullscreen
+    bool root_window = false;     // screensaver mode: draw into the root window
+    uint64_t foreign_window = 0;  // screensaver mode: draw into this X11 window; 0: our own window
+    bool muted = false;           // start with the speaker muted
+    int quiet_from = -1;          // no chime in the local hours [quiet_from, quiet_to), across
+    int quiet_to = -1;            // midnight when from > to; -1: no quiet hours
+    bool chimes = true;           // false: the speaker is never opened (screensaver default)
+};
+
 // Opens the window and, when there is one, the audio output. False (with a message on stderr)
 // when no window can be had.
-bool sdl_host_open();
+bool sdl_host_open(const sdl_host_options& options);
 const platform_host* sdl_host();
 void sdl_host_close();
 
 // sdl_window.cpp: the window, its layout and presenting.
-bool window_open();
+bool window_open(const sdl_host_options& options);
 void window_close();
 // Size, exposure and focus changes; input events go to input_event.
 void window_changed(uint8_t window_event_id);

@@ -285,7 +285,8 @@ void ask_to_map() {
 
 }  // namespace
 
-bool window_open() {
+bool window_open(const sdl_host_options& options) {
+    (void)options;
     SDL_Rect usable = {0, 0, SCREEN_WIDTH, SCREEN_HEIGHT};
     SDL_GetDisplayUsableBounds(0, &usable);
     int fit_x = usable.w / SCREEN_WIDTH;
