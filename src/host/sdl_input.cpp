@@ -163,6 +163,16 @@ void take(const SDL_Event& event) {
     }
 }
 
+bool take_queued() {
+    SDL_Event event;
+    bool any = false;
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+        take(event);
+        any = true;
+    }
+    return any;
+}
+
 }  // namespace
 
 bool input_counts_poll() {
@@ -177,14 +187,11 @@ bool input_counts_poll() {
     return true;
 }
 
+// The events are pumped from the display once per call; what that brings is then taken from the
+// queue without pumping again.
 bool input_pump() {
-    SDL_Event event;
-    bool any = false;
-    while (SDL_PollEvent(&event)) {
-        take(event);
-        any = true;
-    }
-    return any;
+    SDL_PumpEvents();
+    return take_queued();
 }
 
 bool input_wait(int timeout_ms) {
@@ -193,6 +200,6 @@ bool input_wait(int timeout_ms) {
         return false;
     }
     take(event);
-    input_pump();
+    take_queued();
     return true;
 }
