@@ -134,14 +134,24 @@ void refresh_colours() {
     colours_valid = true;
 }
 
-// Screen coordinate to device pixel: whole factors exactly, scaled-down pictures rounding up, so
-// that output pixel o shows screen pixel o * 640 / pic_w (rounded down).
+// Nearest-pixel sampling at pixel centres: output pixel o shows screen pixel
+// (2o + 1) * 640 / (2 pic_w), rounded down (for whole factors simply o / factor). out_x(x) is the
+// first output pixel that shows screen column x or one after it, so screen columns x0..x1 - 1
+// cover output pixels out_x(x0)..out_x(x1) - 1.
 int out_x(int x) {
-    return factor ? x * factor : (x * pic_w + SCREEN_WIDTH - 1) / SCREEN_WIDTH;
+    return factor ? x * factor : (2 * pic_w * x - SCREEN_WIDTH + 2 * SCREEN_WIDTH - 1) / (2 * SCREEN_WIDTH);
 }
 
 int out_y(int y) {
-    return factor ? y * factor : (y * pic_h + SCREEN_HEIGHT - 1) / SCREEN_HEIGHT;
+    return factor ? y * factor : (2 * pic_h * y - SCREEN_HEIGHT + 2 * SCREEN_HEIGHT - 1) / (2 * SCREEN_HEIGHT);
+}
+
+int source_x(int o) {
+    return (2 * o + 1) * SCREEN_WIDTH / (2 * pic_w);
+}
+
+int source_y(int o) {
+    return (2 * o + 1) * SCREEN_HEIGHT / (2 * pic_h);
 }
 
 // Fits the picture to the window's device pixels.
@@ -217,10 +227,10 @@ void compose(const area& a, const uint8_t* slots, Uint32* buf, int stride, int f
     } else {
         int ox0 = out_x(a.x0), ox1 = out_x(a.x1), oy0 = out_y(a.y0), oy1 = out_y(a.y1);
         for (int oy = oy0; oy < oy1; oy++) {
-            const uint8_t* src = slots + (oy * SCREEN_HEIGHT / pic_h) * SCREEN_WIDTH;
+            const uint8_t* src = slots + source_y(oy) * SCREEN_WIDTH;
             Uint32* row = buf + (oy - oy0) * stride;
             for (int ox = ox0; ox < ox1; ox++) {
-                row[ox - ox0] = colours[src[ox * SCREEN_WIDTH / pic_w] & 15];
+                row[ox - ox0] = colours[src[source_x(ox)] & 15];
             }
         }
     }
@@ -521,6 +531,7 @@ bool window_open(const sdl_host_options& options) {
         return false;
     }
     mapped_once = false;
+    reported_first_frame = !std::getenv("ORVANTILEX_REPORT_FIRST_FRAME");
     ask_to_map();
     lay_out();
     return true;
@@ -581,8 +592,8 @@ void window_to_screen(int window_x, int window_y, int16_t* x, int16_t* y) {
     int py = h > 0 ? (int)((int64_t)window_y * out_h / h) : window_y;
     int sx = px - origin_x;
     int sy = py - origin_y;
-    sx = sx < 0 ? 0 : (int)((int64_t)sx * SCREEN_WIDTH / pic_w);
-    sy = sy < 0 ? 0 : (int)((int64_t)sy * SCREEN_HEIGHT / pic_h);
+    sx = sx < 0 ? 0 : source_x(sx);
+    sy = sy < 0 ? 0 : source_y(sy);
     *x = (int16_t)(sx > SCREEN_WIDTH - 1 ? SCREEN_WIDTH - 1 : sx);
     *y = (int16_t)(sy > SCREEN_HEIGHT - 1 ? SCREEN_HEIGHT - 1 : sy);
 }
@@ -638,7 +649,7 @@ void window_present_if_due() {
     bool was_shown = cursor_drawn.shown;
     cursor_drawn = cursor;
     present(repaint_all, cursor_moved, was_shown, old_area);
-    if (mapped_once && !reported_first_frame && std::getenv("ORVANTILEX_REPORT_FIRST_FRAME")) {
+    if (mapped_once && !reported_first_frame) {
         // For tools/measure_idle.sh: the wall-clock moment the first frame went to the window on
         // the screen (frames presented before it was mapped showed nowhere).
         reported_first_frame = true;

@@ -148,7 +148,10 @@ start_program() {
     local environment=("$@")
     if [ -n "$fake" ]; then
         [ -n "$FAKETIME_LIB" ] || skip "libfaketime is not installed"
-        environment+=(LD_PRELOAD="$FAKETIME_LIB" FAKETIME="@$fake" FAKETIME_DONT_FAKE_MONOTONIC=1)
+        # A sanitizer build wants its runtime first of all preloaded libraries.
+        local asan
+        asan=$(ldd "$ORV_WINDOW_BIN" 2>/dev/null | awk '/libasan\.so/ { print $3; exit }')
+        environment+=(LD_PRELOAD="${asan:+$asan }$FAKETIME_LIB" FAKETIME="@$fake" FAKETIME_DONT_FAKE_MONOTONIC=1)
     fi
     STARTED=$(now)
     env "${environment[@]}" "$ORV_WINDOW_BIN" >"$WORK/program.log" 2>&1 &
