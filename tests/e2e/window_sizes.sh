@@ -7,16 +7,11 @@
 source "$(dirname "$0")/lib.sh"
 start_display
 
-# Libraries' own allocations kept until exit are not the program's.
-printf 'leak:libX11.so\nleak:libSDL2\nleak:libdbus\nleak:libxcb\nleak:libXi\n' >"$WORK/lsan.supp"
-sanitizers=(ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
-    LSAN_OPTIONS="suppressions=$WORK/lsan.supp" UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}")
-
 # The pointer stays at the window's top-left corner: the cursor is at screen pixel (0, 0) at every
 # size, and hovers over nothing.
 xdotool mousemove 0 0
 START="2024-06-15 10:00:03"
-start_program "$START" TZ=UTC "${sanitizers[@]}"
+start_program "$START" TZ=UTC "${SANITIZER_ENV[@]}"
 xdotool windowmove "$WID" 0 0
 xdotool mousemove --window "$WID" 0 0
 sleep_until "$STARTED" 1.5
