@@ -226,10 +226,14 @@ bool sdl_host_open(const sdl_host_options& options) {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_APP_NAME, "Orvantilex");
-    // The program takes ASCII characters only, so the locale's compose table (milliseconds to
-    // load at start under a UTF-8 locale) is not needed; a file the user names still counts.
-    setenv("XCOMPOSEFILE", "/dev/null", 0);
-    x11_filter_errors_before_init();
+    // The program takes ASCII characters only, so Xlib's compose table for the locale
+    // (milliseconds to load at start under a UTF-8 locale) is not needed; a file the user names
+    // still counts. Only for X11: xkbcommon, which reads the same variable on Wayland, would
+    // complain.
+    bool compose_off = x11_filter_errors_before_init() && !std::getenv("XCOMPOSEFILE");
+    if (compose_off) {
+        setenv("XCOMPOSEFILE", "/dev/null", 1);
+    }
     if (init_video_quietly() != 0) {
         say_no_display(SDL_GetError());
         return false;
@@ -238,6 +242,9 @@ bool sdl_host_open(const sdl_host_options& options) {
     driver = driver ? driver : "";
     bool x11 = std::strcmp(driver, "x11") == 0;
     x11_filter_errors_after_init(x11);
+    if (compose_off && !x11) {
+        unsetenv("XCOMPOSEFILE");
+    }
     // SDL falls back to drivers that show nothing; a window there is only wanted when asked for.
     if ((std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) && !user_chose_driver(driver)) {
         say_no_display(nullptr);

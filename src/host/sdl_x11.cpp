@@ -63,17 +63,18 @@ XImage image;  // a header only: its data points at the caller's pixels for one 
 
 }  // namespace
 
-void x11_filter_errors_before_init() {
+bool x11_filter_errors_before_init() {
     // SDL tries X11 first, and only where a display is named; SDL_VIDEODRIVER may name another.
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     const char* display = std::getenv("DISPLAY");
     if ((driver && *driver && std::strncmp(driver, "x11", 3) != 0) || !display || !*display) {
-        return;
+        return false;
     }
     // Before SDL's own: SDL passes on what it does not handle to the handler it found, and puts
     // that one back before it closes its connections.
     previous_x_error = XSetErrorHandler(x_error);
     filtering = true;
+    return true;
 }
 
 void x11_filter_errors_after_init(bool driver_is_x11) {

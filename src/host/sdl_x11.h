@@ -8,8 +8,9 @@
 struct SDL_Window;
 
 // Before SDL_Init: filters the one harmless error when SDL is about to try X11 first. After it:
-// keeps the filter only when SDL chose X11, and puts the previous handler back otherwise.
-void x11_filter_errors_before_init();
+// keeps the filter only when SDL chose X11, and puts the previous handler back otherwise. The
+// first says whether SDL is about to try X11 first.
+bool x11_filter_errors_before_init();
 void x11_filter_errors_after_init(bool driver_is_x11);
 
 // Maps the window without waiting for the server. False when it is not an X11 window (SDL then

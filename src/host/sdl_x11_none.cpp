@@ -1,7 +1,9 @@
 // Builds without X11: the window host uses SDL's own ways for everything (see sdl_x11.h).
 #include "host/sdl_x11.h"
 
-void x11_filter_errors_before_init() {}
+bool x11_filter_errors_before_init() {
+    return false;
+}
 
 void x11_filter_errors_after_init(bool) {}
 
