@@ -150,7 +150,11 @@ sleep_until() {
 start_program() {
     local fake=${1:-}
     shift || true
-    local environment=("$@")
+    local environment=("$@") extra=()
+    # E2E_PROGRAM_ENV: settings (words NAME=VALUE) for every program a test starts, for a test
+    # that runs another one under, say, a locale of its own.
+    read -ra extra <<<"${E2E_PROGRAM_ENV:-}"
+    environment=("${extra[@]}" "${environment[@]}")
     if [ -n "$fake" ]; then
         [ -n "$FAKETIME_LIB" ] || skip "libfaketime is not installed"
         # A sanitizer build wants its runtime first of all preloaded libraries.
