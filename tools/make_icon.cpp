@@ -54,8 +54,15 @@ bool write_icon(const std::string& path, int size) {
     }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
+    if (!png || !info) {
         png_destroy_write_struct(&png, info ? &info : nullptr);
+        std::fclose(file);
+        return false;
+    }
+    // setjmp stands alone in the condition: it may not be an operand of || (the C standard
+    // allows it only as a whole controlling expression or compared with a constant).
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
         std::fclose(file);
         return false;
     }

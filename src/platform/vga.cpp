@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+#include "platform/compiler.h"
+
 namespace vga_detail {
 uint32_t latches;
 uint32_t bit_mask_word, set_reset_word, compare_word, dont_care_word;
@@ -142,7 +144,7 @@ void catch_up_slots() {
             marks &= ~behind;
             std::memcpy(written + first, &marks, 8);
             for (; behind; behind &= behind - 1) {
-                unsigned piece = (unsigned)first + (unsigned)__builtin_ctzll(behind) / 8;
+                unsigned piece = (unsigned)first + (unsigned)lowest_bit(behind) / 8;
                 spread_to_slots(2 * piece);
                 spread_to_slots(2 * piece + 1);
             }
@@ -188,7 +190,7 @@ void gather_written() {
                 std::memcpy(column + r * PIECES_PER_ROW, &marks, 8);
             }
             for (; fold; fold &= fold - 1) {
-                int tile_x = 8 * k + __builtin_ctzll(fold) / 8;
+                int tile_x = 8 * k + lowest_bit(fold) / 8;
                 dirty[tile_y][tile_x] = 1;
                 tile_known[tile_y * VGA_TILES_X + tile_x] = 0;
                 any_dirty = true;
@@ -316,7 +318,7 @@ void palette_changed() {
     gather_written();
     for (int tile = 0; tile < TILE_COUNT; tile++) {
         for (unsigned unknown = changed & ~tile_known[tile]; unknown; unknown &= unknown - 1) {
-            int slot = __builtin_ctz(unknown);
+            int slot = lowest_bit(unknown);
             uint16_t bit = (uint16_t)(1u << slot);
             tile_present[tile] = (uint16_t)(tile_has_slot(tile, slot) ? tile_present[tile] | bit : tile_present[tile] & ~bit);
             tile_known[tile] = (uint16_t)(tile_known[tile] | bit);
