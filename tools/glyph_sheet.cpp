@@ -106,11 +106,10 @@ bool write_png(const char* path, int height) {
     png_set_IHDR(png, info, SHEET_WIDTH * SCALE, height * SCALE, 8, PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     uint8_t rgb[16][3];
-    vga_slot_colours(rgb);
+    vga_slot_colours_8bit(rgb);
     png_color palette[16];
     for (int i = 0; i < 16; i++) {
-        palette[i] = {(png_byte)(rgb[i][0] * 255 / 63), (png_byte)(rgb[i][1] * 255 / 63),
-                      (png_byte)(rgb[i][2] * 255 / 63)};
+        palette[i] = {rgb[i][0], rgb[i][1], rgb[i][2]};
     }
     png_set_PLTE(png, info, palette, 16);
     png_write_info(png, info);

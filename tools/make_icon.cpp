@@ -46,8 +46,8 @@ void draw_icon(int size) {
 }
 
 bool write_icon(const std::string& path, int size) {
-    uint8_t dac[16][3];
-    vga_slot_colours(dac);
+    uint8_t rgb[16][3];
+    vga_slot_colours_8bit(rgb);
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) {
         return false;
@@ -76,7 +76,7 @@ bool write_icon(const std::string& path, int size) {
         for (int x = 0; x < size; x++) {
             uint8_t slot = slots[y * SCREEN_WIDTH + x];
             for (int c = 0; c < 3; c++) {
-                row[x * 4 + c] = (png_byte)((dac[slot][c] * 255 + 31) / 63);
+                row[x * 4 + c] = rgb[slot][c];
             }
             row[x * 4 + 3] = slot == 0 ? 0 : 255;  // slot 0 is what lies outside the disc
         }
