@@ -13,6 +13,7 @@
 #include "clock/clock_tick.h"
 #include "clock/palette.h"
 #include "platform/devices.h"
+#include "platform/machine_inspect.h"
 #include "platform/graphics.h"
 #include "platform/civil_date.h"
 #include "platform/device_inputs.h"
@@ -203,7 +204,7 @@ class ClockTick : public ::testing::Test {
 protected:
     void SetUp() override {
         vga_reset();
-        devices_reset();
+        devices_power_on();
         platform_use_host(&FAKE_HOST);
         override_year = false;
         tones.clear();

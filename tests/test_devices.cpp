@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/devices.h"
+#include "platform/machine_inspect.h"
 #include "platform/civil_date.h"
 #include "platform/device_inputs.h"
 #include "platform/host_interface.h"
@@ -44,7 +45,7 @@ protected:
     void SetUp() override {
         fake = fake_host_state();
         platform_use_host(&FAKE_HOST);
-        devices_reset();
+        devices_power_on();
     }
     void TearDown() override { platform_use_host(nullptr); }
 };
@@ -125,7 +126,7 @@ TEST_F(devices, reset_empties_the_keyboard_including_a_pending_scan_code) {
     keyboard_push(0, 0x3C);
     keyboard_push('q', 0);
     EXPECT_EQ(getch(), 0);
-    devices_reset();
+    devices_power_on();
     EXPECT_EQ(keyboard_waiting(), 0);
     EXPECT_FALSE(kbhit());
 }
@@ -183,7 +184,7 @@ TEST_F(devices, state_read_polls_and_reports_buttons_and_position) {
     EXPECT_EQ(regs.cx, 321);
     EXPECT_EQ(regs.dx, 123);
     // Power-on: pointer at (0, 0), no button.
-    devices_reset();
+    devices_power_on();
     regs = mouse_call(3);
     EXPECT_EQ(regs.bx, 0);
     EXPECT_EQ(regs.cx, 0);
@@ -221,7 +222,7 @@ TEST_F(devices, clock_readings_round_trip_through_calendar_time) {
     for (const host_clock_reading& c : cases) {
         fake.clock = c;
         std::string label = std::to_string(c.year) + "-" + std::to_string(c.month) + "-" + std::to_string(c.day);
-        struct dos_time t;
+        dos_time_of_day t;
         gettime(&t);
         EXPECT_EQ(t.ti_hour, c.hour) << label;
         EXPECT_EQ(t.ti_min, c.minute) << label;
@@ -323,7 +324,7 @@ TEST_F(devices, emulated_environment_leaves_the_process_environment_alone) {
     EXPECT_STREQ(dos_getenv("LANG"), "C");
     EXPECT_EQ(dos_putenv("no equals sign"), -1);
     EXPECT_EQ(dos_putenv("=value"), -1);
-    devices_reset();
+    devices_power_on();
     EXPECT_EQ(dos_getenv("LANG"), nullptr);
     EXPECT_STREQ(std::getenv("TZ"), "UTC0");
 
@@ -352,7 +353,7 @@ TEST_F(devices, farmalloc_hook_fails_the_next_allocations_only) {
     farfree(block);
     farfree(nullptr);
     farmalloc_fail_next(1);
-    devices_reset();  // power-on clears the hook
+    devices_power_on();  // power-on clears the hook
     block = farmalloc(16);
     EXPECT_NE(block, nullptr);
     farfree(block);
@@ -360,7 +361,7 @@ TEST_F(devices, farmalloc_hook_fails_the_next_allocations_only) {
 
 TEST(devices_without_host, stray_calls_neither_hang_nor_crash) {
     platform_use_host(nullptr);
-    devices_reset();
+    devices_power_on();
     EXPECT_FALSE(kbhit());
     dos_date d;
     getdate(&d);

@@ -26,9 +26,11 @@
 #include <vector>
 
 #include "app/main_loop.h"
+#include "app/program_inspect.h"
 #include "host/headless_host.h"
 #include "platform/civil_date.h"
 #include "platform/device_inputs.h"
+#include "platform/machine_inspect.h"
 #include "platform/host_interface.h"
 #include "host/script.h"
 #include "platform/vga.h"

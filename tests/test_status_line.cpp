@@ -72,7 +72,7 @@ rows_image expected_rows(step_content content) {
 class StatusLine : public ::testing::Test {
 protected:
     void SetUp() override {
-        devices_reset();
+        devices_power_on();
         platform_use_host(&STEPPED_HOST);
         stepped_clock = {2024, 6, 15, 12, 0, 0, 0};
         int16_t driver = DETECT, mode = 0;

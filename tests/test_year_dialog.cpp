@@ -11,6 +11,7 @@
 #include "dialogs/status_line.h"
 #include "dialogs/year_dialog.h"
 #include "platform/devices.h"
+#include "platform/machine_inspect.h"
 #include "platform/graphics.h"
 #include "platform/civil_date.h"
 #include "platform/device_inputs.h"
@@ -92,7 +93,7 @@ std::string cursor_row_with(int n, int colour) {
 class YearDialog : public ::testing::Test {
 protected:
     void SetUp() override {
-        devices_reset();
+        devices_power_on();
         platform_use_host(&STEPPED_HOST);
         int16_t driver = DETECT, mode = 0;
         initgraph(&driver, &mode, "");

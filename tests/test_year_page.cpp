@@ -16,6 +16,8 @@
 #include "platform/graphics.h"
 #include "platform/civil_date.h"
 #include "platform/device_inputs.h"
+#include "platform/devices.h"
+#include "platform/machine_inspect.h"
 #include "platform/host_interface.h"
 #include "host/shot_png.h"
 #include "platform/vga.h"
@@ -75,7 +77,7 @@ uint8_t at(const picture& p, int x, int y) {
 }
 
 void start_screen() {
-    devices_reset();
+    devices_power_on();
     int16_t driver = DETECT, mode = 0;
     initgraph(&driver, &mode, "");
     set_view_palette(1);

@@ -36,3 +36,6 @@ int16_t mouse_right_pressed();
 void mouse_position(int16_t* x, int16_t* y);
 
 void fill_box(int16_t left, int16_t top, int16_t right, int16_t bottom, int16_t colour);
+
+// The pointer position as the program starts, (0, 0).
+void input_power_on();

@@ -4,9 +4,9 @@
 #include "app/input.h"
 #include "render/text_font.h"
 
-// Six slots of 5 bytes: two GB2312 characters and a NUL each.
+// Six slots of 5 bytes: two GB2312 characters and a NUL each. ORDER MENU
 const char menu_labels[30] = "上年\0下年\0某年\0时钟\0关于\0退出";
-int16_t menu_hotspots[MENU_ITEMS][2];
+int16_t menu_hotspots[MENU_ITEMS][2];  // ORDER MENU: {left x, right x}, filled at start-up
 int16_t hovered_item = -1;
 
 namespace {
@@ -56,4 +56,11 @@ void update_menu_hover() {
     }
     hovered_item = item;
     draw_menu_label(item, MENU_COLOUR_HOVER);
+}
+
+void menu_bar_power_on() {
+    for (int16_t i = 0; i < MENU_ITEMS; i++) {
+        menu_hotspots[i][0] = menu_hotspots[i][1] = 0;
+    }
+    hovered_item = -1;
 }
