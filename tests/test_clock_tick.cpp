@@ -401,6 +401,48 @@ TEST_F(ClockTick, DateLineRedrawnAtMidnightOnlyAndYearReadEveryHour) {
     EXPECT_GT(differences(before, screen(), left, top, right, bottom), 0);
 }
 
+// A clock that moves by other than the passing of time (set, or the machine asleep) has the date
+// line and the year read at once, silently; a step of a few seconds is still time passing, and
+// the date then waits for the next full hour as ever.
+TEST_F(ClockTick, DateFollowsAJumpOfTheClockAtOnceWithoutATone) {
+    const int left = 256, top = 340, right = 256 + 21 * 6 - 1, bottom = 351;
+    const struct {
+        const char* name;
+        int from, to;
+        bool read_at_once;
+    } cases[] = {
+        {"70 s asleep across midnight", at(23, 59, 30), at(0, 0, 40, 0, 1), true},
+        {"a day and a second forward", at(12, 0, 30), at(12, 0, 31, 0, 1), true},
+        {"back across midnight", at(0, 0, 10, 0, 1), at(23, 59, 40), true},
+        {"one second back across midnight", at(0, 0, 0, 80, 1), at(23, 59, 59, 90), true},
+        {"three seconds forward across midnight", at(23, 59, 58), at(0, 0, 1, 0, 1), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        picture moved_to = fresh_clock_at(c.to);
+        picture stayed = fresh_clock_at(c.from);
+        start_clock(c.from);
+        run_until(c.from + 50);
+        tones.clear();
+        calendar_year = 1;
+        fake_hundredths = c.to;
+        clock_tick(0);
+        const picture& expected = c.read_at_once ? moved_to : stayed;
+        EXPECT_EQ(differences(screen(), expected, left, top, right, bottom), 0);
+        EXPECT_EQ(calendar_year, c.read_at_once ? 2024 : 1);
+        bool pip_second = c.to % DAY / 100 % 3600 >= 3595;
+        EXPECT_EQ(tones.size(), pip_second ? 1u : 0u);
+        // The next full hour reads the date as ever, and chimes.
+        int hour_ahead = (c.to / 360000 + 1) * 360000;
+        tones.clear();
+        run_until(hour_ahead + 50);
+        EXPECT_EQ(differences(screen(), fresh_clock_at(hour_ahead), left, top, right, bottom), 0);
+        ASSERT_FALSE(tones.empty());
+        EXPECT_EQ(tones.back().hz, 1400);
+        EXPECT_EQ(tones.back().at, hour_ahead);
+    }
+}
+
 TEST_F(ClockTick, CalendarYearStaysInsideTheCalendarsRange) {
     override_year = true;
     fake_year_override.year = 10000;

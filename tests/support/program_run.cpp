@@ -59,13 +59,18 @@ shot_image screen_shot() {
 }
 
 program_run run_program(const std::string& script_text, const headless_observer* watch) {
-    program_run run;
     script_parse_result parsed = parse_script(script_text.data(), script_text.size());
     if (!parsed.ok) {
+        program_run run;
         run.status = 2;
         run.err = parsed.error;
         return run;
     }
+    return run_program(parsed.timeline, watch);
+}
+
+program_run run_program(const script_timeline& timeline, const headless_observer* watch) {
+    program_run run;
     run_context context{&run, watch};
     headless_observer observer;
     observer.context = &context;
@@ -76,9 +81,11 @@ program_run run_program(const std::string& script_text, const headless_observer*
     FILE* errors = std::tmpfile();
     if (!events || !errors) {
         run.err = "run_program: no temporary file for the event log";
+        if (events) std::fclose(events);
+        if (errors) std::fclose(errors);
         return run;
     }
-    run.status = headless_run(parsed.timeline, orvantilex_main, events, errors, &observer);
+    run.status = headless_run(timeline, orvantilex_main, events, errors, &observer);
     run.out = read_back(events);
     run.err = read_back(errors);
     return run;

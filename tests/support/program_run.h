@@ -17,6 +17,8 @@ struct program_run {
 
 // watch, when given, sees every action and poll as well (its take_shot is not used).
 program_run run_program(const std::string& script_text, const headless_observer* watch = nullptr);
+// The same for a timeline built by code (a start no script can name, say).
+program_run run_program(const script_timeline& timeline, const headless_observer* watch = nullptr);
 
 // The screen now, as a shot of it would hold it.
 shot_image screen_shot();
