@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/bios_keys.h"
 #include "platform/devices.h"
 #include "platform/machine_inspect.h"
 #include "platform/civil_date.h"
@@ -58,18 +59,18 @@ mouse_registers mouse_call(uint16_t function) {
 
 TEST_F(devices, getch_gives_bytes_and_splits_extended_keys) {
     keyboard_push('a', 0x1E);
-    keyboard_push(0, 0x3B);  // F1
-    keyboard_push(13, 0x1C);
-    keyboard_push(0, 0x51);  // Page Down
+    keyboard_push(0, SCAN_F1);
+    keyboard_push(ASCII_ENTER, SCAN_ENTER);
+    keyboard_push(0, SCAN_PAGE_DOWN);
     EXPECT_EQ(keyboard_waiting(), 4);
     EXPECT_EQ(getch(), 'a');
     EXPECT_EQ(getch(), 0);
     EXPECT_EQ(keyboard_waiting(), 2);  // the scan code did not take another keystroke
     EXPECT_TRUE(kbhit());              // its second byte still waits
-    EXPECT_EQ(getch(), 0x3B);
+    EXPECT_EQ(getch(), SCAN_F1);
     EXPECT_EQ(getch(), 13);
     EXPECT_EQ(getch(), 0);
-    EXPECT_EQ(getch(), 0x51);
+    EXPECT_EQ(getch(), SCAN_PAGE_DOWN);
     EXPECT_FALSE(kbhit());
     EXPECT_TRUE(fake.calls.empty());  // never had to wait
 }
@@ -100,17 +101,17 @@ TEST_F(devices, buffer_holds_fifteen_keystrokes_and_drops_the_rest) {
     // The ring wraps many times without losing order.
     for (int round = 0; round < 40; round++) {
         keyboard_push((uint8_t)('a' + round % 26), 0);
-        keyboard_push(0, 0x48);
+        keyboard_push(0, SCAN_UP);
         EXPECT_EQ(getch(), 'a' + round % 26);
         EXPECT_EQ(getch(), 0);
-        EXPECT_EQ(getch(), 0x48);
+        EXPECT_EQ(getch(), SCAN_UP);
     }
 }
 
 TEST_F(devices, getch_on_an_empty_buffer_waits_through_the_host) {
-    fake.keys_on_wait = {{0, 0x4D}};
+    fake.keys_on_wait = {{0, SCAN_RIGHT}};
     EXPECT_EQ(getch(), 0);
-    EXPECT_EQ(getch(), 0x4D);
+    EXPECT_EQ(getch(), SCAN_RIGHT);
     ASSERT_EQ(fake.calls.size(), 1u);
     EXPECT_EQ(fake.calls[0], "wait_for_key");
     // A host with nothing left to give ends the run through its exception.
@@ -123,7 +124,7 @@ TEST_F(devices, getch_on_an_empty_buffer_waits_through_the_host) {
 }
 
 TEST_F(devices, reset_empties_the_keyboard_including_a_pending_scan_code) {
-    keyboard_push(0, 0x3C);
+    keyboard_push(0, SCAN_F2);
     keyboard_push('q', 0);
     EXPECT_EQ(getch(), 0);
     devices_power_on();

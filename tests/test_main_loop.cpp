@@ -9,6 +9,7 @@
 
 #include "app/main_loop.h"
 #include "host/headless_host.h"
+#include "platform/bios_keys.h"
 #include "platform/civil_date.h"
 #include "platform/device_inputs.h"
 #include "platform/machine_inspect.h"
@@ -21,18 +22,18 @@ namespace {
 const std::string START = "clock 2024-06-15 10:00:05\n";
 
 struct run_with_shots {
-    script_run_result run;
+    program_run run;
     std::vector<shot_image> shots;
 };
 
 // Runs the script; every "shot N" line names its file N.png.
 run_with_shots run_and_read(const std::string& script, int shot_count) {
     run_with_shots r;
-    r.run = run_script(script, 120);
+    r.run = run_program(script);
     EXPECT_EQ(r.run.status, 0) << r.run.err;
     for (int i = 0; i < shot_count; i++) {
         shot_image image;
-        EXPECT_TRUE(read_shot(r.run.dir + "/" + std::to_string(i) + ".png", &image)) << "shot " << i;
+        EXPECT_TRUE(shot_of(r.run, std::to_string(i) + ".png", &image)) << "shot " << i;
         r.shots.push_back(image);
     }
     return r;
@@ -90,11 +91,11 @@ TEST(MainLoop, EscRightClickAndTheExitItemEndTheProgramFromEitherView) {
         "key Enter\nwait 0.2\nclick left 620 7",
     };
     for (const char* c : cases) {
-        script_run_result run = run_script(START + "wait 0.5\n" + c + "\nwait 1\nshot after.png\n", 120);
+        program_run run = run_program(START + "wait 0.5\n" + c + "\nwait 1\nshot after.png\n");
         EXPECT_EQ(run.status, 0) << c;
         EXPECT_TRUE(has_exit_line(run.out)) << c << "\n" << run.out;
         shot_image ignored;
-        EXPECT_FALSE(read_shot(run.dir + "/after.png", &ignored)) << "lines after the exit must be ignored: " << c;
+        EXPECT_FALSE(shot_of(run, "after.png", &ignored)) << "lines after the exit must be ignored: " << c;
     }
 }
 
@@ -203,12 +204,12 @@ TEST(MainLoop, CursorCounterIsVisibleAtEveryPollAndHiddenAfterExit) {
         a.scan = scan;
         timeline.actions.push_back(a);
     };
-    key(12000, 13, 0x1C);  // calendar, after the chimes
-    key(13000, 0, 0x3B);   // about box
-    key(14000, 13, 0x1C);
-    key(15000, 0, 0x3C);  // year dialog
-    key(16000, 27, 0x01);
-    key(17000, 27, 0x01);  // end
+    key(12000, ASCII_ENTER, SCAN_ENTER);  // calendar, after the chimes
+    key(13000, 0, SCAN_F1);               // about box
+    key(14000, ASCII_ENTER, SCAN_ENTER);
+    key(15000, 0, SCAN_F2);  // year dialog
+    key(16000, ASCII_ESC, SCAN_ESC);
+    key(17000, ASCII_ESC, SCAN_ESC);  // end
     timeline.end_ms = 20000;
     headless_observer observer;
     observer.at_poll = count_poll;

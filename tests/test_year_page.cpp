@@ -23,6 +23,7 @@
 #include "platform/vga.h"
 #include "render/lunar_font.h"
 #include "render/text_font.h"
+#include "program_run.h"
 #include "script_harness.h"
 
 namespace {
@@ -408,11 +409,11 @@ void run_steps(const char* start, const std::vector<step_case>& steps) {
     for (size_t i = 0; i < steps.size(); i++) {
         script += std::string(steps[i].action) + "\nwait 0.3\nshot s" + std::to_string(i) + ".png\n";
     }
-    script_run_result run = run_script(script);
+    program_run run = run_program(script);
     ASSERT_EQ(run.status, 0) << run.err;
     for (size_t i = 0; i < steps.size(); i++) {
         shot_image shot;
-        ASSERT_TRUE(read_shot(run.dir + "/s" + std::to_string(i) + ".png", &shot)) << steps[i].action;
+        ASSERT_TRUE(shot_of(run, "s" + std::to_string(i) + ".png", &shot)) << steps[i].action;
         EXPECT_EQ(differences(shot, steps[i].year), 0) << "after '" << steps[i].action << "': " << steps[i].year;
         if (i == 0) {
             uint8_t dac[16][3], rgb[16][3];

@@ -46,6 +46,15 @@ std::string read_back(FILE* file) {
 
 }  // namespace
 
+bool shot_of(const program_run& run, const std::string& name, shot_image* image) {
+    auto found = run.shots.find(name);
+    if (found == run.shots.end()) {
+        return false;
+    }
+    *image = found->second;
+    return true;
+}
+
 shot_image screen_shot() {
     shot_image image;
     image.width = SCREEN_WIDTH;

@@ -20,5 +20,9 @@ program_run run_program(const std::string& script_text, const headless_observer*
 // The same for a timeline built by code (a start no script can name, say).
 program_run run_program(const script_timeline& timeline, const headless_observer* watch = nullptr);
 
+// The shot the script named so, as read_shot reads a file: false when the run took none by that
+// name.
+bool shot_of(const program_run& run, const std::string& name, shot_image* image);
+
 // The screen now, as a shot of it would hold it.
 shot_image screen_shot();
