@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -683,6 +684,95 @@ TEST(script_command, a_missing_script_file_is_named) {
     EXPECT_EQ(WEXITSTATUS(status), 2);
     EXPECT_EQ(std::string(buffer, n), "orvantilex-script: cannot read script '" + missing +
                                           "': No such file or directory\n");
+}
+
+struct command_result {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string file_text(const std::string& path) {
+    std::string text;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file) {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+            text.append(buffer, n);
+        }
+        std::fclose(file);
+    }
+    return text;
+}
+
+// orvantilex-script with these arguments in a fresh folder; stdout goes to out unless the
+// arguments redirect it.
+command_result run_command(const std::string& arguments, const std::string& redirect = "") {
+    command_result result;
+    script_run_result folder = run_script("");
+    if (folder.status != 0) {
+        result.err = folder.err;
+        return result;
+    }
+    std::string command = "cd '" + folder.dir + "' && " + ORV_SCRIPT_BIN + " " + arguments + " </dev/null 2>err " +
+                          (redirect.empty() ? ">out" : redirect);
+    int status = std::system(command.c_str());
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = file_text(folder.dir + "/out");
+    result.err = file_text(folder.dir + "/err");
+    return result;
+}
+
+TEST(script_command, options_help_and_version_and_wrong_command_lines) {
+    struct command_case {
+        const char* arguments;
+        const char* redirect;
+        int status;
+        const char* out;   // how standard output starts
+        const char* err;   // the first line of standard error, "" for none
+    };
+    const command_case cases[] = {
+        {"--help", "", 0, "usage: orvantilex-script [OPTION]... SCRIPT\n", ""},
+        {"-h", "", 0, "usage: orvantilex-script [OPTION]... SCRIPT\n", ""},
+        {"--version", "", 0, "orvantilex-script ", ""},
+        {"--help", ">/dev/full", 1, "", "orvantilex-script: cannot write to standard output: No space left on device"},
+        {"--bogus run.script", "", 2, "", "orvantilex-script: unknown option '--bogus'"},
+        {"-q run.script", "", 2, "", "orvantilex-script: unknown option '-q'"},
+        {"--help=3", "", 2, "", "orvantilex-script: option '--help=3' takes no value"},
+        {"--export-year 2024 -xq y.png", "", 2, "", "orvantilex-script: unknown option '-x'"},
+        {"", "", 2, "", "orvantilex-script: missing SCRIPT"},
+        {"a b", "", 2, "", "orvantilex-script: unexpected argument 'b'"},
+        {"--scale 2 run.script", "", 2, "", "orvantilex-script: --scale goes with --export-year"},
+        {"--export-year", "", 2, "", "orvantilex-script: option '--export-year' needs a value"},
+        {"--export-year 2024", "", 2, "", "orvantilex-script: missing FILE"},
+        {"--export-year 0 y.png", "", 2, "", "orvantilex-script: --export-year: '0' is not a year from 1 to 9999"},
+        {"--export-year 10000 y.png", "", 2, "", "orvantilex-script: --export-year: '10000' is not a year"},
+        {"--export-year 20x4 y.png", "", 2, "", "orvantilex-script: --export-year: '20x4' is not a year"},
+        {"--export-year 2024 --scale 9 y.png", "", 2, "", "orvantilex-script: --scale: '9' is not a whole factor"},
+        {"--export-year 2024 --scale 0 y.png", "", 2, "", "orvantilex-script: --scale: '0' is not a whole factor"},
+        {"--export-year 2024 --scale=2 /nonexistent/y.png", "", 1, "",
+         "cannot write the year page to '/nonexistent/y.png': No such file or directory"},
+        {"-- --help", "", 2, "", "orvantilex-script: cannot read script '--help': No such file or directory"},
+    };
+    for (const command_case& c : cases) {
+        command_result r = run_command(c.arguments, c.redirect);
+        EXPECT_EQ(r.status, c.status) << c.arguments << "\n" << r.err;
+        EXPECT_EQ(r.out.rfind(c.out, 0), 0u) << c.arguments << " printed: " << r.out;
+        std::vector<std::string> err = split_lines(r.err);
+        if (*c.err == '\0') {
+            EXPECT_EQ(r.err, "") << c.arguments;
+        } else {
+            ASSERT_FALSE(err.empty()) << c.arguments;
+            EXPECT_EQ(err[0].rfind(c.err, 0), 0u) << c.arguments << " said: " << err[0];
+        }
+        // A wrong command line is said in one line, then the usage.
+        if (c.status == 2 && std::strstr(c.err, "cannot read") == nullptr) {
+            ASSERT_GE(err.size(), 2u) << c.arguments;
+            EXPECT_EQ(err[1], "usage: orvantilex-script [OPTION]... SCRIPT") << c.arguments;
+        }
+    }
+    command_result version = run_command("--version");
+    EXPECT_EQ(split_lines(version.out).size(), 1u) << version.out;
 }
 
 // The real program: the pips before the hour and the tone on the hour, and Esc through its exit.

@@ -130,11 +130,16 @@ int run(int argc, char** argv) {
         case ':':
             return wrong("option " + shown(argv[optind - 1]) + " needs a value");
         default:
-            if (optopt != 0) {
-                const char dash[3] = {'-', (char)optopt, '\0'};
-                return wrong("unknown option " + shown(dash));
+            // optopt: 0 for an unknown long option, an option's own code for a long one given a
+            // value it does not take, else the unknown letter.
+            if (optopt == 0) {
+                return wrong("unknown option " + shown(argv[optind - 1]));
             }
-            return wrong("unknown option " + shown(argv[optind - 1]));
+            if (optopt == 'h' || optopt >= OPT_VERSION) {
+                return wrong("option " + shown(argv[optind - 1]) + " takes no value");
+            }
+            const char letter[3] = {'-', (char)optopt, '\0'};
+            return wrong("unknown option " + shown(letter));
         }
     }
     const char* what = export_page ? "FILE" : "SCRIPT";
