@@ -13,8 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
+#include "host/host_time.h"
 #include "host/sdl_host.h"
 #include "host/sdl_icon.h"
 #include "host/sdl_x11.h"
@@ -120,11 +120,9 @@ void refresh_colours() {
         return;
     }
     uint8_t rgb[16][3];
-    vga_slot_colours(rgb);
+    vga_slot_colours_8bit(rgb);
     for (int slot = 0; slot < 16; slot++) {
-        // 6-bit DAC components widened so that 63 is full brightness.
-        auto widen = [](uint8_t v) { return (Uint32)((v * 255 + 31) / 63); };
-        Uint32 colour = widen(rgb[slot][0]) << 16 | widen(rgb[slot][1]) << 8 | widen(rgb[slot][2]);
+        Uint32 colour = (Uint32)rgb[slot][0] << 16 | (Uint32)rgb[slot][1] << 8 | rgb[slot][2];
         if (!colours_valid || colour != colours[slot]) {
             colours_changed |= (uint16_t)(1u << slot);
         }
@@ -653,9 +651,9 @@ void window_present_if_due() {
         // For tools/measure_idle.sh: the wall-clock moment the first frame went to the window on
         // the screen (frames presented before it was mapped showed nowhere).
         reported_first_frame = true;
-        timespec t;
-        clock_gettime(CLOCK_REALTIME, &t);
-        std::fprintf(stderr, "orvantilex: first frame at %lld.%09ld\n", (long long)t.tv_sec, t.tv_nsec);
+        int64_t t = host_wall_ns();
+        std::fprintf(stderr, "orvantilex: first frame at %lld.%09lld\n", (long long)(t / 1000000000),
+                     (long long)(t % 1000000000));
     }
     repaint_all = false;
     tiles_pending = false;
