@@ -52,6 +52,7 @@ bool focused_once = false;
 bool reported_first_frame = false;
 bool fitted_to_frame = false;
 int first_factor = 0;  // the factor the first window size was made for; 0 when the user chose it
+int asked_factor = 0;  // the factor the user chose, checked again once the window shows
 Uint64 map_asked_ms = 0;
 
 // The slots the window shows, to find which pixels of a changed tile really changed.
@@ -492,6 +493,21 @@ int fitting_factor(int frame_w, int frame_h, double ppp) {
     }
 }
 
+// A desktop that scales its output tells the window its scale only once the window shows there:
+// the factor the user chose is then made good in device pixels.
+void keep_asked_factor() {
+    if (!asked_factor) {
+        return;
+    }
+    int w, h, now_w, now_h;
+    size_for_factor(asked_factor, pixels_per_point(), &w, &h);
+    asked_factor = 0;
+    SDL_GetWindowSize(window, &now_w, &now_h);
+    if (w != now_w || h != now_h) {
+        SDL_SetWindowSize(window, w, h);
+    }
+}
+
 // Once the window manager has framed the window, the frame's real size is known: a first window
 // that does not fit with it is made a factor smaller.
 void fit_to_frame() {
@@ -558,6 +574,7 @@ bool window_open(const sdl_host_options& options) {
     SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right);
     int f = options.scale > 0 ? options.scale : fitting_factor(left + right, top + bottom, ppp);
     first_factor = options.scale > 0 ? 0 : f;
+    asked_factor = options.scale > 0 && !options.fullscreen ? options.scale : 0;
     int w, h;
     size_for_factor(f, ppp, &w, &h);
     if (!options.fullscreen) {
@@ -611,6 +628,7 @@ void window_changed(uint8_t window_event_id) {
                 SDL_RaiseWindow(window);
             }
         }
+        keep_asked_factor();
         fit_to_frame();
         break;
     default:
