@@ -556,8 +556,6 @@ bool open_presenter(bool x11_driver) {
 bool window_open(const sdl_host_options& options) {
     const char* driver = SDL_GetCurrentVideoDriver();
     bool x11_driver = driver && std::strcmp(driver, "x11") == 0;
-    SDL_Rect usable = {0, 0, SCREEN_WIDTH, SCREEN_HEIGHT};
-    SDL_GetDisplayUsableBounds(0, &usable);
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.fullscreen) {
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
