@@ -156,7 +156,7 @@ measure_row() {
     if [ -n "$keys" ]; then
         local wid
         if [ -n "$wayland" ]; then
-            wid=$(xdotool search --name 'Weston Compositor' | head -1)
+            wid=$(xdotool search --class Weston | head -1)
         else
             wid=$(xdotool search --onlyvisible --pid "$app_pid" | head -1)
         fi
