@@ -14,7 +14,7 @@
 #include "platform/compiler.h"
 #include "platform/device_inputs.h"
 #include "platform/host_interface.h"
-#include "platform/vga.h"
+#include "platform/vga_inspect.h"
 #include "render/lunar_font.h"
 #include "screen_image.h"
 

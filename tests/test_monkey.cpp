@@ -31,7 +31,7 @@
 #include "platform/device_inputs.h"
 #include "platform/host_interface.h"
 #include "host/script.h"
-#include "platform/vga.h"
+#include "platform/vga_inspect.h"
 #include "script_harness.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "platform/civil_date.h"
 #include "platform/device_inputs.h"
 #include "platform/host_interface.h"
-#include "platform/vga.h"
+#include "platform/vga_inspect.h"
 #include "stepped_host.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "platform/devices.h"
 #include "host/headless_host.h"
 #include "host/script.h"
-#include "platform/vga.h"
+#include "platform/vga_inspect.h"
 #include "script_harness.h"
 
 namespace {

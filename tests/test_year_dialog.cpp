@@ -15,7 +15,7 @@
 #include "platform/civil_date.h"
 #include "platform/device_inputs.h"
 #include "platform/host_interface.h"
-#include "platform/vga.h"
+#include "platform/vga_inspect.h"
 #include "render/text_font.h"
 #include "render/texts.h"
 #include "script_harness.h"

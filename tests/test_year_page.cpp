@@ -19,7 +19,7 @@
 #include "platform/device_inputs.h"
 #include "platform/host_interface.h"
 #include "host/shot_png.h"
-#include "platform/vga.h"
+#include "platform/vga_inspect.h"
 #include "render/lunar_font.h"
 #include "render/text_font.h"
 #include "script_harness.h"

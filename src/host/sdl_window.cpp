@@ -14,7 +14,7 @@
 
 #include "host/host_time.h"
 #include "host/sdl_host.h"
-#include "platform/vga.h"
+#include "platform/vga_present.h"
 
 namespace {
 

@@ -26,6 +26,9 @@ int16_t registerbgidriver(int16_t driver);
 // VGAHI_MODE.
 void initgraph(int16_t* driver, int16_t* mode, const char* path);
 void closegraph();
+// The kernel as the machine starts: not in graphics mode, colours 15, solid lines, COPY_PUT, no
+// XOR figure drawn yet. Leaves the adapter alone (vga_power_on).
+void graphics_power_on();
 bool graphics_active();
 
 void setcolor(int16_t colour);

@@ -16,7 +16,7 @@ extern const char PHONE_TEXT[21];  // Tel: +1-202-555-0143
 extern const char YEAR_PROMPT_TEXT[20];  // 请输入年份(1-9999):
 // Sunday first.
 extern const char WEEKDAY_CHARS[15];  // 日一二三四五六
-// The menu bar's six slots of 5 bytes, in item order: two characters and a NUL each.
+// The menu bar's six slots of 5 bytes, in item order (ORDER MENU): two characters and a NUL each.
 extern const char MENU_LABELS[30];  // 上年\0下年\0某年\0时钟\0关于\0退出
 // The clock view's date line, for strftime; the weekday's character follows it.
 extern const char DATE_FORMAT[18];  // %Y年%m月%d日 星期

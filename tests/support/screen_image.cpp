@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "platform/vga.h"
+#include "platform/vga_present.h"
 
 std::vector<uint8_t> screen_slots() {
     const uint8_t* slots = vga_slots();
