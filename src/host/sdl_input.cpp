@@ -25,7 +25,8 @@ void note_in_title(Uint32 window_id, const char* note) {
         SDL_strlcpy(plain_title, SDL_GetWindowTitle(window), sizeof plain_title);
     }
     char title[192];
-    SDL_snprintf(title, sizeof title, "%s \xE2\x80\x94 %s", plain_title, note);  // an em dash
+    // Plain ASCII: outside a UTF-8 locale (and the program sets none) Xlib drops a UTF-8 title.
+    SDL_snprintf(title, sizeof title, "%s - %s", plain_title, note);
     SDL_SetWindowTitle(window, title);
     noted_window = window;
     title_noted_at_ms = SDL_GetTicks64();
