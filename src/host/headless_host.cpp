@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 
+#include "platform/bios_keys.h"
 #include "platform/devices.h"
 #include "host/shot_png.h"
 
@@ -228,7 +229,7 @@ static void log_tone(uint16_t ms) {
 
 static void press_typed(const script_packed_action& action) {
     for (const char* c = timeline->actions.text_of(action); *c; c++) {
-        uint8_t scan = *c == ' ' ? 0x39 : 0;
+        uint8_t scan = *c == ' ' ? SCAN_SPACE : 0;
         keyboard_push((uint8_t)*c, scan);
         if (observer && observer->after_action) {
             script_action key;
@@ -264,6 +265,10 @@ static void apply(size_t index) {
         start_ms = ms_of(timeline->actions.clock_of(action)) - now_ms;
         break;
     case script_action_kind::shot: {
+        if (observer && observer->take_shot) {
+            observer->take_shot(observer->context, timeline->actions[index]);
+            break;
+        }
         std::string why;
         const char* file = timeline->actions.text_of(action);
         if (!write_screen_shot(file, action.small, &why)) {
@@ -396,7 +401,7 @@ int headless_run(const script_timeline& run_timeline, void (*program)(), FILE* r
         const platform_host* previous = platform_current_host();
         ~host_restorer() { platform_use_host(previous); }
     } restorer;
-    devices_reset();
+    devices_power_on();
     headless_start(&run_timeline, run_events, run_errors, run_observer);
     platform_use_host(&HEADLESS_HOST);
     int status = 0;
