@@ -35,6 +35,12 @@ check "closed standard output: status 1" [ $status -eq 1 ]
 check "closed standard output: the reason" \
     first_error_is "orvantilex-script: standard output is closed: the event log would be lost"
 
+"$BIN" - <&- > log 2> err
+status=$?
+check "closed standard input as the script: status 2" [ $status -eq 2 ]
+check "closed standard input as the script: the reason" \
+    first_error_is "orvantilex-script: cannot read script '(standard input)': Bad file descriptor"
+
 "$BIN" chime.script > log 2> err
 status=$?
 check "a writable log: status 0 and seven lines" [ $status -eq 0 -a "$(wc -l < log)" -eq 7 ]
