@@ -25,6 +25,9 @@ int export_page(const std::string& dir, int year, int scale, const std::string& 
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// From the clock view: the calendar view, shot well after it was drawn.
+const char SHOOT_PAGE[] = "wait 0.3\nkey Enter\nwait 0.5\nshot page.png\nwait 0.01\n";
+
 std::string four_digits(int year) {
     char text[8];
     std::snprintf(text, sizeof text, "%04d", year);
@@ -39,8 +42,7 @@ TEST(export_year, each_page_is_the_runners_shot_of_it_scaled_up) {
     const page_case cases[] = {{2024, 2}, {2049, 2}, {2024, 1}, {1, 1}, {9999, 3}, {1900, 8}};
     for (const page_case& c : cases) {
         // The runner's page: another day and time of that year, shot well after it was drawn.
-        script_run_result run = run_script("clock " + four_digits(c.year) +
-                                           "-02-03 08:30:04\nwait 0.3\nkey Enter\nwait 0.5\nshot page.png\nwait 0.01\n");
+        script_run_result run = run_script("clock " + four_digits(c.year) + "-02-03 08:30:04\n" + SHOOT_PAGE);
         ASSERT_EQ(run.status, 0) << run.err;
         shot_image page;
         ASSERT_TRUE(read_shot(run.dir + "/page.png", &page));
@@ -59,9 +61,9 @@ TEST(export_year, each_page_is_the_runners_shot_of_it_scaled_up) {
         EXPECT_EQ(0, std::memcmp(exported.rgb, page.rgb, sizeof page.rgb)) << c.year;
         // It is the calendar view: the page of that year differs from the year before's.
         if (c.year == 2024) {
-            script_run_result other = run_script("clock 2023-02-03 08:30:04\nwait 0.3\nkey Enter\nwait 0.5\nshot p.png\nwait 0.01\n");
+            script_run_result other = run_script(std::string("clock 2023-02-03 08:30:04\n") + SHOOT_PAGE);
             shot_image before;
-            ASSERT_TRUE(read_shot(other.dir + "/p.png", &before));
+            ASSERT_TRUE(read_shot(other.dir + "/page.png", &before));
             EXPECT_GT(count_differences(before, page), 1000);
         }
     }

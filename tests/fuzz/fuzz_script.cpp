@@ -60,7 +60,8 @@ void check_refusal(const uint8_t* data, size_t size, const std::string& error) {
     if (error.size() > 200) broken("reason too long", error.substr(0, 200));
     std::string line;
     if (n < 1 || !line_of(data, size, n, &line)) broken("line number past the text", error);
-    if (error.find("is longer than 16 MiB") != std::string::npos || error.find("script is longer") != std::string::npos) {
+    if (error.find("is longer than 16 MiB") != std::string::npos ||
+        error.find("script is longer") != std::string::npos) {
         return;  // a bound on any line, blank or not
     }
     size_t first = line.find_first_not_of(" \t");
@@ -106,7 +107,8 @@ void check_same_as_read(const uint8_t* data, size_t size, const script_parse_res
     std::fclose(stream);
     if (read.ok != parsed.ok || read.error != parsed.error) broken("reader and parser disagree", read.error);
     if (!read.ok) return;
-    if (read.timeline.actions.size() != parsed.timeline.actions.size() || read.timeline.end_ms != parsed.timeline.end_ms)
+    if (read.timeline.actions.size() != parsed.timeline.actions.size() ||
+        read.timeline.end_ms != parsed.timeline.end_ms)
         broken("reader and parser timelines differ", "");
     for (size_t i = 0; i < read.timeline.actions.size(); i++) {
         script_action a = read.timeline.actions[i], b = parsed.timeline.actions[i];
