@@ -76,7 +76,7 @@ check "file size limit: the reason" first_error_is "shot out/a shot.png: File to
 check "file size limit: no partial PNG, the old file whole" no_partial
 
 # A tiny tmpfs of its own, in a mount namespace of its own, where the machine allows it.
-if unshare -m true 2> /dev/null; then
+if unshare -m bash -c 'mount -t tmpfs -o size=8k tmpfs out' 2> /dev/null; then
     unshare -m bash -c 'mount -t tmpfs -o size=8k tmpfs out && echo "old picture" > "out/a shot.png" &&
         exec "$0" shot.script' "$BIN" > log 2> err
     status=$?
@@ -87,7 +87,7 @@ if unshare -m true 2> /dev/null; then
         "$0" shot.script 2> /dev/null; [ "$(cat "out/a shot.png")" = "old picture" ] && [ "$(ls -A out)" = "a shot.png" ]' "$BIN"
     check "full tmpfs: no partial PNG, the old file whole" [ $? -eq 0 ]
 else
-    echo "skipped: full tmpfs (no mount namespace here)"
+    echo "skipped: full tmpfs (no mount namespace or tmpfs mount here)"
 fi
 
 # With room, the shot replaces the old file.
