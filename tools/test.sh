@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the suite with the real-window tests under a virtual
-# display and the package tests (the .deb installed in a fresh Debian root), the suite again under
-# AddressSanitizer and UndefinedBehaviorSanitizer, the script parser under libFuzzer for a bounded
-# time, the benchmarks once, and the window program's idle cost. The monkey run takes a new seed
-# each time (set ORV_MONKEY_SEED to repeat one); ORV_FUZZ_SECONDS bounds the fuzzing (180 when
-# unset); ORV_JOBS sets how many jobs build and test at once (all cores when unset).
+# display and the package tests (the .deb installed in a fresh Debian root), the suite again built
+# with clang and again under AddressSanitizer and UndefinedBehaviorSanitizer, the script parser
+# under libFuzzer for a bounded time, the benchmarks once, and the window program's idle cost. The
+# monkey run takes a new seed each time (set ORV_MONKEY_SEED to repeat one); ORV_FUZZ_SECONDS
+# bounds the fuzzing (180 when unset); ORV_JOBS sets how many jobs build and test at once (all
+# cores when unset).
 # Each build states all its options, so whatever configured a build folder before, every test is
 # built and run. What the compilers, ctest and the fuzzer print goes to a log in the build folder;
 # a step that fails shows the end of its log (and ctest the output of the failed tests).
@@ -72,6 +73,12 @@ build_tree "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DO
 step_done
 step "tests"
 run_tests "$top/build" --timeout 1800
+step_done
+
+step "build and tests with clang"
+build_tree "$top/build-clang" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DBUILD_TESTING=ON \
+    -DORV_WINDOW=ON -DORV_BENCH=OFF -DORV_SANITIZE=OFF -DORV_FUZZ=OFF
+run_tests "$top/build-clang" --timeout 900 -LE package
 step_done
 
 step "tests under AddressSanitizer and UndefinedBehaviorSanitizer"
