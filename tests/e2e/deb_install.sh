@@ -2,7 +2,8 @@
 # The .deb as a user gets it: cpack makes it from the build, lintian finds no error in it, apt
 # installs it with what it depends on in a fresh minimal Debian root, and there both programs run
 # from PATH: the script runner plays a chime and takes a shot, the window program finds every
-# library it links (and answers --version once it has one); then the package removes cleanly.
+# library it links, both answer --version and export the same year page (each once it has the
+# option); then the package removes cleanly.
 # The root comes from debootstrap on the mirror this machine's apt uses, made once and kept in
 # BUILD_DIR/deb-root with the packages apt fetched, so later runs copy it instead.
 # 77 when the machine cannot: not root, no debootstrap or lintian, no mirror it can reach.
@@ -197,6 +198,24 @@ for program in orvantilex orvantilex-script; do
         echo "note: $program has no --version yet"
     fi
 done
+
+# The year page export runs the whole program from the package; both programs draw the same page.
+exported=()
+for program in orvantilex-script orvantilex; do
+    if grep -aq -- '--export-year' "$root/usr/bin/$program"; then
+        out=$(in_root timeout 20 "$program" --export-year 2024 "/tmp/$program-2024.png" 2>&1) ||
+            fail "$program --export-year failed in the root: $out"
+        file "$root/tmp/$program-2024.png" | grep -q 'PNG image data, 640 x 480' ||
+            fail "$program's page of 2024 is not a 640 x 480 PNG: $(file "$root/tmp/$program-2024.png")"
+        exported+=("$program")
+    else
+        echo "note: $program has no --export-year yet"
+    fi
+done
+if [ ${#exported[@]} = 2 ]; then
+    cmp -s "$root/tmp/orvantilex-2024.png" "$root/tmp/orvantilex-script-2024.png" ||
+        fail "orvantilex and orvantilex-script export different pages of 2024"
+fi
 
 in_root apt-get purge -y orvantilex >"$work/purge.log" 2>&1 || fail "the package does not remove: $(tail -5 "$work/purge.log")"
 left=$(cd "$root" && ls -d usr/bin/orvantilex* usr/share/doc/orvantilex usr/share/man/man1/orvantilex* 2>/dev/null || true)
