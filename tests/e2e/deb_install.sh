@@ -21,6 +21,7 @@ skip() {
     exit 77
 }
 [ "$(id -u)" -eq 0 ] || skip "installing into a root needs root (chroot)"
+chroot / true 2>/dev/null || skip "this machine does not allow chroot"
 for tool in debootstrap lintian dpkg-shlibdeps file cpack wget; do
     command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed (bash tools/deps.sh test)"
 done
@@ -105,7 +106,8 @@ apt_config() {
 unreachable='Temporary failure resolving|Could not resolve|Could not connect|Connection failed|Network is unreachable|Failed to fetch|Couldn.t download|Failed getting release file|Unable to fetch|No route to host'
 exec 9>"$cache/lock"
 flock 9
-if [ ! -f "$base/.complete" ]; then
+# The root is made again when apt's mirror is no longer the one it came from.
+if [ "$(cat "$base/.complete" 2>/dev/null)" != "$mirror" ]; then
     wget -q -T 20 -t 2 -O /dev/null "$mirror/dists/$suite/Release" || skip "the $suite mirror apt uses cannot be reached"
     rm -rf "$base" "$base.new"
     t0=$SECONDS
@@ -131,7 +133,7 @@ if [ ! -f "$base/.complete" ]; then
         fail "apt-get update in the new root failed: $(tail -5 "$work/update.log")"
     }
     chroot "$base.new" apt-get clean
-    touch "$base.new/.complete"
+    echo "$mirror" >"$base.new/.complete"
     mv "$base.new" "$base"
     echo "made a $suite minbase root in $((SECONDS - t0)) s (kept in $base)"
 fi
