@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Who may include whom (docs/HACKING.md): fails, naming file, line and rule, when
-#  - SDL or X11 shows up outside the SDL host (src/host/sdl_*.cpp, src/host/main_window.cpp);
+#  - SDL or X11 shows up outside the SDL host (src/host/sdl_*.cpp, src/host/main_window.cpp, and
+#    the SDL host's own headers src/host/sdl_*.h, which the headless host does not include);
 #  - the program (src/app, render, clock, calendar, dialogs) or the machine (src/platform)
 #    includes a host header (src/host/...);
 #  - the machine includes the program;
@@ -39,6 +40,7 @@ HOST_HEADER='#[[:space:]]*include[[:space:]]*"host/'
 PROGRAM_HEADER='#[[:space:]]*include[[:space:]]*"(app|render|clock|calendar|dialogs)/'
 ADAPTER_STATE='\bvga_detail\b|#[[:space:]]*include[[:space:]]*"platform/vga_state\.h"'
 INSPECT_HEADER='#[[:space:]]*include[[:space:]]*"platform/vga_inspect\.h"'
+SDL_HOST_HEADER='#[[:space:]]*include[[:space:]]*"host/sdl_[a-z0-9_]*\.h"'
 MACHINE_READERS='#[[:space:]]*include[[:space:]]*"platform/vga_(present|pixels|inspect)\.h"'
 
 while IFS= read -r -d '' file; do
@@ -46,7 +48,14 @@ while IFS= read -r -d '' file; do
     checked=$((checked + 1))
     case $file in
     src/host/sdl_*.cpp | src/host/main_window.cpp) ;;
+    src/host/sdl_*.h) ;;
     *) check "$file" "$SDL_OR_X11" "SDL and X11 belong in src/host/sdl_*.cpp and src/host/main_window.cpp only" ;;
+    esac
+    case $file in
+    src/host/headless_host.* | src/host/script.* | src/host/shot_png.* | src/host/export_year.* | \
+        src/host/main_script.cpp | src/host/host_time.*)
+        check "$file" "$SDL_HOST_HEADER" "the headless host runs without the window host's headers"
+        ;;
     esac
     case $file in
     src/app/* | src/render/* | src/clock/* | src/calendar/* | src/dialogs/*)
