@@ -25,6 +25,10 @@
 #include "platform/vga.h"
 #include "render/lunar_almanac_font.h"
 #include "render/lunar_font.h"
+#include "script_harness.h"
+
+#include <sys/wait.h>
+#include <iterator>
 
 namespace {
 
@@ -461,6 +465,99 @@ TEST(AlmanacPage, EveryLabelAsDrawn) {
             }
         }
     }
+}
+
+// ---- The script runner's switch ------------------------------------------------------------
+
+// Runs orvantilex-script with the given options on the script in a fresh directory; the shots
+// land there.
+int run_runner(const std::string& options, const std::string& script, std::string* dir) {
+    char pattern[] = "/tmp/orv-almanac-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) return -1;
+    *dir = pattern;
+    std::ofstream(*dir + "/run.script") << script;
+    std::string command = "cd " + *dir + " && " + ORV_SCRIPT_BIN + " " + options + " run.script >out.txt 2>err.txt";
+    int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Removes a run's directory at the end of the test.
+struct removed_at_end {
+    std::vector<std::string> dirs;
+    ~removed_at_end() {
+        for (const std::string& d : dirs) std::system(("rm -rf '" + d + "'").c_str());
+    }
+};
+
+const char PAGES[] =
+    "clock 2024-06-15 10:08:42\nwait 1.2\nkey Enter\nwait 0.3\nmouse 5 470\nwait 0.3\nshot 2024.png\n"
+    "key F2\nwait 0.3\nkey Backspace\nkey Backspace\nkey Backspace\nkey Backspace\ntype 2057\n"
+    "key Enter\nwait 0.3\nshot 2057.png\n";
+
+// With --almanac the whole program shows the festivals and terms and the labels of 2057; without
+// it, none of them. The label cells of the 2024 page match the page drawn in-process.
+TEST(AlmanacRunner, SwitchTurnsTheModeOn) {
+    std::string with, without;
+    removed_at_end cleanup;
+    ASSERT_EQ(run_runner("--almanac", PAGES, &with), 0);
+    cleanup.dirs.push_back(with);
+    ASSERT_EQ(run_runner("", PAGES, &without), 0);
+    cleanup.dirs.push_back(without);
+    shot_image a2024, a2057, p2024, p2057;
+    ASSERT_TRUE(read_shot(with + "/2024.png", &a2024));
+    ASSERT_TRUE(read_shot(with + "/2057.png", &a2057));
+    ASSERT_TRUE(read_shot(without + "/2024.png", &p2024));
+    ASSERT_TRUE(read_shot(without + "/2057.png", &p2057));
+
+    std::map<date, cell> cells = label_cells(2024);
+    const date SPRING = {2024, 2, 10}, CLEAR_BRIGHT = {2024, 4, 4};
+    for (const date& d : {SPRING, CLEAR_BRIGHT}) {
+        cell c = cells[d];
+        int16_t colour = d == SPRING ? ALMANAC_COLOUR_FESTIVAL : ALMANAC_COLOUR_TERM;
+        EXPECT_GT(count_slot(a2024, (uint8_t)colour, c.x, c.y, c.x + 15, c.y + 11), 10) << d;
+        EXPECT_EQ(count_slot(p2024, (uint8_t)colour, c.x, c.y, c.x + 15, c.y + 11), 0) << d;
+    }
+    {
+        almanac_on on;
+        start_screen();
+        draw_year_page(2024, 1);
+        picture page = screen();
+        for (const auto& [d, c] : cells) {
+            for (int y = c.y; y < c.y + 12; y++) {
+                for (int x = c.x; x < c.x + 16; x++) {
+                    ASSERT_EQ(shot_slot(a2024, x, y), page[y * SCREEN_WIDTH + x]) << d << " at " << x << ", " << y;
+                }
+            }
+        }
+    }
+    // 2057: every cell has a label with the switch, none without.
+    cells = label_cells(2057);
+    for (const auto& [d, c] : cells) {
+        int ink = 0, plain = 0;
+        for (uint8_t slot : {7, 10, 13, 14}) {
+            ink += count_slot(a2057, slot, c.x, c.y + 2, c.x + 15, c.y + 11);
+            plain += count_slot(p2057, slot, c.x, c.y + 2, c.x + 15, c.y + 11);
+        }
+        EXPECT_GT(ink, 0) << d;
+        EXPECT_EQ(plain, 0) << d;
+    }
+}
+
+TEST(AlmanacRunner, SwitchWithoutAScriptIsAUsageError) {
+    std::string dir;
+    removed_at_end cleanup;
+    EXPECT_EQ(run_runner("--almanac", "", &dir), 0);  // an empty script runs and ends at once
+    cleanup.dirs.push_back(dir);
+    char pattern[] = "/tmp/orv-almanac-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    cleanup.dirs.push_back(pattern);
+    std::string command = std::string(ORV_SCRIPT_BIN) + " --almanac >/dev/null 2>" + pattern + "/err.txt";
+    int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    std::ifstream err(std::string(pattern) + "/err.txt");
+    std::string text((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("usage"), std::string::npos) << text;
 }
 
 }  // namespace
