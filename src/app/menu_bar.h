@@ -6,7 +6,6 @@ constexpr int16_t MENU_ITEMS = 6;
 constexpr int16_t MENU_COLOUR_NORMAL = 7;
 constexpr int16_t MENU_COLOUR_HOVER = 15;
 
-extern const char menu_labels[30];
 extern int16_t menu_hotspots[MENU_ITEMS][2];
 extern int16_t hovered_item;
 
