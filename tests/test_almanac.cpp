@@ -20,7 +20,7 @@
 #include "calendar/year_page.h"
 #include "clock/palette.h"
 #include "platform/civil_date.h"
-#include "platform/device_inputs.h"
+#include "platform/devices.h"
 #include "platform/graphics.h"
 #include "platform/vga.h"
 #include "render/lunar_almanac_font.h"
@@ -389,7 +389,7 @@ picture screen() {
 }
 
 void start_screen() {
-    devices_reset();
+    devices_power_on();
     int16_t driver = DETECT, mode = 0;
     initgraph(&driver, &mode, "");
     set_view_palette(1);

@@ -13,6 +13,8 @@
 #include "platform/civil_date.h"
 #include "platform/compiler.h"
 #include "platform/device_inputs.h"
+#include "platform/devices.h"
+#include "platform/machine_inspect.h"
 #include "platform/host_interface.h"
 #include "platform/vga.h"
 #include "render/lunar_font.h"
@@ -101,7 +103,7 @@ class DrawLunarText : public ::testing::Test {
 protected:
     void SetUp() override {
         vga_reset();
-        devices_reset();
+        devices_power_on();
     }
     static uint8_t at(int x, int y) { return vga_get_pixel(x, y); }
 };

@@ -12,13 +12,14 @@
 #include "platform/graphics.h"
 #include "platform/civil_date.h"
 #include "platform/device_inputs.h"
+#include "platform/devices.h"
 #include "platform/host_interface.h"
 #include "platform/vga.h"
 
 namespace {
 
 void start_screen() {
-    devices_reset();
+    devices_power_on();
     int16_t driver = DETECT, mode = 0;
     initgraph(&driver, &mode, "");
     fill_menu_hotspots();
@@ -47,7 +48,7 @@ const hit_case HITS[] = {
 };
 
 TEST(MenuBar, HitTest) {
-    devices_reset();
+    devices_power_on();
     fill_menu_hotspots();
     for (const hit_case& c : HITS) {
         mouse_set_position(c.x, c.y);

@@ -206,10 +206,10 @@ script_timeline timeline_of(const std::string& text) {
     return r.timeline;
 }
 
-std::vector<struct dos_time> readings;
+std::vector<dos_time_of_day> readings;
 
 void read_time() {
-    struct dos_time t;
+    dos_time_of_day t;
     gettime(&t);
     readings.push_back(t);
 }
@@ -471,7 +471,7 @@ TEST(headless_host, setclock_moves_the_local_clock_and_script_time_runs_on) {
         {1099, 1, 59, 59, 99}, {1100, 2, 0, 0, 0}, {1199, 2, 0, 0, 9},   {1200, 1, 0, 0, 0},  {1499, 1, 0, 0, 29},
     };
     for (const expected& e : want) {
-        const struct dos_time& t = readings[e.reading];
+        const dos_time_of_day& t = readings[e.reading];
         EXPECT_EQ(t.ti_hour, e.hour) << e.reading;
         EXPECT_EQ(t.ti_min, e.minute) << e.reading;
         EXPECT_EQ(t.ti_sec, e.second) << e.reading;

@@ -13,6 +13,8 @@
 #include "gb2312_text.h"
 #include "platform/civil_date.h"
 #include "platform/device_inputs.h"
+#include "platform/devices.h"
+#include "platform/machine_inspect.h"
 #include "platform/host_interface.h"
 #include "platform/vga.h"
 #include "render/text_font.h"
@@ -296,7 +298,7 @@ class DrawText : public ::testing::Test {
 protected:
     void SetUp() override {
         vga_reset();
-        devices_reset();
+        devices_power_on();
         std::mt19937 rng(2024);
         for (int y = 0; y < SCREEN_HEIGHT; y++) {
             for (int x = 0; x < SCREEN_WIDTH; x++) {

@@ -5,7 +5,7 @@
 #include "render/text_font.h"
 #include "render/texts.h"
 
-int16_t menu_hotspots[MENU_ITEMS][2];
+int16_t menu_hotspots[MENU_ITEMS][2];  // ORDER MENU: {left x, right x}, filled at start-up
 int16_t hovered_item = -1;
 
 namespace {
@@ -55,4 +55,11 @@ void update_menu_hover() {
     }
     hovered_item = item;
     draw_menu_label(item, MENU_COLOUR_HOVER);
+}
+
+void menu_bar_power_on() {
+    for (int16_t i = 0; i < MENU_ITEMS; i++) {
+        menu_hotspots[i][0] = menu_hotspots[i][1] = 0;
+    }
+    hovered_item = -1;
 }

@@ -2,6 +2,8 @@
 // Texts are GB2312 byte escapes so that they do not depend on the compiler's execution charset.
 #include "calendar/almanac.h"
 
+#include <cstring>
+
 #include "calendar/lunar_labels.h"
 #include "calendar/lunar_walk.h"
 #include "render/glyph_writer.h"
@@ -75,6 +77,11 @@ void almanac_enable(bool on) {
 
 bool almanac_enabled() {
     return almanac_on;
+}
+
+void almanac_power_on() {
+    std::memset(almanac_cell, 0, sizeof almanac_cell);
+    std::memset(one_character, 0, sizeof one_character);
 }
 
 int16_t lunar_last_year() {

@@ -25,6 +25,10 @@ extern const uint8_t almanac_lunar_table[(ALMANAC_TABLE_LAST - ALMANAC_TABLE_FIR
 void almanac_enable(bool on);
 bool almanac_enabled();
 
+// The working storage of draw_almanac_text as the program starts. The mode is the host's choice
+// and stays as the host set it.
+void almanac_power_on();
+
 // The last year with lunar labels: 2049, or 2100 in the almanac mode.
 int16_t lunar_last_year();
 

@@ -3,6 +3,8 @@
 // between pages, so every page counts again from 1901.
 #include "calendar/lunar_walk.h"
 
+#include <cstring>
+
 #include "calendar/almanac.h"
 #include "calendar/lunar_labels.h"
 #include "calendar/year_page.h"
@@ -13,6 +15,8 @@ namespace {
 constexpr int16_t TABLE_FIRST_YEAR = 1900;
 constexpr int16_t TABLE_YEARS = 150;
 constexpr uint16_t LEAP_BITS = 0x000F;
+
+char day_label[5];  // the label being drawn
 
 bool long_month(uint16_t entry, int16_t month) {
     return (entry >> (16 - month)) & 1;
@@ -103,16 +107,19 @@ void draw_lunar_pass(int16_t year) {
         year,
         [](void* shown, int16_t code, int16_t day, int16_t month, int16_t day_of_month,
            int16_t column, int16_t row) {
-            static char label[5];
             int16_t x = (int16_t)(block_x(month) + BLOCK_INSET + DAY_COLUMN_PITCH * column);
             int16_t y = (int16_t)(block_y(month) + DAY_ROW_PITCH * row + 26);
             if (almanac_enabled()) {
-                int16_t colour = build_almanac_label(*(int16_t*)shown, month, day_of_month, code, day, label);
-                draw_almanac_text(x, y, label, colour);
+                int16_t colour = build_almanac_label(*(int16_t*)shown, month, day_of_month, code, day, day_label);
+                draw_almanac_text(x, y, day_label, colour);
                 return;
             }
-            int16_t colour = build_lunar_label(code, day, label);
-            draw_lunar_text(x, y, label, colour);
+            int16_t colour = build_lunar_label(code, day, day_label);
+            draw_lunar_text(x, y, day_label, colour);
         },
         &year, nullptr);
+}
+
+void lunar_walk_power_on() {
+    std::memset(day_label, 0, sizeof day_label);
 }

@@ -3,6 +3,7 @@
 #include "calendar/year_page.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "app/input.h"
 #include "app/menu_bar.h"
@@ -144,4 +145,9 @@ void draw_year_page(int16_t year, int16_t full) {
         draw_lunar_pass(year);
     }
     mouse_show();
+}
+
+void year_page_power_on() {
+    std::memset(cell_text, 0, sizeof cell_text);
+    std::memset(number_text, 0, sizeof number_text);
 }

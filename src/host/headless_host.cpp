@@ -95,6 +95,10 @@ static void apply(const script_action& action) {
         start_ms = ms_of(action.clock) - now_ms;
         break;
     case script_action_kind::shot: {
+        if (observer && observer->take_shot) {
+            observer->take_shot(observer->context, action);
+            break;
+        }
         std::string why;
         if (!write_screen_shot(action.file.c_str(), &why)) {
             std::fprintf(errors, "shot %s: %s\n", action.file.c_str(), why.c_str());
@@ -223,7 +227,7 @@ int headless_run(const script_timeline& run_timeline, void (*program)(), FILE* r
         const platform_host* previous = platform_current_host();
         ~host_restorer() { platform_use_host(previous); }
     } restorer;
-    devices_reset();
+    devices_power_on();
     headless_start(&run_timeline, run_events, run_errors, run_observer);
     platform_use_host(&HEADLESS_HOST);
     int status = 0;

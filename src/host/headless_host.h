@@ -36,6 +36,8 @@ struct headless_observer {
     void* context = nullptr;
     void (*after_action)(void* context, const script_action& action) = nullptr;
     void (*at_poll)(void* context) = nullptr;
+    // When set, takes each shot instead of the PNG file (tests keep the screens in memory).
+    void (*take_shot)(void* context, const script_action& action) = nullptr;
 };
 
 // Prepares the host for one run: virtual time 0, the first action next. The timeline and observer
@@ -58,7 +60,7 @@ void headless_log_exit();
 // Logs a tone that started and has not been logged yet (the run ended before its delay).
 void headless_finish();
 
-// Runs program on the headless host (after devices_reset) until it returns or the timeline ends.
+// Runs program on the headless host (after devices_power_on) until it returns or the timeline ends.
 // Returns 0 when the timeline ran out or the program ended, 1 when a shot could not be written.
 int headless_run(const script_timeline& timeline, void (*program)(), FILE* events, FILE* errors,
                  const headless_observer* observer = nullptr);

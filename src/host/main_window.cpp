@@ -7,8 +7,6 @@
 #include "platform/vga.h"
 
 int main() {
-    vga_reset();
-    devices_reset();
     sdl_host_options options;
     if (!sdl_host_open(options)) {
         return 1;

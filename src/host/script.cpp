@@ -6,21 +6,9 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/bios_keys.h"
+
 namespace {
-
-struct key_name {
-    const char* name;
-    uint8_t ascii, scan;
-};
-
-const key_name KEY_NAMES[] = {
-    {"Enter", 13, 0x1C},    {"Esc", 27, 0x01},    {"Space", 32, 0x39},     {"Backspace", 8, 0x0E},
-    {"Tab", 9, 0x0F},       {"F1", 0, 0x3B},      {"F2", 0, 0x3C},         {"F3", 0, 0x3D},
-    {"F4", 0, 0x3E},        {"F5", 0, 0x3F},      {"F6", 0, 0x40},         {"F7", 0, 0x41},
-    {"F8", 0, 0x42},        {"F9", 0, 0x43},      {"F10", 0, 0x44},        {"Home", 0, 0x47},
-    {"Up", 0, 0x48},        {"PageUp", 0, 0x49},  {"Left", 0, 0x4B},       {"Right", 0, 0x4D},
-    {"End", 0, 0x4F},       {"Down", 0, 0x50},    {"PageDown", 0, 0x51},
-};
 
 constexpr int64_t CLICK_MS = 50;
 
@@ -200,7 +188,7 @@ struct parser {
             action->scan = 0;
             return true;
         }
-        for (const key_name& key : KEY_NAMES) {
+        for (const bios_key& key : BIOS_KEYS) {
             if (same_name(name, key.name)) {
                 action->ascii = key.ascii;
                 action->scan = key.scan;
@@ -279,7 +267,7 @@ struct parser {
             action.kind = script_action_kind::key;
             for (char c : rest) {
                 action.ascii = (uint8_t)c;
-                action.scan = c == ' ' ? 0x39 : 0;
+                action.scan = c == ' ' ? SCAN_SPACE : 0;
                 add(action);
             }
             return true;

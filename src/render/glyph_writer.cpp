@@ -61,3 +61,8 @@ void write_glyph(int16_t x, int16_t y, const uint8_t* cell, int16_t colour, int1
     graphics_register(1, 0x00);
     graphics_register(3, 0x00);
 }
+
+void glyph_writer_power_on() {
+    glyph_row = 0;
+    glyph_shift = 0;
+}

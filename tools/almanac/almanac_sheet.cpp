@@ -9,7 +9,7 @@
 #include "calendar/almanac.h"
 #include "clock/palette.h"
 #include "host/shot_png.h"
-#include "platform/device_inputs.h"
+#include "platform/devices.h"
 #include "platform/graphics.h"
 #include "platform/vga.h"
 #include "render/lunar_almanac_font.h"
@@ -21,7 +21,7 @@ constexpr int SHEET_WIDTH = 220;
 constexpr uint8_t BOX = 8;
 
 int draw_sheet() {
-    devices_reset();
+    devices_power_on();
     int16_t driver = DETECT, mode = 0;
     initgraph(&driver, &mode, "");
     set_view_palette(1);
