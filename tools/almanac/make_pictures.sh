@@ -30,7 +30,7 @@ trap 'rm -rf "$work"' EXIT
 } > "$work/pages.script"
 "$build/orvantilex-script" --almanac "$work/pages.script" >/dev/null
 for year in 2024 2033 2057; do
-  convert "$work/$year.png" -scale 200% "$top/docs/almanac-$year.png"
+  convert "$work/$year.png" -scale 200% -strip -define png:exclude-chunks=date,time "$top/docs/almanac-$year.png"
 done
 "$build/almanac_sheet" "$top/docs/almanac-glyphs.png"
 echo "wrote docs/almanac-2024.png docs/almanac-2033.png docs/almanac-2057.png docs/almanac-glyphs.png"
