@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when any is missing.
-# Usage: tools/deps.sh build|test
+# Usage: tools/deps.sh build|test|generators (generators: what the table generators in tools/ read)
 set -euo pipefail
 
 build_packages=(cmake make g++ pkg-config libsdl2-dev libx11-dev libpng-dev libgtest-dev libbenchmark-dev)
 test_packages=(xvfb x11-utils x11-apps xdotool openbox desktop-file-utils imagemagick sox faketime libfaketime clang libclang-rt-14-dev dbus)
 
+generator_packages=(xfonts-wqy xfonts-base pcf2bdf python3-ephem python3-erfa python3-lunardate)
+
 wanted=("${build_packages[@]}")
 if [ "${1:-build}" = test ]; then
   wanted+=("${test_packages[@]}")
+elif [ "${1:-build}" = generators ]; then
+  wanted=("${generator_packages[@]}")
 fi
 
 missing=()
