@@ -560,4 +560,22 @@ TEST(AlmanacRunner, SwitchWithoutAScriptIsAUsageError) {
     EXPECT_NE(text.find("usage"), std::string::npos) << text;
 }
 
+// The year-page export honours the switch: 2057 gets its labels, 中秋 in the festival colour.
+TEST(AlmanacRunner, ExportHonoursTheSwitch) {
+    removed_at_end cleanup;
+    std::string with, without;
+    ASSERT_EQ(run_runner("--almanac --export-year 2057", "", &with), 0);
+    cleanup.dirs.push_back(with);
+    ASSERT_EQ(run_runner("--export-year 2057", "", &without), 0);
+    cleanup.dirs.push_back(without);
+    // run_runner passes run.script last: here it is the FILE the page is written to.
+    shot_image a, p;
+    ASSERT_TRUE(read_shot(with + "/run.script", &a));
+    ASSERT_TRUE(read_shot(without + "/run.script", &p));
+    cell c = label_cells(2057)[date{2057, 9, 13}];
+    EXPECT_GT(count_slot(a, (uint8_t)ALMANAC_COLOUR_FESTIVAL, c.x, c.y, c.x + 15, c.y + 11), 10);
+    EXPECT_EQ(count_slot(p, (uint8_t)ALMANAC_COLOUR_FESTIVAL, c.x, c.y, c.x + 15, c.y + 11), 0);
+    EXPECT_EQ(count_slot(p, 7, c.x, c.y + 2, c.x + 15, c.y + 11), 0);
+}
+
 }  // namespace

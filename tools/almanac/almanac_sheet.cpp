@@ -57,18 +57,18 @@ int main(int argc, char** argv) {
         return 2;
     }
     int height = draw_sheet();
-    std::vector<uint8_t> big((size_t)SHEET_WIDTH * SCALE * height * SCALE);
+    std::vector<uint8_t> sheet((size_t)SHEET_WIDTH * height);
     const uint8_t* slots = vga_slots();
-    for (int y = 0; y < height * SCALE; y++) {
-        for (int x = 0; x < SHEET_WIDTH * SCALE; x++) {
-            big[(size_t)y * SHEET_WIDTH * SCALE + x] = slots[(y / SCALE) * SCREEN_WIDTH + x / SCALE];
+    for (int y = 0; y < height; y++) {
+        for (int x = 0; x < SHEET_WIDTH; x++) {
+            sheet[(size_t)y * SHEET_WIDTH + x] = slots[y * SCREEN_WIDTH + x];
         }
     }
     uint8_t dac[16][3], rgb[16][3];
     vga_slot_colours(dac);
     shot_palette(dac, rgb);
     std::string error;
-    if (!write_shot_png(argv[1], big.data(), SHEET_WIDTH * SCALE, height * SCALE, rgb, &error)) {
+    if (!write_shot_png(argv[1], sheet.data(), SHEET_WIDTH, height, rgb, SCALE, &error)) {
         std::fprintf(stderr, "almanac_sheet: cannot write %s: %s\n", argv[1], error.c_str());
         return 1;
     }
