@@ -23,6 +23,7 @@ constexpr int TITLE_BAR_ALLOWANCE = 40;     // room for the window decoration wh
 constexpr Uint64 MAP_AGAIN_MS = 1000;
 
 SDL_Window* window = nullptr;
+bool foreign = false;  // screensaver mode: the window is someone else's
 SDL_Surface* surface = nullptr;  // the window's own surface; renewed when the window resizes
 SDL_Surface* canvas = nullptr;   // a 32-bit surface to draw into when the window's is not
 int scale = 1;
@@ -50,7 +51,7 @@ struct cursor_state {
 cursor_state cursor_drawn = {false, 0, 0};
 
 cursor_state sample_cursor() {
-    cursor_state cursor = {mouse_cursor_shown(), 0, 0};
+    cursor_state cursor = {mouse_cursor_shown() && !foreign, 0, 0};
     mouse_cursor_position(&cursor.x, &cursor.y);
     return cursor;
 }
@@ -286,7 +287,16 @@ void ask_to_map() {
 }  // namespace
 
 bool window_open(const sdl_host_options& options) {
-    (void)options;
+    if (options.root_window || options.foreign_window) {
+        // Screensaver mode: a window its owner maps, sizes and shows; no cursor over the clock.
+        window = screensaver_window_open(options);
+        foreign = window != nullptr;
+        mapped_once = true;
+        if (window) {
+            lay_out();
+        }
+        return surface != nullptr;
+    }
     SDL_Rect usable = {0, 0, SCREEN_WIDTH, SCREEN_HEIGHT};
     SDL_GetDisplayUsableBounds(0, &usable);
     int fit_x = usable.w / SCREEN_WIDTH;
