@@ -1,5 +1,4 @@
 // The almanac page: festivals and solar terms in the lunar labels' place, lunar dates to 2100.
-// Texts are GB2312 byte escapes so that they do not depend on the compiler's execution charset.
 #include "calendar/almanac.h"
 
 #include <cstring>
@@ -9,48 +8,24 @@
 #include "render/glyph_writer.h"
 #include "render/lunar_almanac_font.h"
 #include "render/lunar_font.h"
+#include "render/texts.h"
 
 namespace {
 
 bool almanac_on = false;
 
-const char* const TERM_NAMES[ALMANAC_TERMS] = {
-    "\xD0\xA1\xBA\xAE",  // 小寒
-    "\xB4\xF3\xBA\xAE",  // 大寒
-    "\xC1\xA2\xB4\xBA",  // 立春
-    "\xD3\xEA\xCB\xAE",  // 雨水
-    "\xBE\xAA\xD5\xDD",  // 惊蛰
-    "\xB4\xBA\xB7\xD6",  // 春分
-    "\xC7\xE5\xC3\xF7",  // 清明
-    "\xB9\xC8\xD3\xEA",  // 谷雨
-    "\xC1\xA2\xCF\xC4",  // 立夏
-    "\xD0\xA1\xC2\xFA",  // 小满
-    "\xC3\xA2\xD6\xD6",  // 芒种
-    "\xCF\xC4\xD6\xC1",  // 夏至
-    "\xD0\xA1\xCA\xEE",  // 小暑
-    "\xB4\xF3\xCA\xEE",  // 大暑
-    "\xC1\xA2\xC7\xEF",  // 立秋
-    "\xB4\xA6\xCA\xEE",  // 处暑
-    "\xB0\xD7\xC2\xB6",  // 白露
-    "\xC7\xEF\xB7\xD6",  // 秋分
-    "\xBA\xAE\xC2\xB6",  // 寒露
-    "\xCB\xAA\xBD\xB5",  // 霜降
-    "\xC1\xA2\xB6\xAC",  // 立冬
-    "\xD0\xA1\xD1\xA9",  // 小雪
-    "\xB4\xF3\xD1\xA9",  // 大雪
-    "\xB6\xAC\xD6\xC1",  // 冬至
-};
+// The names are ALMANAC_TERM_NAMES and ALMANAC_FESTIVAL_NAMES of tools/fonts/texts.txt, 5 bytes
+// each.
+static_assert(sizeof ALMANAC_TERM_NAMES == 5 * ALMANAC_TERMS, "two characters and a NUL a term");
+static_assert(sizeof ALMANAC_FESTIVAL_NAMES == 5 * ALMANAC_FESTIVALS, "two characters and a NUL a festival");
 
-const char* const FESTIVAL_NAMES[ALMANAC_FESTIVALS] = {
-    "\xB4\xBA\xBD\xDA",  // 春节
-    "\xD4\xAA\xCF\xFC",  // 元宵
-    "\xB6\xCB\xCE\xE7",  // 端午
-    "\xC6\xDF\xCF\xA6",  // 七夕
-    "\xD6\xD0\xC7\xEF",  // 中秋
-    "\xD6\xD8\xD1\xF4",  // 重阳
-    "\xC0\xB0\xB0\xCB",  // 腊八
-    "\xB3\xFD\xCF\xA6",  // 除夕
-};
+const char* term_name(int16_t term) {
+    return ALMANAC_TERM_NAMES + 5 * term;
+}
+
+const char* festival_name(int16_t festival) {
+    return ALMANAC_FESTIVAL_NAMES + 5 * festival;
+}
 
 // Festivals on a fixed day of an ordinary month; 除夕 is the last day of the year instead.
 constexpr int16_t NEW_YEAR_EVE = 7;
@@ -132,11 +107,11 @@ int16_t almanac_festival_on(int16_t year, int16_t gregorian_month, int16_t code,
 }
 
 const char* almanac_term_name(int16_t term) {
-    return term >= 0 && term < ALMANAC_TERMS ? TERM_NAMES[term] : "";
+    return term >= 0 && term < ALMANAC_TERMS ? term_name(term) : "";
 }
 
 const char* almanac_festival_name(int16_t festival) {
-    return festival >= 0 && festival < ALMANAC_FESTIVALS ? FESTIVAL_NAMES[festival] : "";
+    return festival >= 0 && festival < ALMANAC_FESTIVALS ? festival_name(festival) : "";
 }
 
 int16_t build_almanac_label(int16_t year, int16_t month, int16_t day_of_month, int16_t code,
@@ -146,9 +121,9 @@ int16_t build_almanac_label(int16_t year, int16_t month, int16_t day_of_month, i
     int16_t festival = almanac_festival_on(year, month, code, day);
     int16_t term = almanac_term_on(year, month, day_of_month);
     if (festival != ALMANAC_NONE) {
-        name = FESTIVAL_NAMES[festival];
+        name = festival_name(festival);
     } else if (day != 1 && term != ALMANAC_NONE) {
-        name = TERM_NAMES[term];
+        name = term_name(term);
         colour = ALMANAC_COLOUR_TERM;
     }
     if (name == nullptr) {

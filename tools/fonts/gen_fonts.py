@@ -38,10 +38,21 @@ DOUBLE_BYTE_SOURCES = ['STUDIO_TEXT', 'TITLE_TEXT', 'AUTHOR_TEXT', 'MENU_LABELS'
 ASCII_BASE = '- 0123456789.:()'
 ASCII_SOURCES = ['EMAIL_TEXT', 'PHONE_TEXT', 'STUDIO_TEXT', 'TITLE_TEXT', 'AUTHOR_TEXT']
 LUNAR_INDEX = '一二三四五六七八九十廿闰初正冬腊月星期日'
-# The almanac page's festival and solar-term names; their characters the lunar index lacks get a
-# second index of their own, searched two bytes at a time, so the first one stays as it is.
-ALMANAC_NAMES = ('春节 元宵 端午 七夕 中秋 重阳 腊八 除夕 小寒 大寒 立春 雨水 惊蛰 春分 清明 谷雨 立夏 小满 '
-                 '芒种 夏至 小暑 大暑 立秋 处暑 白露 秋分 寒露 霜降 立冬 小雪 大雪 冬至').split()
+
+
+def listed_text(name):
+    """One text of texts.txt by name, read ahead of the rest for the almanac index below."""
+    with open(os.path.join(HERE, 'texts.txt'), encoding='utf-8') as f:
+        m = re.search(rf'^{name} "([^"]*)"$', f.read(), re.M)
+    if not m:
+        sys.exit(f'texts.txt: no {name}')
+    return m.group(1)
+
+
+# The almanac page's festival and solar-term names (texts.txt); their characters the lunar index
+# lacks get a second index of their own, searched two bytes at a time, so the first one stays as
+# it is.
+ALMANAC_NAMES = (listed_text('ALMANAC_FESTIVAL_NAMES') + '\\0' + listed_text('ALMANAC_TERM_NAMES')).split('\\0')
 LUNAR_ALMANAC_INDEX = ''.join(dict.fromkeys(ch for name in ALMANAC_NAMES for ch in name
                                             if ch not in LUNAR_INDEX))
 # Characters in neither font that tests write to see them skipped.
@@ -179,8 +190,8 @@ def build_index(parts):
                 sys.exit(f'{name}: "{ch}" would be missing from the index')
     for name, text, _ in parts['lunar font']:
         for ch in drawn_chars(name, text):
-            if ch not in LUNAR_INDEX:
-                sys.exit(f'{name}: "{ch}" is not in the lunar font\'s index')
+            if ch not in LUNAR_INDEX + LUNAR_ALMANAC_INDEX:
+                sys.exit(f'{name}: "{ch}" is not in the lunar font\'s index nor the almanac\'s')
     for ch in double:
         b = ch.encode('gb2312')
         if len(b) != 2 or min(b) < 0xA1:
@@ -436,7 +447,7 @@ def main():
     write_texts(os.path.join(TOP, 'src', 'render', 'texts.h'),
                 os.path.join(TOP, 'src', 'render', 'texts.cpp'), parts)
     table = []
-    for ch in double + list(LUNAR_INDEX) + list(TEST_ONLY_CHARS):
+    for ch in double + list(LUNAR_INDEX) + list(LUNAR_ALMANAC_INDEX) + list(TEST_ONLY_CHARS):
         if ch not in table:
             table.append(ch)
     write_test_table(os.path.join(HERE, 'gb2312_text.cpp'), table)
