@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "app/main_loop.h"
+#include "gb2312_text.h"
+#include "host/headless_host.h"
 #include "platform/civil_date.h"
 #include "platform/vga.h"
 #include "program_run.h"
@@ -54,7 +57,7 @@ std::string date_line(int year, int month, int day, int wday) {
     static const char* const WEEKDAYS[] = {"日", "一", "二", "三", "四", "五", "六"};
     char text[40];
     std::snprintf(text, sizeof text, "%04d年%02d月%02d日 星期%s", year, month, day, WEEKDAYS[wday]);
-    return text;
+    return gb2312(text);
 }
 
 std::string date_line(const moment& m) {

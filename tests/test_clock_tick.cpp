@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/input.h"
+#include "gb2312_text.h"
 #include "app/main_loop.h"
 #include "clock/clock_face.h"
 #include "clock/clock_tick.h"
@@ -129,7 +130,7 @@ TEST(DateLine, FourDigitYearsAndTheWeekday) {
         char line[40];
         std::memset(line, '#', sizeof line);
         format_date_line(&local, line);
-        EXPECT_STREQ(line, c.expected) << "year " << c.year;
+        EXPECT_STREQ(line, gb2312(c.expected).c_str()) << "year " << c.year;
         EXPECT_EQ(std::strlen(line), 21u) << "year " << c.year;
         EXPECT_EQ(line[22], '#') << "year " << c.year << ": wrote past its 22 bytes";
         EXPECT_TRUE(drawable(line)) << "year " << c.year;
@@ -267,7 +268,7 @@ TEST_F(ClockTick, PulseStepsOnUpdatesNotOnResets) {
 TEST_F(ClockTick, FirstDrawingAtThreeOClock) {
     start_clock(at(3, 0, 0));
     draw_text(295, 360, "03:00:00", 4, 1);
-    draw_text(256, 340, "2024年06月15日 星期六", 4, 1);
+    draw_text(256, 340, gb2312("2024年06月15日 星期六").c_str(), 4, 1);
     setlinestyle(SOLID_LINE, 0, NORM_WIDTH);
     setcolor(4);
     line(319, 239, 319, 52);

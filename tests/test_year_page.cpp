@@ -10,6 +10,7 @@
 #include "app/input.h"
 #include "app/menu_bar.h"
 #include "calendar/lunar_labels.h"
+#include "gb2312_text.h"
 #include "calendar/lunar_walk.h"
 #include "calendar/year_page.h"
 #include "clock/palette.h"
@@ -356,7 +357,7 @@ TEST(YearPage, TellingLunarLabels) {
         int w = (first + c.day - 1) % 7, k = (first + c.day - 1) / 7;
         int x = bx_of(c.month) + 9 + 21 * w, y = by_of(c.month) + 26 + 22 * k;
         mouse_hide();
-        draw_lunar_text((int16_t)x, (int16_t)y, c.label, c.colour);
+        draw_lunar_text((int16_t)x, (int16_t)y, gb2312(c.label).c_str(), c.colour);
         mouse_show();
         picture expected = screen_slots();
         start_screen();

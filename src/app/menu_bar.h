@@ -17,7 +17,6 @@ enum menu_item : int16_t {
 constexpr int16_t MENU_COLOUR_NORMAL = 7;
 constexpr int16_t MENU_COLOUR_HOVER = 15;
 
-extern const char menu_labels[30];  // ORDER MENU
 extern int16_t menu_hotspots[MENU_ITEMS][2];  // ORDER MENU
 extern int16_t hovered_item;
 

@@ -18,7 +18,6 @@ const int16_t GREGORIAN_MONTH_DAYS[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31
 namespace {
 
 const char* const WEEKDAY_HEADER_TEXT = WEEKDAY_CHARS;
-const char YEAR_CHAR[] = "年";
 
 constexpr int16_t BADGE_SLOT = 2;
 constexpr int16_t FRAME_COLOUR = 3;

@@ -34,7 +34,6 @@ constexpr uint16_t PIP_HZ = 900, PIP_MS = 500;
 constexpr int DATE_BYTES = 21;
 constexpr int WEEKDAY_AT = 19;
 
-const char DATE_FORMAT[] = "%Y年%m月%d日 星期";
 const char* const DATE_AFTER_YEAR = DATE_FORMAT + 2;
 
 // A drawing update normally finds the calendar time one second on from the last one, two after a

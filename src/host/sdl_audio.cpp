@@ -5,8 +5,8 @@
 #include <SDL.h>
 
 #include <cstring>
-#include <ctime>
 
+#include "host/host_time.h"
 #include "host/sdl_host.h"
 
 namespace {
@@ -44,9 +44,7 @@ double gain = 0;  // 0 to 1, ramped
 bool sounding = false;
 
 uint64_t now_ns() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return (uint64_t)t.tv_sec * 1000000000u + (uint64_t)t.tv_nsec;
+    return host_monotonic_ns();
 }
 
 void apply(const tone_change& change) {

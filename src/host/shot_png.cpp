@@ -12,8 +12,7 @@
 void shot_palette(const uint8_t dac_rgb[16][3], uint8_t rgb[16][3]) {
     for (int slot = 0; slot < 16; slot++) {
         for (int c = 0; c < 3; c++) {
-            unsigned v = dac_rgb[slot][c] & 63;
-            rgb[slot][c] = (uint8_t)((v * 255 + 31) / 63);
+            rgb[slot][c] = vga_widen_dac(dac_rgb[slot][c]);
         }
     }
 }

@@ -3,6 +3,7 @@
 // writes combine go back to their defaults so the graphics kernel draws on unchanged.
 #include "render/glyph_writer.h"
 
+#include "platform/compiler.h"
 #include "platform/vga.h"
 
 // Data Rotate values: function select in bits 3-4, rotate count 0.
@@ -19,7 +20,7 @@ static void graphics_register(uint8_t index, uint8_t value) {
 
 // The read loads the latches; what is written does not matter while Enable Set/Reset is 0Fh.
 // Forced inline: 48 of these a cell, and as calls they cost about a tenth of a year page.
-__attribute__((always_inline)) static inline void latched_write(uint16_t offset) {
+static ORV_ALWAYS_INLINE void latched_write(uint16_t offset) {
     uint8_t screen = vga_read(offset);
     vga_write(offset, screen);
 }
