@@ -1,6 +1,6 @@
 // The year page export: each page written by orvantilex-script --export-year is the page the
 // calendar view shows, as the script runner shoots it, with every pixel a scale x scale block.
-// Each export runs in a process of its own (the program starts as at power-on once per process).
+// Each export runs the command itself, as a user would.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
