@@ -444,7 +444,7 @@ TEST_F(ClockTick, CalendarYearStaysInsideTheCalendarsRange) {
     EXPECT_EQ(calendar_year, 9999);
 }
 
-// ---- The whole program through the script runner ----------------------------------------------
+// ---- The whole program on the headless host ----------------------------------------------
 
 struct logged_tone {
     int h, m, s, hund, hz, ms;
