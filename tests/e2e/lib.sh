@@ -40,6 +40,12 @@ FAKETIME_LIB=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -1 || 
 [ -x "$ORV_SCRIPT_BIN" ] || fail "no script runner at $ORV_SCRIPT_BIN"
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/orv-e2e.XXXXXX")
+PROG_ARGS=()
+# For a program built with the sanitizers: what the display and sound libraries keep until exit
+# is not the program's leak.
+printf 'leak:libX11.so\nleak:libSDL2\nleak:libdbus\nleak:libxcb\nleak:libXi\nleak:libwayland\n' >"$WORK/lsan.supp"
+SANITIZER_ENV=(ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" LSAN_OPTIONS="suppressions=$WORK/lsan.supp:print_suppressions=0"
+    UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}")
 XVFB_PID=
 WM_PID=
 PROG_PID=
@@ -140,19 +146,31 @@ sleep_until() {
 }
 
 # start_program [FAKE_START [NAME=VALUE...]]: starts the window program, on a fake clock that
-# starts at FAKE_START ("2024-06-15 23:59:50", in the zone TZ names) when one is given; sets
-# PROG_PID, WID and STARTED (the moment it was started).
+# starts at FAKE_START ("2024-06-15 23:59:50", in the zone TZ names) when one is given, with the
+# options in the array PROG_ARGS; sets PROG_PID, WID and STARTED (the moment it was started).
+# With FOREIGN_WID set, the program draws into that window (screensaver mode) and WID is it.
 start_program() {
     local fake=${1:-}
     shift || true
-    local environment=("$@")
+    local environment=("$@") extra=()
+    # E2E_PROGRAM_ENV: settings (words NAME=VALUE) for every program a test starts, for a test
+    # that runs another one under, say, a locale of its own.
+    read -ra extra <<<"${E2E_PROGRAM_ENV:-}"
+    environment=("${extra[@]}" "${environment[@]}")
     if [ -n "$fake" ]; then
         [ -n "$FAKETIME_LIB" ] || skip "libfaketime is not installed"
-        environment+=(LD_PRELOAD="$FAKETIME_LIB" FAKETIME="@$fake" FAKETIME_DONT_FAKE_MONOTONIC=1)
+        # A sanitizer build wants its runtime first of all preloaded libraries.
+        local asan
+        asan=$(ldd "$ORV_WINDOW_BIN" 2>/dev/null | awk '/libasan\.so/ { print $3; exit }')
+        environment+=(LD_PRELOAD="${asan:+$asan }$FAKETIME_LIB" FAKETIME="@$fake" FAKETIME_DONT_FAKE_MONOTONIC=1)
     fi
     STARTED=$(now)
-    env "${environment[@]}" "$ORV_WINDOW_BIN" >"$WORK/program.log" 2>&1 &
+    env "${environment[@]}" "$ORV_WINDOW_BIN" "${PROG_ARGS[@]}" >"$WORK/program.log" 2>&1 &
     PROG_PID=$!
+    if [ -n "${FOREIGN_WID:-}" ]; then
+        WID=$FOREIGN_WID
+        return 0
+    fi
     WID=$(timeout 10 xdotool search --sync --pid "$PROG_PID" 2>/dev/null | head -1 || true)
     [ -n "$WID" ] || fail "no window appeared within 10 s: $(tail -3 "$WORK/program.log")"
     # The window exists before it is on the display; nothing is sent to it before it is (unless
