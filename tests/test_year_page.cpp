@@ -142,7 +142,7 @@ picture numbers_and_labels(int16_t year) {
         for (int d = 1; civil_date_valid(year, m, d); d++) {
             int w = (first + d - 1) % 7, k = (first + d - 1) / 7;
             int x = bx_of(m) + 11 + 21 * w, y = by_of(m) + 16 + 22 * k;
-            char number[4];
+            char number[12];
             std::snprintf(number, sizeof number, "%2d", d);
             draw_text((int16_t)x, (int16_t)y, number, 15, 0);
             auto found = lunar.find({m, d});
