@@ -11,6 +11,7 @@
 # resident memory; threads; the first frame after the window is on the display, in ms from exec.
 #
 # Usage: tools/measure_idle.sh [BUILD_DIR [SECONDS [ROUNDS]]]   (defaults: build, 30, 4)
+# MEASURE_PROGRAM_ENV="NAME=VALUE ..." sets variables for the window program's rows only.
 # MEASURE_WAYLAND=1 runs the rows on a Wayland compositor (weston, nested in the virtual X
 # display; its CPU and the X server's are the "display" column); xclock is then left out.
 # It runs inside a session bus of its own, as on a desktop, where one is missing: without one, SDL
@@ -145,8 +146,10 @@ measure_row() {
     [ -n "$wayland" ] || watch_maps
     : >"$work/stderr"
     started=$EPOCHREALTIME
+    local program_env=()
+    [ "${command%% *}" != "$program" ] || read -ra program_env <<<"${MEASURE_PROGRAM_ENV:-}"
     # shellcheck disable=SC2086 # the command is words
-    ORVANTILEX_REPORT_FIRST_FRAME=1 "${run_env[@]}" $command 2>"$work/stderr" &
+    ORVANTILEX_REPORT_FIRST_FRAME=1 "${run_env[@]}" env "${program_env[@]}" $command 2>"$work/stderr" &
     app_pid=$!
     wait_visible
     sleep 0.3

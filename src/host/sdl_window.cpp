@@ -53,6 +53,7 @@ bool focused_once = false;
 bool reported_first_frame = false;
 bool fitted_to_frame = false;
 int first_factor = 0;  // the factor the first window size was made for; 0 when the user chose it
+int asked_factor = 0;  // the factor the user chose, checked again once the window shows
 Uint64 map_asked_ms = 0;
 
 // The slots the window shows, to find which pixels of a changed tile really changed.
@@ -329,6 +330,45 @@ bool changed_in_tile(int tx, int ty, const uint8_t* slots, area* box) {
     return true;
 }
 
+// The boxes of one present. A box split by a tile edge, or a cursor over a changed tile, would go
+// as two requests; boxes that touch or overlap are joined where that adds little area, since each
+// request costs the display server more than a few pixels do.
+constexpr int MAX_BOXES = VGA_TILES_X * VGA_TILES_Y + 2;
+constexpr int MERGE_UP_TO = 64;     // boxes; beyond, joining would cost more than it saves
+constexpr int MERGE_SLACK = 64;     // screen pixels a join may add
+area boxes[MAX_BOXES];
+int count = 0;
+
+area joined(const area& a, const area& b) {
+    return area{a.x0 < b.x0 ? a.x0 : b.x0, a.y0 < b.y0 ? a.y0 : b.y0, a.x1 > b.x1 ? a.x1 : b.x1,
+                a.y1 > b.y1 ? a.y1 : b.y1};
+}
+
+int size_of(const area& a) {
+    return (a.x1 - a.x0) * (a.y1 - a.y0);
+}
+
+void merge_boxes() {
+    if (count > MERGE_UP_TO) {
+        return;
+    }
+    for (bool again = true; again;) {
+        again = false;
+        for (int i = 0; i < count; i++) {
+            for (int j = i + 1; j < count; j++) {
+                area u = joined(boxes[i], boxes[j]);
+                bool touch = boxes[i].x0 <= boxes[j].x1 && boxes[j].x0 <= boxes[i].x1 && boxes[i].y0 <= boxes[j].y1 &&
+                             boxes[j].y0 <= boxes[i].y1;
+                if (touch && size_of(u) <= size_of(boxes[i]) + size_of(boxes[j]) + MERGE_SLACK) {
+                    boxes[i] = u;
+                    boxes[j--] = boxes[--count];
+                    again = true;
+                }
+            }
+        }
+    }
+}
+
 void present_to_window() {
     if (direct) {
         x11_flush();
@@ -356,6 +396,7 @@ void present(bool whole, bool cursor_moved, bool was_shown, const area& old_curs
         std::memset(pending, 0, sizeof pending);
         send(area{0, 0, SCREEN_WIDTH, SCREEN_HEIGHT}, slots);
     } else {
+        count = 0;
         for (int ty = 0; ty < VGA_TILES_Y; ty++) {
             // Neighbouring changed tiles of a row go as one box.
             bool open = false;
@@ -365,28 +406,30 @@ void present(bool whole, bool cursor_moved, bool was_shown, const area& old_curs
                 bool changed = pending[ty][tx] && changed_in_tile(tx, ty, slots, &box);
                 pending[ty][tx] = 0;
                 if (changed && open && run.x1 == tx * VGA_TILE && box.x0 == tx * VGA_TILE) {
-                    run.x1 = box.x1;
-                    run.y0 = box.y0 < run.y0 ? box.y0 : run.y0;
-                    run.y1 = box.y1 > run.y1 ? box.y1 : run.y1;
+                    run = joined(run, box);
                     continue;
                 }
                 if (open) {
-                    send(run, slots);
+                    boxes[count++] = run;
                 }
                 open = changed;
                 run = box;
             }
             if (open) {
-                send(run, slots);
+                boxes[count++] = run;
             }
         }
-    }
-    if (cursor_moved && !whole) {
-        if (was_shown) {
-            send(old_cursor, slots);
+        if (cursor_moved) {
+            if (was_shown) {
+                boxes[count++] = old_cursor;
+            }
+            if (cursor_drawn.shown) {
+                boxes[count++] = cursor_area(cursor_drawn);
+            }
         }
-        if (cursor_drawn.shown) {
-            send(cursor_area(cursor_drawn), slots);
+        merge_boxes();
+        for (int i = 0; i < count; i++) {
+            send(boxes[i], slots);
         }
     }
     colours_changed = 0;
@@ -448,6 +491,21 @@ int fitting_factor(int frame_w, int frame_h, double ppp) {
             return f;
         }
         f++;
+    }
+}
+
+// A desktop that scales its output tells the window its scale only once the window shows there:
+// the factor the user chose is then made good in device pixels.
+void keep_asked_factor() {
+    if (!asked_factor) {
+        return;
+    }
+    int w, h, now_w, now_h;
+    size_for_factor(asked_factor, pixels_per_point(), &w, &h);
+    asked_factor = 0;
+    SDL_GetWindowSize(window, &now_w, &now_h);
+    if (w != now_w || h != now_h) {
+        SDL_SetWindowSize(window, w, h);
     }
 }
 
@@ -515,8 +573,6 @@ bool window_open(const sdl_host_options& options) {
         lay_out();
         return true;
     }
-    SDL_Rect usable = {0, 0, SCREEN_WIDTH, SCREEN_HEIGHT};
-    SDL_GetDisplayUsableBounds(0, &usable);
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.fullscreen) {
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -533,6 +589,7 @@ bool window_open(const sdl_host_options& options) {
     SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right);
     int f = options.scale > 0 ? options.scale : fitting_factor(left + right, top + bottom, ppp);
     first_factor = options.scale > 0 ? 0 : f;
+    asked_factor = options.scale > 0 && !options.fullscreen ? options.scale : 0;
     int w, h;
     size_for_factor(f, ppp, &w, &h);
     if (!options.fullscreen) {
@@ -586,6 +643,7 @@ void window_changed(uint8_t window_event_id) {
                 SDL_RaiseWindow(window);
             }
         }
+        keep_asked_factor();
         fit_to_frame();
         break;
     default:

@@ -29,7 +29,6 @@ void closegraph();
 // The kernel as the machine starts: not in graphics mode, colours 15, solid lines, COPY_PUT, no
 // XOR figure drawn yet. Leaves the adapter alone (vga_power_on).
 void graphics_power_on();
-bool graphics_active();
 
 void setcolor(int16_t colour);
 void setfillstyle(int16_t pattern, int16_t colour);

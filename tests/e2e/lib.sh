@@ -92,9 +92,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A virtual display of its own (the server picks a free number), 1920 x 1080.
+# start_display [WxH]: a virtual display of its own (the server picks a free number), 1920 x 1080
+# unless told otherwise.
 start_display() {
-    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+    : >"$WORK/display"
+    Xvfb -displayfd 3 -screen 0 "${1:-1920x1080}x24" -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
     XVFB_PID=$!
     for _ in $(seq 100); do
         [ -s "$WORK/display" ] && break
