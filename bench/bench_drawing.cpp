@@ -83,7 +83,7 @@ constexpr int LAST_TIME = ((10 * 60 + 58) * 60) * 100;        // 10:58:00.00
 
 // As the program enters the clock view, then the first update that draws everything.
 void start_clock() {
-    devices_reset();
+    devices_power_on();
     platform_use_host(&BENCH_HOST);
     clock_hundredths = FIRST_TIME;
     tones_started = 0;

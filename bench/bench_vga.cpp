@@ -33,18 +33,6 @@ void busy_screen() {
     }
 }
 
-void BM_ShadowToRgba(benchmark::State& state) {
-    start();
-    busy_screen();
-    static uint32_t frame[SCREEN_WIDTH * SCREEN_HEIGHT];
-    for (auto _ : state) {
-        vga_to_rgba(frame);
-        benchmark::DoNotOptimize(frame[12345]);
-        benchmark::ClobberMemory();
-    }
-}
-BENCHMARK(BM_ShadowToRgba)->Unit(benchmark::kMicrosecond);
-
 void BM_FullScreenBar(benchmark::State& state) {
     start();
     int16_t colour = 0;

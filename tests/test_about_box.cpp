@@ -11,6 +11,7 @@
 #include "dialogs/about_box.h"
 #include "dialogs/status_line.h"
 #include "platform/devices.h"
+#include "platform/machine_inspect.h"
 #include "platform/graphics.h"
 #include "platform/civil_date.h"
 #include "platform/device_inputs.h"
@@ -18,6 +19,7 @@
 #include "platform/vga.h"
 #include "render/text_font.h"
 #include "render/texts.h"
+#include "program_run.h"
 #include "script_harness.h"
 #include "stepped_host.h"
 
@@ -82,7 +84,7 @@ bool box_open() {
 class AboutBox : public ::testing::Test {
 protected:
     void SetUp() override {
-        devices_reset();
+        devices_power_on();
         platform_use_host(&STEPPED_HOST);
         int16_t driver = DETECT, mode = 0;
         initgraph(&driver, &mode, "");
@@ -371,14 +373,14 @@ TEST(AboutBoxProgram, OpensFromTheCalendarAndPutsThePageBack) {
         std::string script = std::string("clock 2024-06-15 12:00:01\nwait 0.3\nkey Enter\nwait 0.5\nmouse ") +
                              c.pointer + "\nwait 0.3\nshot before.png\n" + c.open + "wait 0.3\nshot open.png\n" +
                              c.ignored + "wait 0.3\nshot ignored.png\n" + c.close + "wait 0.3\nshot after.png\n";
-        script_run_result run = run_script(script, 120);
+        program_run run = run_program(script);
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_FALSE(has_exit_line(run.out)) << run.out;
         shot_image before, open, ignored, after;
-        ASSERT_TRUE(read_shot(run.dir + "/before.png", &before));
-        ASSERT_TRUE(read_shot(run.dir + "/open.png", &open));
-        ASSERT_TRUE(read_shot(run.dir + "/ignored.png", &ignored));
-        ASSERT_TRUE(read_shot(run.dir + "/after.png", &after));
+        ASSERT_TRUE(shot_of(run, "before.png", &before));
+        ASSERT_TRUE(shot_of(run, "open.png", &open));
+        ASSERT_TRUE(shot_of(run, "ignored.png", &ignored));
+        ASSERT_TRUE(shot_of(run, "after.png", &after));
         EXPECT_FALSE(shows_box(before));
         EXPECT_TRUE(shows_box(open));
         // Ignored, and no menu label lights up under the pointer while the box is open.
@@ -389,7 +391,7 @@ TEST(AboutBoxProgram, OpensFromTheCalendarAndPutsThePageBack) {
         EXPECT_EQ(count_differences(before, after, {{424, 0, 639, 14}}), 0);
         if (std::string(c.open).find("held.png") != std::string::npos) {
             shot_image held;
-            ASSERT_TRUE(read_shot(run.dir + "/held.png", &held));
+            ASSERT_TRUE(shot_of(run, "held.png", &held));
             EXPECT_TRUE(shows_box(held)) << "opened while the button is still down";
         }
     }

@@ -7,6 +7,7 @@
 #include "app/input.h"
 #include "clock/clock_face.h"
 #include "platform/devices.h"
+#include "platform/machine_inspect.h"
 #include "platform/graphics.h"
 #include "platform/civil_date.h"
 #include "platform/device_inputs.h"
@@ -99,7 +100,7 @@ class ClockFace : public ::testing::Test {
 protected:
     void SetUp() override {
         vga_reset();
-        devices_reset();
+        devices_power_on();
         int16_t driver = DETECT, mode = 0;
         initgraph(&driver, &mode, "");
         setwritemode(COPY_PUT);

@@ -1,12 +1,9 @@
 // The clock view while the machine's clock is set: forward and back by an hour and by a day, a day
-// across a daylight-saving change, the changes themselves as a local clock shows them, and the
-// last second of 9999. After a jump the time and the hands are right at once, the date line keeps
-// its old date until the next full hour (it is only read then) and is right from that hour on;
-// every line drawn holds the font's characters at their places.
+// across a daylight-saving change, the changes themselves as a local clock shows them, a sleep
+// across midnight, and the last second of 9999. After a jump the time, the hands and the date line
+// are right at once, silently; the next full hour chimes as ever and the calendar opens on the new
+// year; every line drawn holds the font's characters at their places.
 #include <gtest/gtest.h>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <map>
@@ -14,11 +11,11 @@
 #include <vector>
 
 #include "app/main_loop.h"
+#include "gb2312_text.h"
 #include "host/headless_host.h"
 #include "platform/civil_date.h"
-#include "platform/device_inputs.h"
-#include "platform/host_interface.h"
 #include "platform/vga.h"
+#include "program_run.h"
 #include "render/text_font.h"
 #include "script_harness.h"
 
@@ -60,7 +57,7 @@ std::string date_line(int year, int month, int day, int wday) {
     static const char* const WEEKDAYS[] = {"日", "一", "二", "三", "四", "五", "六"};
     char text[40];
     std::snprintf(text, sizeof text, "%04d年%02d月%02d日 星期%s", year, month, day, WEEKDAYS[wday]);
-    return text;
+    return gb2312(text);
 }
 
 std::string date_line(const moment& m) {
@@ -92,21 +89,18 @@ bool shows_text(const shot_image& shot, const shot_image& face, const shot_rect&
     return true;
 }
 
+// Runs the script in this process; every "shot NAME.png" in it is kept as images[NAME].
 struct shots {
-    script_run_result run;
+    program_run run;
     std::map<std::string, shot_image> images;
 };
 
-// Runs the script; every "shot NAME.png" in it is read into images[NAME].
 shots run_with_shots(const std::string& script) {
     shots s;
-    s.run = run_script(script, 120);
+    s.run = run_program(script);
     EXPECT_EQ(s.run.status, 0) << s.run.err;
-    for (const std::string& line : split_lines(script)) {
-        if (line.rfind("shot ", 0) == 0) {
-            std::string name = line.substr(5, line.size() - 9);
-            EXPECT_TRUE(read_shot(s.run.dir + "/" + line.substr(5), &s.images[name])) << line;
-        }
+    for (const auto& shot : s.run.shots) {
+        s.images[shot.first.substr(0, shot.first.size() - 4)] = shot.second;
     }
     return s;
 }
@@ -122,6 +116,21 @@ shot_image year_page(int year) {
                              std::to_string(year) + "\nkey Enter\nwait 0.2\nshot page.png\nwait 0.01\n");
     return s.images["page"];
 }
+
+// The tone lines of a log, without the time of day: "1400 Hz 700 ms" and so on, by time.
+std::vector<std::string> tones_between(const std::string& out, const std::string& from, const std::string& to) {
+    std::vector<std::string> found;
+    for (const std::string& line : split_lines(out)) {
+        std::string at = line.substr(0, 11);
+        if (line.find(" tone ") != std::string::npos && at >= from && at < to) {
+            found.push_back(line);
+        }
+    }
+    return found;
+}
+
+const shot_rect PAGE_STATUS_LINE = {10, 0, 220, 11};
+const shot_rect PAGE_MENU_BAR = {424, 0, 639, 14};
 
 struct jump_case {
     const char* name;
@@ -144,7 +153,7 @@ const jump_case JUMPS[] = {
     {"the autumn change, 01:59:59 to 01:00:00", {2024, 11, 3, 1, 59, 40}, {2024, 11, 3, 1, 0, 0}, {2024, 11, 3, 2, 0, 0}},
 };
 
-TEST(clock_jumps, time_and_hands_follow_at_once_and_the_date_at_the_next_full_hour) {
+TEST(ClockJumps, TimeHandsAndDateFollowAtOnceWithoutATone) {
     std::map<int, shot_image> pages;
     for (const jump_case& c : JUMPS) {
         SCOPED_TRACE(c.name);
@@ -157,50 +166,65 @@ TEST(clock_jumps, time_and_hands_follow_at_once_and_the_date_at_the_next_full_ho
         shots at_hour = fresh_start(c.next_hour);
         const shot_image& face = at_jump.images["face"];
 
-        // Half a second after the jump: time and hands as a fresh start shows them.
-        EXPECT_EQ(count_differences(run.images["jumped"], at_jump.images["clock"], {DATE_AREA}), 0);
+        // Half a second after the jump the whole face is a fresh start's, the date line included.
+        EXPECT_EQ(count_differences(run.images["jumped"], at_jump.images["clock"]), 0);
         EXPECT_TRUE(shows_text(run.images["jumped"], face, TIME_AREA, 295, 360, time_text(c.to)));
-        // The date line is read at full hours only: still the old date, unless the jump landed on one.
+        EXPECT_TRUE(shows_text(run.images["jumped"], face, DATE_AREA, 256, 340, date_line(c.to)))
+            << "expected " << text_of(c.to).substr(0, 10);
+        // No tone at the jump, unless it landed on a full hour, whose update chimes as ever.
         bool on_the_hour = c.to.minute == 0 && c.to.second == 0;
-        const moment& dated = on_the_hour ? c.to : c.start;
-        EXPECT_TRUE(shows_text(run.images["jumped"], face, DATE_AREA, 256, 340, date_line(dated)))
-            << "expected " << text_of(dated).substr(0, 10);
+        std::string jumped_at = time_text(c.to) + ".00";
+        std::vector<std::string> at_the_jump = tones_between(run.run.out, jumped_at, time_text(c.to) + ".50");
+        EXPECT_EQ(at_the_jump.size(), on_the_hour ? 1u : 0u) << run.run.out;
 
-        // At the next full hour the whole face is a fresh start's, the new date included.
+        // At the next full hour the whole face is a fresh start's, and the hour chimes.
         EXPECT_EQ(count_differences(run.images["hour"], at_hour.images["clock"]), 0);
         EXPECT_TRUE(shows_text(run.images["hour"], face, DATE_AREA, 256, 340, date_line(c.next_hour)));
-        EXPECT_TRUE(shows_text(run.images["hour"], face, TIME_AREA, 295, 360, time_text(c.next_hour)));
+        EXPECT_NE(run.run.out.find(time_text(c.next_hour) + ".00 tone 1400 Hz 700 ms"), std::string::npos)
+            << run.run.out;
 
         // And the calendar then opens on the new date's year.
         if (!pages.count(c.next_hour.year)) {
             pages[c.next_hour.year] = year_page(c.next_hour.year);
         }
-        EXPECT_EQ(count_differences(run.images["page"], pages[c.next_hour.year], {{10, 0, 220, 11}, {424, 0, 639, 14}}), 0);
+        EXPECT_EQ(count_differences(run.images["page"], pages[c.next_hour.year], {PAGE_STATUS_LINE, PAGE_MENU_BAR}), 0);
     }
 }
 
-// A fresh start at a moment the script cannot name (year 10000) runs in a child process, so this
-// process's program state is never touched.
-bool fresh_start_in_child(const host_clock_reading& start, const std::string& shot_path) {
-    pid_t child = fork();
-    if (child == 0) {
-        script_timeline timeline;
-        timeline.start = start;
-        script_action shot;
-        shot.kind = script_action_kind::shot;
-        shot.at_ms = 500;
-        shot.file = shot_path;
-        timeline.actions.push_back(shot);
-        timeline.end_ms = 510;
-        FILE* sink = std::fopen("/dev/null", "w");
-        _exit(headless_run(timeline, orvantilex_main, sink, sink));
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+// The machine asleep for 70 s across midnight (the clock set on, as a resume finds it): within a
+// second the date line is the new day's, with no tone, and the calendar opens at once on the new
+// year; the pips and the tone of the next hour come at their seconds.
+TEST(ClockJumps, ASleepAcrossMidnightShowsTheNewDateAtOnce) {
+    shots run = run_with_shots("clock 2024-12-31 23:59:30\nwait 0.5\nsetclock 2025-01-01 00:00:40.50\nwait 0.6\n"
+                               "shot woke.png\nwait 3599.4\nkey Enter\nwait 0.5\n"
+                               "shot page.png\nwait 0.01\n");
+    shots fresh = fresh_start({2025, 1, 1, 0, 0, 41});
+    EXPECT_EQ(count_differences(run.images["woke"], fresh.images["clock"]), 0);
+    EXPECT_TRUE(shows_text(run.images["woke"], fresh.images["face"], DATE_AREA, 256, 340, date_line({2025, 1, 1, 0, 0, 0})));
+    EXPECT_EQ(tones_between(run.run.out, "00:00:00.00", "00:59:55.00").size(), 0u) << run.run.out;
+    std::vector<std::string> hour = tones_between(run.run.out, "00:59:55.00", "01:00:01.00");
+    ASSERT_EQ(hour.size(), 6u) << run.run.out;
+    EXPECT_EQ(hour[0], "00:59:55.00 tone 900 Hz 500 ms");
+    EXPECT_EQ(hour[5], "01:00:00.00 tone 1400 Hz 700 ms");
+    EXPECT_EQ(count_differences(run.images["page"], year_page(2025), {PAGE_STATUS_LINE, PAGE_MENU_BAR}), 0);
 }
 
-TEST(clock_jumps, the_last_second_of_9999_runs_on_into_a_clean_line) {
+// A fresh start at a moment no script can name (year 10000).
+shot_image fresh_start_at(const host_clock_reading& start) {
+    script_timeline timeline;
+    timeline.start = start;
+    script_action shot;
+    shot.kind = script_action_kind::shot;
+    shot.at_ms = 500;
+    shot.file = "fresh.png";
+    timeline.actions.push_back(shot);
+    timeline.end_ms = 510;
+    program_run run = run_program(timeline);
+    EXPECT_EQ(run.status, 0) << run.err;
+    return run.shots["fresh.png"];
+}
+
+TEST(ClockJumps, TheLastSecondOf9999RunsOnIntoACleanLine) {
     shots run = run_with_shots("clock 9999-12-31 23:59:40\nshot face.png\nwait 19\nshot before.png\n"
                                "wait 1.5\nshot after.png\nwait 1\nkey Enter\nwait 0.5\nshot page.png\nwait 0.01\n");
     EXPECT_FALSE(has_exit_line(run.run.out)) << run.run.out;
@@ -215,13 +239,9 @@ TEST(clock_jumps, the_last_second_of_9999_runs_on_into_a_clean_line) {
     EXPECT_TRUE(shows_text(run.images["after"], face, DATE_AREA, 256, 340, date_line({9999, 12, 31, 0, 0, 0})));
     // A fresh start in year 10000 draws the very same face.
     ASSERT_EQ(run.run.status, 0);
-    std::string fresh_path = run.run.dir + "/fresh.png";
-    ASSERT_TRUE(fresh_start_in_child({10000, 1, 1, 0, 0, 0, 0}, fresh_path));
-    shot_image fresh;
-    ASSERT_TRUE(read_shot(fresh_path, &fresh));
-    EXPECT_EQ(count_differences(run.images["after"], fresh), 0);
+    EXPECT_EQ(count_differences(run.images["after"], fresh_start_at({10000, 1, 1, 0, 0, 0, 0})), 0);
     // The calendar keeps to its range: the page of 9999.
-    EXPECT_EQ(count_differences(run.images["page"], year_page(9999), {{10, 0, 220, 11}, {424, 0, 639, 14}}), 0);
+    EXPECT_EQ(count_differences(run.images["page"], year_page(9999), {PAGE_STATUS_LINE, PAGE_MENU_BAR}), 0);
 }
 
 }  // namespace

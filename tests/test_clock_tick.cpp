@@ -8,17 +8,20 @@
 #include <vector>
 
 #include "app/input.h"
+#include "gb2312_text.h"
 #include "app/main_loop.h"
 #include "clock/clock_face.h"
 #include "clock/clock_tick.h"
 #include "clock/palette.h"
 #include "platform/devices.h"
+#include "platform/machine_inspect.h"
 #include "platform/graphics.h"
 #include "platform/civil_date.h"
 #include "platform/device_inputs.h"
 #include "platform/host_interface.h"
 #include "platform/vga.h"
 #include "render/text_font.h"
+#include "program_run.h"
 #include "script_harness.h"
 
 namespace {
@@ -126,7 +129,7 @@ TEST(DateLine, FourDigitYearsAndTheWeekday) {
         char line[40];
         std::memset(line, '#', sizeof line);
         format_date_line(&local, line);
-        EXPECT_STREQ(line, c.expected) << "year " << c.year;
+        EXPECT_STREQ(line, gb2312(c.expected).c_str()) << "year " << c.year;
         EXPECT_EQ(std::strlen(line), 21u) << "year " << c.year;
         EXPECT_EQ(line[22], '#') << "year " << c.year << ": wrote past its 22 bytes";
         EXPECT_TRUE(drawable(line)) << "year " << c.year;
@@ -203,7 +206,7 @@ class ClockTick : public ::testing::Test {
 protected:
     void SetUp() override {
         vga_reset();
-        devices_reset();
+        devices_power_on();
         platform_use_host(&FAKE_HOST);
         override_year = false;
         tones.clear();
@@ -274,7 +277,7 @@ TEST_F(ClockTick, PulseStepsOnUpdatesNotOnResets) {
 TEST_F(ClockTick, FirstDrawingAtThreeOClock) {
     start_clock(at(3, 0, 0));
     draw_text(295, 360, "03:00:00", 4, 1);
-    draw_text(256, 340, "2024年06月15日 星期六", 4, 1);
+    draw_text(256, 340, gb2312("2024年06月15日 星期六").c_str(), 4, 1);
     setlinestyle(SOLID_LINE, 0, NORM_WIDTH);
     setcolor(4);
     line(319, 239, 319, 52);
@@ -400,6 +403,48 @@ TEST_F(ClockTick, DateLineRedrawnAtMidnightOnlyAndYearReadEveryHour) {
     EXPECT_GT(differences(before, screen(), left, top, right, bottom), 0);
 }
 
+// A clock that moves by other than the passing of time (set, or the machine asleep) has the date
+// line and the year read at once, silently; a step of a few seconds is still time passing, and
+// the date then waits for the next full hour as ever.
+TEST_F(ClockTick, DateFollowsAJumpOfTheClockAtOnceWithoutATone) {
+    const int left = 256, top = 340, right = 256 + 21 * 6 - 1, bottom = 351;
+    const struct {
+        const char* name;
+        int from, to;
+        bool read_at_once;
+    } cases[] = {
+        {"70 s asleep across midnight", at(23, 59, 30), at(0, 0, 40, 0, 1), true},
+        {"a day and a second forward", at(12, 0, 30), at(12, 0, 31, 0, 1), true},
+        {"back across midnight", at(0, 0, 10, 0, 1), at(23, 59, 40), true},
+        {"one second back across midnight", at(0, 0, 0, 80, 1), at(23, 59, 59, 90), true},
+        {"three seconds forward across midnight", at(23, 59, 58), at(0, 0, 1, 0, 1), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        picture moved_to = fresh_clock_at(c.to);
+        picture stayed = fresh_clock_at(c.from);
+        start_clock(c.from);
+        run_until(c.from + 50);
+        tones.clear();
+        calendar_year = 1;
+        fake_hundredths = c.to;
+        clock_tick(0);
+        const picture& expected = c.read_at_once ? moved_to : stayed;
+        EXPECT_EQ(differences(screen(), expected, left, top, right, bottom), 0);
+        EXPECT_EQ(calendar_year, c.read_at_once ? 2024 : 1);
+        bool pip_second = c.to % DAY / 100 % 3600 >= 3595;
+        EXPECT_EQ(tones.size(), pip_second ? 1u : 0u);
+        // The next full hour reads the date as ever, and chimes.
+        int hour_ahead = (c.to / 360000 + 1) * 360000;
+        tones.clear();
+        run_until(hour_ahead + 50);
+        EXPECT_EQ(differences(screen(), fresh_clock_at(hour_ahead), left, top, right, bottom), 0);
+        ASSERT_FALSE(tones.empty());
+        EXPECT_EQ(tones.back().hz, 1400);
+        EXPECT_EQ(tones.back().at, hour_ahead);
+    }
+}
+
 TEST_F(ClockTick, CalendarYearStaysInsideTheCalendarsRange) {
     override_year = true;
     fake_year_override.year = 10000;
@@ -425,15 +470,15 @@ std::vector<logged_tone> tone_log(const std::string& out) {
     return result;
 }
 
-script_run_result run_ok(const std::string& script) {
-    script_run_result run = run_script(script);
+program_run run_ok(const std::string& script) {
+    program_run run = run_program(script);
     EXPECT_EQ(run.status, 0) << run.err;
     return run;
 }
 
-shot_image shot(const script_run_result& run, const std::string& name) {
+shot_image shot(const program_run& run, const std::string& name) {
     shot_image image;
-    EXPECT_TRUE(read_shot(run.dir + "/" + name, &image)) << name;
+    EXPECT_TRUE(shot_of(run, name, &image)) << name;
     return image;
 }
 
@@ -457,7 +502,7 @@ TEST(ClockProgram, TimeSignalInTheToneLog) {
         {"clock 2024-06-15 10:58:50\nwait 14\n", {}},
     };
     for (const auto& c : cases) {
-        script_run_result run = run_ok(c.script);
+        program_run run = run_ok(c.script);
         std::vector<logged_tone> log = tone_log(run.out);
         ASSERT_EQ(log.size(), c.tones.size()) << c.script << run.out;
         for (size_t i = 0; i < log.size(); ++i) {
@@ -480,8 +525,8 @@ TEST(ClockProgram, RunningThroughTheHourLeavesTheScreenOfAFreshClock) {
         {"clock 2024-06-15 13:58:00\nwait 120.5\nshot a.png\n", "clock 2024-06-15 14:00:00\nwait 0.5\nshot a.png\n"},
     };
     for (const auto& c : cases) {
-        script_run_result ran = run_ok(c.ran);
-        script_run_result fresh = run_ok(c.fresh);
+        program_run ran = run_ok(c.ran);
+        program_run fresh = run_ok(c.fresh);
         shot_image a = shot(ran, "a.png"), b = shot(fresh, "a.png");
         ASSERT_EQ(a.width, 640);
         EXPECT_EQ(count_differences(a, b), 0) << c.ran;
@@ -493,7 +538,7 @@ TEST(ClockProgram, WhatChangesFromSecondToSecond) {
     const shot_rect DATE = {256, 340, 381, 351};
     const shot_rect DIAL = {100, 20, 540, 460};
     // Every second: the digits and the second hand.
-    script_run_result run = run_ok("clock 2024-06-15 10:20:00\nwait 0.5\nshot a.png\nwait 1\nshot b.png\n");
+    program_run run = run_ok("clock 2024-06-15 10:20:00\nwait 0.5\nshot a.png\nwait 1\nshot b.png\n");
     shot_image a = shot(run, "a.png"), b = shot(run, "b.png");
     EXPECT_GT(count_differences(a, b), 0);
     EXPECT_EQ(count_differences(a, b, {TIME}), count_differences(a, b, {TIME, DATE}));
@@ -503,8 +548,8 @@ TEST(ClockProgram, WhatChangesFromSecondToSecond) {
 
     // The big hands after four seconds still show the start, after five they are a fresh clock's.
     run = run_ok("clock 2024-06-15 10:20:00\nwait 4.5\nshot four.png\nwait 1\nshot five.png\n");
-    script_run_result fresh4 = run_ok("clock 2024-06-15 10:20:04\nwait 0.5\nshot four.png\n");
-    script_run_result fresh5 = run_ok("clock 2024-06-15 10:20:05\nwait 0.5\nshot five.png\n");
+    program_run fresh4 = run_ok("clock 2024-06-15 10:20:04\nwait 0.5\nshot four.png\n");
+    program_run fresh5 = run_ok("clock 2024-06-15 10:20:05\nwait 0.5\nshot five.png\n");
     EXPECT_GT(count_differences(shot(run, "four.png"), shot(fresh4, "four.png")), 0);
     EXPECT_EQ(count_differences(shot(run, "five.png"), shot(fresh5, "five.png")), 0);
 
@@ -523,13 +568,13 @@ TEST(ClockProgram, WhatChangesFromSecondToSecond) {
 TEST(ClockProgram, PastTheYear9999TheCalendarStaysAt9999) {
     // The virtual clock runs on into 10000; the date line keeps four digits and the calendar view
     // opens on its last year, as it does from any date of 9999.
-    script_run_result past = run_ok("clock 9999-12-31 23:59:59\nwait 1.5\nshot clock.png\nkey Enter\nwait 1\nshot page.png\n");
-    script_run_result inside = run_ok("clock 9999-06-01 12:00:00\nwait 0.5\nkey Enter\nwait 1\nshot page.png\n");
+    program_run past = run_ok("clock 9999-12-31 23:59:59\nwait 1.5\nshot clock.png\nkey Enter\nwait 1\nshot page.png\n");
+    program_run inside = run_ok("clock 9999-06-01 12:00:00\nwait 0.5\nkey Enter\nwait 1\nshot page.png\n");
     const shot_rect STATUS_LINE = {0, 0, 299, 12};
     EXPECT_EQ(count_differences(shot(past, "page.png"), shot(inside, "page.png"), {STATUS_LINE}), 0);
     // The line holds at the last day it can name: the date area is as it was before midnight,
     // while the time and the hands have moved on.
-    script_run_result before = run_ok("clock 9999-12-31 23:59:58\nwait 1.5\nshot clock.png\n");
+    program_run before = run_ok("clock 9999-12-31 23:59:58\nwait 1.5\nshot clock.png\n");
     const shot_rect DATE = {256, 340, 381, 351};
     shot_image a = shot(before, "clock.png"), b = shot(past, "clock.png");
     EXPECT_GT(count_differences(a, b), 0);

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/bios_keys.h"
 #include "platform/devices.h"
+#include "platform/machine_inspect.h"
 #include "platform/civil_date.h"
 #include "platform/device_inputs.h"
 #include "platform/host_interface.h"
@@ -44,7 +46,7 @@ protected:
     void SetUp() override {
         fake = fake_host_state();
         platform_use_host(&FAKE_HOST);
-        devices_reset();
+        devices_power_on();
     }
     void TearDown() override { platform_use_host(nullptr); }
 };
@@ -57,18 +59,18 @@ mouse_registers mouse_call(uint16_t function) {
 
 TEST_F(devices, getch_gives_bytes_and_splits_extended_keys) {
     keyboard_push('a', 0x1E);
-    keyboard_push(0, 0x3B);  // F1
-    keyboard_push(13, 0x1C);
-    keyboard_push(0, 0x51);  // Page Down
+    keyboard_push(0, SCAN_F1);
+    keyboard_push(ASCII_ENTER, SCAN_ENTER);
+    keyboard_push(0, SCAN_PAGE_DOWN);
     EXPECT_EQ(keyboard_waiting(), 4);
     EXPECT_EQ(getch(), 'a');
     EXPECT_EQ(getch(), 0);
     EXPECT_EQ(keyboard_waiting(), 2);  // the scan code did not take another keystroke
     EXPECT_TRUE(kbhit());              // its second byte still waits
-    EXPECT_EQ(getch(), 0x3B);
+    EXPECT_EQ(getch(), SCAN_F1);
     EXPECT_EQ(getch(), 13);
     EXPECT_EQ(getch(), 0);
-    EXPECT_EQ(getch(), 0x51);
+    EXPECT_EQ(getch(), SCAN_PAGE_DOWN);
     EXPECT_FALSE(kbhit());
     EXPECT_TRUE(fake.calls.empty());  // never had to wait
 }
@@ -99,17 +101,17 @@ TEST_F(devices, buffer_holds_fifteen_keystrokes_and_drops_the_rest) {
     // The ring wraps many times without losing order.
     for (int round = 0; round < 40; round++) {
         keyboard_push((uint8_t)('a' + round % 26), 0);
-        keyboard_push(0, 0x48);
+        keyboard_push(0, SCAN_UP);
         EXPECT_EQ(getch(), 'a' + round % 26);
         EXPECT_EQ(getch(), 0);
-        EXPECT_EQ(getch(), 0x48);
+        EXPECT_EQ(getch(), SCAN_UP);
     }
 }
 
 TEST_F(devices, getch_on_an_empty_buffer_waits_through_the_host) {
-    fake.keys_on_wait = {{0, 0x4D}};
+    fake.keys_on_wait = {{0, SCAN_RIGHT}};
     EXPECT_EQ(getch(), 0);
-    EXPECT_EQ(getch(), 0x4D);
+    EXPECT_EQ(getch(), SCAN_RIGHT);
     ASSERT_EQ(fake.calls.size(), 1u);
     EXPECT_EQ(fake.calls[0], "wait_for_key");
     // A host with nothing left to give ends the run through its exception.
@@ -122,10 +124,10 @@ TEST_F(devices, getch_on_an_empty_buffer_waits_through_the_host) {
 }
 
 TEST_F(devices, reset_empties_the_keyboard_including_a_pending_scan_code) {
-    keyboard_push(0, 0x3C);
+    keyboard_push(0, SCAN_F2);
     keyboard_push('q', 0);
     EXPECT_EQ(getch(), 0);
-    devices_reset();
+    devices_power_on();
     EXPECT_EQ(keyboard_waiting(), 0);
     EXPECT_FALSE(kbhit());
 }
@@ -183,7 +185,7 @@ TEST_F(devices, state_read_polls_and_reports_buttons_and_position) {
     EXPECT_EQ(regs.cx, 321);
     EXPECT_EQ(regs.dx, 123);
     // Power-on: pointer at (0, 0), no button.
-    devices_reset();
+    devices_power_on();
     regs = mouse_call(3);
     EXPECT_EQ(regs.bx, 0);
     EXPECT_EQ(regs.cx, 0);
@@ -221,7 +223,7 @@ TEST_F(devices, clock_readings_round_trip_through_calendar_time) {
     for (const host_clock_reading& c : cases) {
         fake.clock = c;
         std::string label = std::to_string(c.year) + "-" + std::to_string(c.month) + "-" + std::to_string(c.day);
-        struct dos_time t;
+        dos_time_of_day t;
         gettime(&t);
         EXPECT_EQ(t.ti_hour, c.hour) << label;
         EXPECT_EQ(t.ti_min, c.minute) << label;
@@ -323,7 +325,7 @@ TEST_F(devices, emulated_environment_leaves_the_process_environment_alone) {
     EXPECT_STREQ(dos_getenv("LANG"), "C");
     EXPECT_EQ(dos_putenv("no equals sign"), -1);
     EXPECT_EQ(dos_putenv("=value"), -1);
-    devices_reset();
+    devices_power_on();
     EXPECT_EQ(dos_getenv("LANG"), nullptr);
     EXPECT_STREQ(std::getenv("TZ"), "UTC0");
 
@@ -352,7 +354,7 @@ TEST_F(devices, farmalloc_hook_fails_the_next_allocations_only) {
     farfree(block);
     farfree(nullptr);
     farmalloc_fail_next(1);
-    devices_reset();  // power-on clears the hook
+    devices_power_on();  // power-on clears the hook
     block = farmalloc(16);
     EXPECT_NE(block, nullptr);
     farfree(block);
@@ -360,7 +362,7 @@ TEST_F(devices, farmalloc_hook_fails_the_next_allocations_only) {
 
 TEST(devices_without_host, stray_calls_neither_hang_nor_crash) {
     platform_use_host(nullptr);
-    devices_reset();
+    devices_power_on();
     EXPECT_FALSE(kbhit());
     dos_date d;
     getdate(&d);

@@ -9,8 +9,12 @@
 #include <vector>
 
 #include "calendar/lunar_labels.h"
+#include "gb2312_text.h"
 #include "platform/civil_date.h"
+#include "platform/compiler.h"
 #include "platform/device_inputs.h"
+#include "platform/devices.h"
+#include "platform/machine_inspect.h"
 #include "platform/host_interface.h"
 #include "platform/vga.h"
 #include "render/lunar_font.h"
@@ -60,7 +64,7 @@ TEST(LunarFontIndex, EveryLabelTheCalendarBuildsIsFound) {
     const char* words[] = {"正月", "二月", "十月", "冬月", "腊月", "闰二", "闰十", "闰冬", "闰腊",
                            "初二", "初十", "十一", "十九", "二十", "廿一", "廿九", "三十"};
     for (const char* w : words) {
-        EXPECT_NE(std::find(built.begin(), built.end(), w), built.end()) << w;
+        EXPECT_NE(std::find(built.begin(), built.end(), gb2312(w)), built.end()) << w;
     }
 }
 
@@ -75,7 +79,7 @@ TEST(LunarFontData, FixedGlyphs) {
         {"月", {0x3E, 0x24, 0x24, 0x3C, 0x24, 0x24, 0x3C, 0x24, 0x24, 0x44, 0x4C, 0x84}},
     };
     for (const fixed_glyph& g : FIXED) {
-        const uint8_t* rows = glyph_of(g.ch);
+        const uint8_t* rows = glyph_of(gb2312(g.ch).c_str());
         ASSERT_NE(rows, nullptr);
         EXPECT_EQ(memcmp(rows, g.rows, 12), 0) << g.ch;
     }
@@ -83,7 +87,7 @@ TEST(LunarFontData, FixedGlyphs) {
     for (int k = 0; k < 20; k++) {
         int ink = 0;
         for (int r = 0; r < 12; r++) {
-            ink += __builtin_popcount(lunar_font[12 * k + r]);
+            ink += bit_count(lunar_font[12 * k + r]);
         }
         EXPECT_GT(ink, 4) << k;
         for (int j = 0; j < k; j++) {
@@ -99,7 +103,7 @@ class DrawLunarText : public ::testing::Test {
 protected:
     void SetUp() override {
         vga_reset();
-        devices_reset();
+        devices_power_on();
     }
     static uint8_t at(int x, int y) { return vga_get_pixel(x, y); }
 };
@@ -115,13 +119,15 @@ TEST_F(DrawLunarText, GlyphsReplaceTheirPixelsEightApart) {
     }
     const struct {
         int16_t x, y;
-        const char* label;
+        const char* utf8;
     } cases[] = {{9, 47, "十一"}, {94, 157, "腊月"}, {203, 100, "闰冬"}, {486, 300, "廿九"},
                  {622, 468, "期"}, {330, 90, "初正冬腊月星期日"}};
     for (const auto& c : cases) {
+        const std::string text = gb2312(c.utf8);
+        const char* label = text.c_str();
         std::vector<uint8_t> expected = screen_slots();
-        for (size_t k = 0; 2 * k < strlen(c.label); k++) {
-            const uint8_t* rows = glyph_of(c.label + 2 * k);
+        for (size_t k = 0; 2 * k < strlen(label); k++) {
+            const uint8_t* rows = glyph_of(label + 2 * k);
             ASSERT_NE(rows, nullptr);
             for (int r = 0; r < 12; r++) {
                 for (int col = 0; col < 8; col++) {
@@ -131,13 +137,13 @@ TEST_F(DrawLunarText, GlyphsReplaceTheirPixelsEightApart) {
                 }
             }
         }
-        draw_lunar_text(c.x, c.y, c.label, 14);
-        EXPECT_EQ(slot_differences(screen_slots(), expected), 0) << c.label;
+        draw_lunar_text(c.x, c.y, label, 14);
+        EXPECT_EQ(slot_differences(screen_slots(), expected), 0) << c.utf8;
     }
 }
 
 TEST_F(DrawLunarText, TenSetsRowFourAndColumnThree) {
-    draw_lunar_text(101, 60, "十", 7);
+    draw_lunar_text(101, 60, gb2312("十").c_str(), 7);
     for (int col = 0; col < 8; col++) {
         EXPECT_EQ(at(101 + col, 64), 7) << col;
     }
@@ -149,12 +155,12 @@ TEST_F(DrawLunarText, TenSetsRowFourAndColumnThree) {
 }
 
 TEST_F(DrawLunarText, DrawnOverEachOtherTheLabelsUnite) {
-    draw_lunar_text(200, 200, "初五", 14);
+    draw_lunar_text(200, 200, gb2312("初五").c_str(), 14);
     std::vector<uint8_t> first = screen_slots();
     vga_reset();
-    draw_lunar_text(200, 200, "廿三", 14);
+    draw_lunar_text(200, 200, gb2312("廿三").c_str(), 14);
     std::vector<uint8_t> second = screen_slots();
-    draw_lunar_text(200, 200, "初五", 14);
+    draw_lunar_text(200, 200, gb2312("初五").c_str(), 14);
     std::vector<uint8_t> both = screen_slots();
     int only_first = 0, only_second = 0;
     for (size_t i = 0; i < both.size(); i++) {
@@ -173,20 +179,20 @@ TEST_F(DrawLunarText, OddInputIsSkippedSafely) {
     draw_lunar_text(50, 50, "", 15);
     EXPECT_EQ(slot_differences(screen_slots(), std::vector<uint8_t>(SCREEN_WIDTH * SCREEN_HEIGHT, 0)), 0);
 
-    draw_lunar_text(50, 50, "十年", 15);  // "年" is not in this font
+    draw_lunar_text(50, 50, gb2312("十年").c_str(), 15);  // "年" is not in this font
     std::vector<uint8_t> got = screen_slots();
     vga_reset();
-    draw_lunar_text(50, 50, "十", 15);
+    draw_lunar_text(50, 50, gb2312("十").c_str(), 15);
     EXPECT_EQ(slot_differences(got, screen_slots()), 0);
 
     // "一" and the first byte of "二", with its second byte just past the terminator.
-    const char* two = "二";
-    const char odd[] = {"一"[0], "一"[1], two[0], 0, two[1], 0};
+    const std::string one = gb2312("一"), two = gb2312("二");
+    const char odd[] = {one[0], one[1], two[0], 0, two[1], 0};
     vga_reset();
     draw_lunar_text(50, 50, odd, 15);
     got = screen_slots();
     vga_reset();
-    draw_lunar_text(50, 50, "一", 15);
+    draw_lunar_text(50, 50, one.c_str(), 15);
     EXPECT_EQ(slot_differences(got, screen_slots()), 0);
 
     // A byte pair that matches across two neighbours of the index is not taken for a glyph.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "calendar/lunar_labels.h"
+#include "gb2312_text.h"
 #include "render/lunar_font.h"
 
 namespace {
@@ -32,7 +33,7 @@ TEST(LunarLabel, Wording) {
     for (const label_case& c : LABELS) {
         char label[5] = {'x', 'x', 'x', 'x', 'x'};
         int16_t colour = build_lunar_label(c.code, c.day, label);
-        EXPECT_EQ(std::string(label, 5), std::string(c.text, 5)) << "code " << c.code << " day " << c.day;
+        EXPECT_EQ(std::string(label, 5), gb2312(c.text) + '\0') << "code " << c.code << " day " << c.day;
         EXPECT_EQ(colour, c.colour) << "code " << c.code << " day " << c.day;
     }
 }

@@ -3,14 +3,18 @@
 // at every poll of a whole run.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "app/main_loop.h"
 #include "host/headless_host.h"
+#include "platform/bios_keys.h"
 #include "platform/civil_date.h"
 #include "platform/device_inputs.h"
+#include "platform/machine_inspect.h"
 #include "platform/host_interface.h"
+#include "program_run.h"
 #include "script_harness.h"
 
 namespace {
@@ -18,18 +22,18 @@ namespace {
 const std::string START = "clock 2024-06-15 10:00:05\n";
 
 struct run_with_shots {
-    script_run_result run;
+    program_run run;
     std::vector<shot_image> shots;
 };
 
 // Runs the script; every "shot N" line names its file N.png.
 run_with_shots run_and_read(const std::string& script, int shot_count) {
     run_with_shots r;
-    r.run = run_script(script, 120);
+    r.run = run_program(script);
     EXPECT_EQ(r.run.status, 0) << r.run.err;
     for (int i = 0; i < shot_count; i++) {
         shot_image image;
-        EXPECT_TRUE(read_shot(r.run.dir + "/" + std::to_string(i) + ".png", &image)) << "shot " << i;
+        EXPECT_TRUE(shot_of(r.run, std::to_string(i) + ".png", &image)) << "shot " << i;
         r.shots.push_back(image);
     }
     return r;
@@ -87,11 +91,11 @@ TEST(MainLoop, EscRightClickAndTheExitItemEndTheProgramFromEitherView) {
         "key Enter\nwait 0.2\nclick left 620 7",
     };
     for (const char* c : cases) {
-        script_run_result run = run_script(START + "wait 0.5\n" + c + "\nwait 1\nshot after.png\n", 120);
+        program_run run = run_program(START + "wait 0.5\n" + c + "\nwait 1\nshot after.png\n");
         EXPECT_EQ(run.status, 0) << c;
         EXPECT_TRUE(has_exit_line(run.out)) << c << "\n" << run.out;
         shot_image ignored;
-        EXPECT_FALSE(read_shot(run.dir + "/after.png", &ignored)) << "lines after the exit must be ignored: " << c;
+        EXPECT_FALSE(shot_of(run, "after.png", &ignored)) << "lines after the exit must be ignored: " << c;
     }
 }
 
@@ -200,12 +204,12 @@ TEST(MainLoop, CursorCounterIsVisibleAtEveryPollAndHiddenAfterExit) {
         a.scan = scan;
         timeline.actions.push_back(a);
     };
-    key(12000, 13, 0x1C);  // calendar, after the chimes
-    key(13000, 0, 0x3B);   // about box
-    key(14000, 13, 0x1C);
-    key(15000, 0, 0x3C);  // year dialog
-    key(16000, 27, 0x01);
-    key(17000, 27, 0x01);  // end
+    key(12000, ASCII_ENTER, SCAN_ENTER);  // calendar, after the chimes
+    key(13000, 0, SCAN_F1);               // about box
+    key(14000, ASCII_ENTER, SCAN_ENTER);
+    key(15000, 0, SCAN_F2);  // year dialog
+    key(16000, ASCII_ESC, SCAN_ESC);
+    key(17000, ASCII_ESC, SCAN_ESC);  // end
     timeline.end_ms = 20000;
     headless_observer observer;
     observer.at_poll = count_poll;
@@ -219,3 +223,42 @@ TEST(MainLoop, CursorCounterIsVisibleAtEveryPollAndHiddenAfterExit) {
 }
 
 }  // namespace
+
+// The second of two runs in one process is a first run: the screens (slots and colours) and the
+// tone log of a script equal those of a fresh orvantilex-script process, after a run in this
+// process that left every piece of state it could away from its start (the pulse, the status
+// line's step, the blink, the year, the about box open, a second view and a set clock).
+TEST(MainLoop, ASecondRunInOneProcessIsAFirstRun) {
+    const std::string leave_state_behind =
+        "clock 2031-02-27 23:59:53\nwait 9\nkey Enter\nwait 11.3\nkey Right\nkey F2\nwait 0.4\ntype 7\nkey Enter\n"
+        "wait 0.3\nmouse 470 5\nwait 0.5\nkey Enter\nwait 2\nsetclock 2040-01-01 08:00:00\nwait 1.3\nkey Enter\n"
+        "wait 0.4\nkey F1\nwait 0.77\n";
+    const std::string script =
+        "clock 2024-06-15 10:59:50\nwait 0.35\nshot clock.png\nwait 11.2\nshot hour.png\nkey Enter\nwait 0.3\n"
+        "shot page.png\nwait 8.4\nshot status.png\nkey F2\nwait 0.25\nshot dialog.png\nkey Esc\nwait 0.2\nkey F1\n"
+        "wait 0.3\nshot about.png\nkey Esc\nwait 0.1\nkey Esc\nwait 0.1\n";
+    const char* const names[] = {"clock", "hour", "page", "status", "dialog", "about"};
+
+    script_run_result fresh = run_script(script, 120);
+    ASSERT_EQ(fresh.status, 0) << fresh.err;
+    ASSERT_TRUE(has_exit_line(fresh.out));
+    ASSERT_NE(fresh.out.find("11:00:00.00 tone 1400 Hz 700 ms"), std::string::npos) << fresh.out;
+
+    program_run before = run_program(leave_state_behind);
+    ASSERT_EQ(before.status, 0) << before.err;
+    ASSERT_FALSE(has_exit_line(before.out)) << "the first run must end with the about box still open";
+    for (int run_number = 2; run_number <= 3; run_number++) {
+        SCOPED_TRACE("run " + std::to_string(run_number) + " in this process");
+        program_run again = run_program(script);
+        ASSERT_EQ(again.status, 0) << again.err;
+        EXPECT_EQ(again.out, fresh.out);
+        for (const char* name : names) {
+            shot_image first;
+            ASSERT_TRUE(read_shot(fresh.dir + "/" + name + ".png", &first)) << name;
+            ASSERT_EQ(again.shots.count(std::string(name) + ".png"), 1u) << name;
+            const shot_image& second = again.shots[std::string(name) + ".png"];
+            EXPECT_EQ(count_differences(first, second), 0) << name;
+            EXPECT_EQ(std::memcmp(first.rgb, second.rgb, sizeof first.rgb), 0) << name << ": another palette";
+        }
+    }
+}

@@ -7,16 +7,19 @@
 
 #include "app/input.h"
 #include "app/menu_bar.h"
+#include "gb2312_text.h"
+#include "render/texts.h"
 #include "platform/graphics.h"
 #include "platform/civil_date.h"
 #include "platform/device_inputs.h"
+#include "platform/devices.h"
 #include "platform/host_interface.h"
 #include "platform/vga.h"
 
 namespace {
 
 void start_screen() {
-    devices_reset();
+    devices_power_on();
     int16_t driver = DETECT, mode = 0;
     initgraph(&driver, &mode, "");
     fill_menu_hotspots();
@@ -26,7 +29,7 @@ TEST(MenuBar, LabelsAndHotSpots) {
     const char* const labels[MENU_ITEMS] = {"上年", "下年", "某年", "时钟", "关于", "退出"};
     fill_menu_hotspots();
     for (int i = 0; i < MENU_ITEMS; i++) {
-        EXPECT_EQ(std::string(menu_labels + 5 * i, 5), std::string(labels[i], 5)) << "item " << i;
+        EXPECT_EQ(std::string(MENU_LABELS + 5 * i, 5), gb2312(labels[i]) + '\0') << "item " << i;
         EXPECT_EQ(menu_hotspots[i][0], 424 + 36 * i) << "item " << i;
         EXPECT_EQ(menu_hotspots[i][1], 459 + 36 * i) << "item " << i;
     }
@@ -45,7 +48,7 @@ const hit_case HITS[] = {
 };
 
 TEST(MenuBar, HitTest) {
-    devices_reset();
+    devices_power_on();
     fill_menu_hotspots();
     for (const hit_case& c : HITS) {
         mouse_set_position(c.x, c.y);

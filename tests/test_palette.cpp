@@ -39,12 +39,12 @@ class Palette : public ::testing::Test {
 protected:
     void SetUp() override {
         vga_reset();
-        devices_reset();
+        devices_power_on();
         platform_use_host(&STEPPED_HOST);
         int16_t driver = DETECT, mode = 0;
         initgraph(&driver, &mode, "");
         set_stepped_clock(0);
-        pulse_restart();
+        palette_power_on();
     }
     void TearDown() override { platform_use_host(nullptr); }
 

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <string>
@@ -13,6 +15,7 @@
 #include "platform/devices.h"
 #include "host/headless_host.h"
 #include "host/script.h"
+#include "host/shot_png.h"
 #include "platform/vga.h"
 #include "script_harness.h"
 
@@ -23,9 +26,18 @@ script_parse_result parse(const std::string& text) {
 }
 
 struct bad_script {
-    const char* text;
-    const char* error;
+    std::string text;
+    std::string error;  // how the message starts
 };
+
+std::string many(const std::string& piece, size_t count) {
+    std::string out;
+    out.reserve(piece.size() * count);
+    for (size_t i = 0; i < count; i++) {
+        out += piece;
+    }
+    return out;
+}
 
 TEST(script_parser, rejects_bad_lines_with_their_line_and_reason) {
     const bad_script cases[] = {
@@ -39,8 +51,8 @@ TEST(script_parser, rejects_bad_lines_with_their_line_and_reason) {
         {"wait 1.2.3\n", "line 1: wait: '1.2.3' is not a number of seconds"},
         {"wait 1e3\n", "line 1: wait: '1e3' is not a number of seconds"},
         {"wait 0.0001\n", "line 1: wait: '0.0001' is finer than a millisecond"},
-        {"wait 1000000.5\n", "line 1: wait: 1000000.5 seconds is too long (at most 1000000)"},
-        {"wait 99999999999999999999\n", "line 1: wait: 99999999999999999999 seconds is too long"},
+        {"wait 1000000.5\n", "line 1: wait: '1000000.5' seconds is too long (at most 1000000)"},
+        {"wait 99999999999999999999\n", "line 1: wait: '99999999999999999999' seconds is too long"},
         {"clock 2023-02-29 00:00:00\n", "line 1: clock: no such date 2023-02-29"},
         {"clock 1900-02-29 00:00:00\n", "line 1: clock: no such date 1900-02-29"},
         {"clock 2024-04-31 00:00:00\n", "line 1: clock: no such date 2024-04-31"},
@@ -81,7 +93,9 @@ TEST(script_parser, rejects_bad_lines_with_their_line_and_reason) {
         {"click left 5 999\n", "line 1: click: y 999 is off the screen"},
         {"click up\n", "line 1: click: unknown button 'up'"},
         {"shot\n", "line 1: shot: missing file name"},
-        {"shot a.png b.png\n", "line 1: shot: unexpected argument 'b.png'"},
+        {"shot  \t \n", "line 1: shot: missing file name"},
+        {"shot a\x01.png\n", "line 1: shot: the file name 'a\\x01.png' holds a control character (byte 2)"},
+        {"shot a.png\x7F\n", "line 1: shot: the file name 'a.png\\x7F' holds a control character (byte 6)"},
         {"wait 1\r\nkey Enter\r\nbad\r\n", "line 3: unknown command 'bad'"},
         {"wait 1\nsetclock 2024-06-15\n", "line 2: setclock: missing date and time"},
         {"setclock 2023-02-29 00:00:00\n", "line 1: setclock: no such date 2023-02-29"},
@@ -94,6 +108,103 @@ TEST(script_parser, rejects_bad_lines_with_their_line_and_reason) {
         EXPECT_FALSE(r.ok) << c.text;
         EXPECT_EQ(r.error.rfind(c.error, 0), 0u) << "script: " << c.text << "gave: " << r.error;
     }
+}
+
+// Huge tokens are quoted by their first 40 bytes; what cannot fit is refused, never taken on.
+TEST(script_parser, refuses_what_cannot_fit_and_quotes_only_a_short_start) {
+    const std::string forty_x(40, 'x'), forty_9(40, '9'), forty_k(40, 'K');
+    const bad_script cases[] = {
+        {"jump" + std::string(1000, 'x') + "\n", "line 1: unknown command 'jump" + forty_x.substr(4) + "...'"},
+        {"key " + std::string(100000, 'K') + "\n", "line 1: key: unknown key '" + forty_k + "...'"},
+        {"wait 1\nwait " + std::string(1000000, '9') + "\n",
+         "line 2: wait: '" + forty_9 + "...' seconds is too long (at most 1000000)"},
+        {"wait " + std::string(10000, '.') + "\n", "line 1: wait: '" + std::string(40, '.') + "...' is not a number"},
+        {"mouse " + std::string(50, '1') + " 2\n", "line 1: mouse: x '" + std::string(40, '1') + "...' is not a whole"},
+        {"clock 2024-06-15 " + forty_x + "x\n", "line 1: clock: '" + forty_x + "...' is not a time"},
+        {"click left 1 2 " + forty_x + "x\n", "line 1: click: unexpected argument '" + forty_x + "...'"},
+        {"key a " + many("b ", 100000) + "\n", "line 1: key: unexpected argument 'b'"},
+        {"shot " + std::string(4096, 'a') + "\n",
+         "line 1: shot: the file name '" + std::string(40, 'a') + "...' is longer than 4095 bytes"},
+        // A line, the actions, the typed texts and file names together each have a bound.
+        {"key a\nwait 1\ntype " + std::string(SCRIPT_MAX_LINE_BYTES, 'a') + "\nkey b\n",
+         "line 3: the line is longer than 16 MiB"},
+        {"#" + std::string(SCRIPT_MAX_LINE_BYTES, ' ') + "\n", "line 1: the line is longer than 16 MiB"},
+        {many("key a\n", SCRIPT_MAX_ACTIONS) + "key b\n", "line 2000001: key: the script has more than 2000000 actions"},
+        {many("key a\n", SCRIPT_MAX_ACTIONS - 2) + "click left 5 5\n",
+         "line 1999999: click: the script has more than 2000000 actions"},
+        {many("type " + std::string(12 << 20, 't') + "\n", 3),
+         "line 3: type: the script's typed texts and file names pass 32 MiB"},
+    };
+    for (const bad_script& c : cases) {
+        script_parse_result r = parse(c.text);
+        EXPECT_FALSE(r.ok) << c.text.substr(0, 80);
+        EXPECT_EQ(r.error.rfind(c.error, 0), 0u) << "script: " << c.text.substr(0, 80) << "\ngave: " << r.error;
+        EXPECT_LT(r.error.size(), 120u) << r.error.substr(0, 200);
+    }
+    // Right at the bounds it is taken.
+    script_parse_result full = parse(many("key a\n", SCRIPT_MAX_ACTIONS - 3) + "click left 5 5\n");
+    ASSERT_TRUE(full.ok) << full.error;
+    EXPECT_EQ(full.timeline.actions.size(), SCRIPT_MAX_ACTIONS);
+    EXPECT_TRUE(parse("type " + std::string(SCRIPT_MAX_LINE_BYTES - 5, 'a') + "\n").ok);
+}
+
+// A typed text stays one action until it is applied, and a shot's name is kept once.
+TEST(script_parser, a_typed_text_is_one_action_and_a_shot_name_is_the_rest_of_the_line) {
+    const std::string ten_mb(10u << 20, 'q');
+    script_parse_result r = parse("type " + ten_mb + "\nwait 1\n" + many("shot a b.png\n", 1000) +
+                                  "shot \t my  year \xE5\xB9\xB4.png \t\n");
+    ASSERT_TRUE(r.ok) << r.error.substr(0, 200);
+    const script_actions& actions = r.timeline.actions;
+    ASSERT_EQ(actions.size(), 1002u);
+    EXPECT_EQ(actions[0].kind, script_action_kind::type);
+    EXPECT_EQ(actions[0].text, ten_mb);
+    EXPECT_EQ(actions[1].file, "a b.png");
+    EXPECT_EQ(actions[1000].file, "a b.png");
+    EXPECT_EQ(actions[1000].at_ms, 1000);
+    EXPECT_EQ(actions[1001].file, "my  year \xE5\xB9\xB4.png");
+    // The text once, the repeated name once, the last name once; each with its NUL.
+    EXPECT_EQ(actions.text_bytes(), ten_mb.size() + 1 + 8 + 17);
+}
+
+// A stream is read in chunks: lines that straddle them come out as parse_script sees them, and a
+// line that is too long stops the reading at once.
+TEST(script_parser, reading_a_stream_gives_what_parsing_the_text_gives) {
+    std::string text = "clock 2024-06-15 10:59:59\n";
+    for (int i = 0; i < 20000; i++) {
+        text += i % 3 == 0 ? "key " + std::string(1, (char)('a' + i % 26)) + "\n"
+                : i % 3 == 1 ? "# " + std::string((size_t)(i % 97), '#') + "\r\nwait 0." + std::to_string(100 + i % 900) + "\n"
+                             : "type " + std::string((size_t)(1 + i % 300), (char)('A' + i % 26)) + "\nshot s" +
+                                   std::to_string(i % 7) + ".png\n";
+    }
+    text += "mouse 1 2";  // no line end
+    script_parse_result parsed = parse(text);
+    ASSERT_TRUE(parsed.ok) << parsed.error;
+    FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::rewind(file);
+    script_parse_result read = read_script(file);
+    std::fclose(file);
+    ASSERT_TRUE(read.ok) << read.error;
+    EXPECT_EQ(read.timeline.end_ms, parsed.timeline.end_ms);
+    EXPECT_EQ(read.timeline.start.hour, 10);
+    ASSERT_EQ(read.timeline.actions.size(), parsed.timeline.actions.size());
+    for (size_t i = 0; i < parsed.timeline.actions.size(); i++) {
+        script_action a = read.timeline.actions[i], b = parsed.timeline.actions[i];
+        ASSERT_TRUE(a.at_ms == b.at_ms && a.kind == b.kind && a.ascii == b.ascii && a.scan == b.scan && a.x == b.x &&
+                    a.y == b.y && a.line == b.line && a.text == b.text && a.file == b.file)
+            << "action " << i;
+    }
+    EXPECT_EQ(read.timeline.actions.back().kind, script_action_kind::mouse_move);
+
+    FILE* endless = std::fopen("/dev/zero", "rb");
+    ASSERT_NE(endless, nullptr);
+    script_parse_result zeros = read_script(endless);
+    long stopped_at = std::ftell(endless);
+    std::fclose(endless);
+    EXPECT_FALSE(zeros.ok);
+    EXPECT_EQ(zeros.error, "line 1: the line is longer than 16 MiB");
+    EXPECT_LT(stopped_at, (long)SCRIPT_MAX_LINE_BYTES + (1 << 20));
 }
 
 TEST(script_parser, builds_the_timeline_of_a_good_script) {
@@ -131,8 +242,8 @@ TEST(script_parser, builds_the_timeline_of_a_good_script) {
         int line;
     };
     const expected want[] = {
-        {0, k::key, 13, 0x1C, 4},         {1500, k::key, '1', 0, 6},       {1500, k::key, ' ', 0x39, 6},
-        {1500, k::key, '+', 0, 6},        {1500, k::key, 0, 0x44, 7},      {1500, k::key, '#', 0, 8},
+        {0, k::key, 13, 0x1C, 4},         {1500, k::type, 0, 0, 6},        {1500, k::key, 0, 0x44, 7},
+        {1500, k::key, '#', 0, 8},
         {1500, k::key, 0, 0x49, 9},       {1500, k::mouse_move, 600, 5, 10}, {1500, k::button_down, 1, 0, 10},
         {1550, k::button_up, 1, 0, 10},   {1550, k::mouse_move, 639, 479, 11}, {1550, k::button_down, 2, 0, 12},
         {1800, k::button_up, 2, 0, 14},   {1800, k::button_down, 2, 0, 15}, {1850, k::button_up, 2, 0, 15},
@@ -150,10 +261,11 @@ TEST(script_parser, builds_the_timeline_of_a_good_script) {
         } else if (a.kind == k::mouse_move) {
             EXPECT_EQ(a.x, want[i].a) << "action " << i;
             EXPECT_EQ(a.y, want[i].b) << "action " << i;
-        } else if (a.kind != k::shot) {
+        } else if (a.kind != k::shot && a.kind != k::type) {
             EXPECT_EQ(a.button, want[i].a) << "action " << i;
         }
     }
+    EXPECT_EQ(t.actions[1].text, "1 +");
     EXPECT_EQ(t.actions.back().file, "out/a.png");
     EXPECT_EQ(t.end_ms, 1850);
 }
@@ -206,10 +318,10 @@ script_timeline timeline_of(const std::string& text) {
     return r.timeline;
 }
 
-std::vector<struct dos_time> readings;
+std::vector<dos_time_of_day> readings;
 
 void read_time() {
-    struct dos_time t;
+    dos_time_of_day t;
     gettime(&t);
     readings.push_back(t);
 }
@@ -444,6 +556,70 @@ TEST(headless_host, a_shot_holds_the_slots_and_the_colours_they_show) {
     EXPECT_EQ(failed.err, "shot /nonexistent-dir/x.png: No such file or directory\n");
 }
 
+// A log that cannot be written ends the run at its first lost line, with the reason.
+TEST(headless_host, a_lost_event_line_stops_the_run_with_a_reason) {
+    readings.clear();
+    FILE* full = std::fopen("/dev/full", "w");
+    ASSERT_NE(full, nullptr);
+    FILE* err = std::tmpfile();
+    script_timeline timeline = timeline_of("clock 2024-06-15 10:59:55\nwait 10\n");
+    EXPECT_EQ(headless_run(timeline, tone_program, full, err), 1);
+    std::fclose(full);
+    std::rewind(err);
+    char buffer[256] = {};
+    size_t n = std::fread(buffer, 1, sizeof buffer - 1, err);
+    std::fclose(err);
+    EXPECT_EQ(std::string(buffer, n), "cannot write the event log: No space left on device\n");
+    EXPECT_EQ(readings.size(), 1u);  // the first tone's line was lost: nothing ran after it
+    // With no log at all the run goes on.
+    readings.clear();
+    FILE* quiet = std::tmpfile();
+    EXPECT_EQ(headless_run(timeline, tone_program, nullptr, quiet), 0);
+    EXPECT_EQ(std::ftell(quiet), 0);
+    std::fclose(quiet);
+    EXPECT_EQ(readings.size(), 3u);
+}
+
+// Scaled pictures: every slot becomes a block; a shot that cannot be put in place leaves nothing
+// behind in its folder.
+TEST(shot_png, scales_by_whole_factors_and_leaves_no_temporary_behind) {
+    char dir_template[] = "/tmp/orv-scale-XXXXXX";
+    ASSERT_NE(mkdtemp(dir_template), nullptr);
+    const std::string dir = dir_template;
+    uint8_t slots[3 * 2] = {0, 5, 15, 7, 1, 9};
+    uint8_t rgb[16][3];
+    for (int i = 0; i < 16; i++) {
+        rgb[i][0] = (uint8_t)(i * 16);
+        rgb[i][1] = (uint8_t)(255 - i);
+        rgb[i][2] = (uint8_t)(i * 3);
+    }
+    for (int scale : {1, 2, 8}) {
+        std::string path = dir + "/s" + std::to_string(scale) + ".png";
+        std::string why;
+        ASSERT_TRUE(write_shot_png(path.c_str(), slots, 3, 2, rgb, scale, &why)) << why;
+        shot_image image;
+        ASSERT_TRUE(read_shot(path, &image));
+        ASSERT_EQ(image.width, 3 * scale);
+        ASSERT_EQ(image.height, 2 * scale);
+        for (int y = 0; y < image.height; y++) {
+            for (int x = 0; x < image.width; x++) {
+                ASSERT_EQ(shot_slot(image, x, y), slots[(y / scale) * 3 + x / scale]) << scale << ": " << x << "," << y;
+            }
+        }
+        EXPECT_EQ(0, std::memcmp(image.rgb, rgb, sizeof rgb));
+        std::remove(path.c_str());
+    }
+    std::string why;
+    EXPECT_FALSE(write_shot_png((dir + "/s.png").c_str(), slots, 3, 2, rgb, 9, &why));
+    EXPECT_EQ(why, "scale 9 is not 1 to 8");
+    // The name is a folder: the whole picture is written, the rename fails, the temporary goes.
+    ASSERT_EQ(mkdir((dir + "/taken.png").c_str(), 0755), 0);
+    EXPECT_FALSE(write_shot_png((dir + "/taken.png").c_str(), slots, 3, 2, rgb, 1, &why));
+    EXPECT_EQ(why, "Is a directory");
+    rmdir((dir + "/taken.png").c_str());
+    EXPECT_EQ(rmdir(dir.c_str()), 0) << "the folder is not empty";
+}
+
 TEST(headless_host, setclock_moves_the_local_clock_and_script_time_runs_on) {
     readings.clear();
     std::vector<int64_t> applied_at;
@@ -471,7 +647,7 @@ TEST(headless_host, setclock_moves_the_local_clock_and_script_time_runs_on) {
         {1099, 1, 59, 59, 99}, {1100, 2, 0, 0, 0}, {1199, 2, 0, 0, 9},   {1200, 1, 0, 0, 0},  {1499, 1, 0, 0, 29},
     };
     for (const expected& e : want) {
-        const struct dos_time& t = readings[e.reading];
+        const dos_time_of_day& t = readings[e.reading];
         EXPECT_EQ(t.ti_hour, e.hour) << e.reading;
         EXPECT_EQ(t.ti_min, e.minute) << e.reading;
         EXPECT_EQ(t.ti_sec, e.second) << e.reading;
@@ -508,6 +684,95 @@ TEST(script_command, a_missing_script_file_is_named) {
     EXPECT_EQ(WEXITSTATUS(status), 2);
     EXPECT_EQ(std::string(buffer, n), "orvantilex-script: cannot read script '" + missing +
                                           "': No such file or directory\n");
+}
+
+struct command_result {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string file_text(const std::string& path) {
+    std::string text;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file) {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+            text.append(buffer, n);
+        }
+        std::fclose(file);
+    }
+    return text;
+}
+
+// orvantilex-script with these arguments in a fresh folder; stdout goes to out unless the
+// arguments redirect it.
+command_result run_command(const std::string& arguments, const std::string& redirect = "") {
+    command_result result;
+    script_run_result folder = run_script("");
+    if (folder.status != 0) {
+        result.err = folder.err;
+        return result;
+    }
+    std::string command = "cd '" + folder.dir + "' && " + ORV_SCRIPT_BIN + " " + arguments + " </dev/null 2>err " +
+                          (redirect.empty() ? ">out" : redirect);
+    int status = std::system(command.c_str());
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = file_text(folder.dir + "/out");
+    result.err = file_text(folder.dir + "/err");
+    return result;
+}
+
+TEST(script_command, options_help_and_version_and_wrong_command_lines) {
+    struct command_case {
+        const char* arguments;
+        const char* redirect;
+        int status;
+        const char* out;   // how standard output starts
+        const char* err;   // the first line of standard error, "" for none
+    };
+    const command_case cases[] = {
+        {"--help", "", 0, "usage: orvantilex-script [OPTION]... SCRIPT\n", ""},
+        {"-h", "", 0, "usage: orvantilex-script [OPTION]... SCRIPT\n", ""},
+        {"--version", "", 0, "orvantilex-script ", ""},
+        {"--help", ">/dev/full", 1, "", "orvantilex-script: cannot write to standard output: No space left on device"},
+        {"--bogus run.script", "", 2, "", "orvantilex-script: unknown option '--bogus'"},
+        {"-q run.script", "", 2, "", "orvantilex-script: unknown option '-q'"},
+        {"--help=3", "", 2, "", "orvantilex-script: option '--help=3' takes no value"},
+        {"--export-year 2024 -xq y.png", "", 2, "", "orvantilex-script: unknown option '-x'"},
+        {"", "", 2, "", "orvantilex-script: missing SCRIPT"},
+        {"a b", "", 2, "", "orvantilex-script: unexpected argument 'b'"},
+        {"--scale 2 run.script", "", 2, "", "orvantilex-script: --scale goes with --export-year"},
+        {"--export-year", "", 2, "", "orvantilex-script: option '--export-year' needs a value"},
+        {"--export-year 2024", "", 2, "", "orvantilex-script: missing FILE"},
+        {"--export-year 0 y.png", "", 2, "", "orvantilex-script: --export-year: '0' is not a year from 1 to 9999"},
+        {"--export-year 10000 y.png", "", 2, "", "orvantilex-script: --export-year: '10000' is not a year"},
+        {"--export-year 20x4 y.png", "", 2, "", "orvantilex-script: --export-year: '20x4' is not a year"},
+        {"--export-year 2024 --scale 9 y.png", "", 2, "", "orvantilex-script: --scale: '9' is not a whole factor"},
+        {"--export-year 2024 --scale 0 y.png", "", 2, "", "orvantilex-script: --scale: '0' is not a whole factor"},
+        {"--export-year 2024 --scale=2 /nonexistent/y.png", "", 1, "",
+         "cannot write the year page to '/nonexistent/y.png': No such file or directory"},
+        {"-- --help", "", 2, "", "orvantilex-script: cannot read script '--help': No such file or directory"},
+    };
+    for (const command_case& c : cases) {
+        command_result r = run_command(c.arguments, c.redirect);
+        EXPECT_EQ(r.status, c.status) << c.arguments << "\n" << r.err;
+        EXPECT_EQ(r.out.rfind(c.out, 0), 0u) << c.arguments << " printed: " << r.out;
+        std::vector<std::string> err = split_lines(r.err);
+        if (*c.err == '\0') {
+            EXPECT_EQ(r.err, "") << c.arguments;
+        } else {
+            ASSERT_FALSE(err.empty()) << c.arguments;
+            EXPECT_EQ(err[0].rfind(c.err, 0), 0u) << c.arguments << " said: " << err[0];
+        }
+        // A wrong command line is said in one line, then the usage.
+        if (c.status == 2 && std::strstr(c.err, "cannot read") == nullptr) {
+            ASSERT_GE(err.size(), 2u) << c.arguments;
+            EXPECT_EQ(err[1], "usage: orvantilex-script [OPTION]... SCRIPT") << c.arguments;
+        }
+    }
+    command_result version = run_command("--version");
+    EXPECT_EQ(split_lines(version.out).size(), 1u) << version.out;
 }
 
 // The real program: the pips before the hour and the tone on the hour, and Esc through its exit.

@@ -14,6 +14,7 @@
 #include "platform/vga.h"
 #include "render/text_font.h"
 #include "render/texts.h"
+#include "program_run.h"
 #include "script_harness.h"
 #include "stepped_host.h"
 
@@ -72,7 +73,7 @@ rows_image expected_rows(step_content content) {
 class StatusLine : public ::testing::Test {
 protected:
     void SetUp() override {
-        devices_reset();
+        devices_power_on();
         platform_use_host(&STEPPED_HOST);
         stepped_clock = {2024, 6, 15, 12, 0, 0, 0};
         int16_t driver = DETECT, mode = 0;
@@ -176,15 +177,14 @@ TEST_F(StatusLine, TextsStayInsideTheLine) {
 // ---- The whole program through the script runner ----------------------------------------------
 
 TEST(StatusLineProgram, CalendarEnteredAtSecondTwentyFive) {
-    script_run_result run = run_script(
+    program_run run = run_program(
         "clock 2024-06-15 12:00:20\nwait 5\nkey Enter\nwait 4\nshot s29.png\nwait 2\nshot s31.png\n"
-        "wait 4\nshot s35.png\nwait 6\nshot s41.png\nwait 10\nshot s51.png\nwait 10\nshot s61.png\n",
-        120);
+        "wait 4\nshot s35.png\nwait 6\nshot s41.png\nwait 10\nshot s51.png\nwait 10\nshot s61.png\n");
     ASSERT_EQ(run.status, 0) << run.err;
     const char* names[] = {"s29", "s31", "s35", "s41", "s51", "s61"};
     shot_image shots[6];
     for (int i = 0; i < 6; i++) {
-        ASSERT_TRUE(read_shot(run.dir + "/" + names[i] + ".png", &shots[i])) << names[i];
+        ASSERT_TRUE(shot_of(run, std::string(names[i]) + ".png", &shots[i])) << names[i];
     }
     const shot_rect outside_line = {0, 0, 9, 11};
     auto line_changes = [&](const shot_image& a, const shot_image& b) {

@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "app/menu_bar.h"
+#include "gb2312_text.h"
 #include "platform/civil_date.h"
 #include "platform/device_inputs.h"
+#include "platform/devices.h"
+#include "platform/machine_inspect.h"
 #include "platform/host_interface.h"
 #include "platform/vga.h"
 #include "render/text_font.h"
@@ -64,7 +67,7 @@ void expect_covered(const std::string& text, const std::string& what) {
 std::vector<std::string> menu_label_texts() {
     std::vector<std::string> labels;
     for (int i = 0; i < MENU_ITEMS; i++) {
-        labels.emplace_back(menu_labels + 5 * i);
+        labels.emplace_back(MENU_LABELS + 5 * i);
     }
     return labels;
 }
@@ -87,8 +90,10 @@ TEST(TextFontIndex, DoubleByteCharactersInOrderOfFirstAppearanceThenAscii) {
     for (const std::string& label : menu_label_texts()) {
         sources.push_back(label);
     }
-    for (const char* text : {WEEKDAY_CHARS, "月", "星期", RIGHTS_TEXT, NOTICE_TEXT, YEAR_PROMPT_TEXT}) {
-        sources.emplace_back(text);
+    for (const std::string& text : {std::string(WEEKDAY_CHARS), gb2312("月"), gb2312("星期"),
+                                    std::string(RIGHTS_TEXT), std::string(NOTICE_TEXT),
+                                    std::string(YEAR_PROMPT_TEXT)}) {
+        sources.push_back(text);
     }
     std::string expected;
     for (const std::string& s : sources) {
@@ -139,7 +144,7 @@ TEST(TextFontIndex, CoversEveryFixedTextAndMenuLabel) {
         expect_covered(label, "menu label");
     }
     // Texts the clock, the year page and the year dialog build from characters of their own.
-    expect_covered("年", "year page");
+    expect_covered(gb2312("年"), "year page");
     expect_covered("00:00:00 23:59:59", "digital time");
     for (int v = 0; v <= 9999; v++) {
         char field[16];
@@ -168,7 +173,7 @@ TEST(TextFontIndex, CoversEveryDateLine) {
                 tm.tm_mday = day;
                 tm.tm_wday = weekday;
                 char line[32];
-                size_t n = strftime(line, 21, "%Y年%m月%d日 星期", &tm);
+                size_t n = strftime(line, 21, gb2312("%Y年%m月%d日 星期").c_str(), &tm);
                 ASSERT_GT(n, 0u);
                 if (year >= 1000) {
                     ASSERT_EQ(n, 19u) << year;
@@ -238,7 +243,7 @@ TEST(TextFontData, GlyphsKeepToTheirColumnsAndTheFixedRows) {
     }
     uint8_t one[24] = {};
     one[8] = 0x00, one[9] = 0x20, one[10] = 0xFF, one[11] = 0xF0;
-    int f = glyph_offset("一", 0);
+    int f = glyph_offset(gb2312("一").c_str(), 0);
     ASSERT_GE(f, 0);
     EXPECT_EQ(memcmp(text_font + 12 * f, one, 24), 0);
 }
@@ -250,7 +255,7 @@ TEST(FixedTexts, FitTheirPlaces) {
     EXPECT_EQ(strlen(STUDIO_TEXT), 16u);
     EXPECT_EQ(strlen(TITLE_TEXT), 18u);
     EXPECT_EQ(strlen(AUTHOR_TEXT), 18u);
-    EXPECT_EQ(strncmp(AUTHOR_TEXT, "作者:", 5), 0);
+    EXPECT_EQ(strncmp(AUTHOR_TEXT, gb2312("作者:").c_str(), 5), 0);
     EXPECT_LE(10 + 6 * (int)strlen(AUTHOR_TEXT), 130);
     EXPECT_EQ(strncmp(EMAIL_TEXT, "E-mail: ", 8), 0);
     EXPECT_EQ(strncmp(PHONE_TEXT, "Tel: ", 5), 0);
@@ -293,7 +298,7 @@ class DrawText : public ::testing::Test {
 protected:
     void SetUp() override {
         vga_reset();
-        devices_reset();
+        devices_power_on();
         std::mt19937 rng(2024);
         for (int y = 0; y < SCREEN_HEIGHT; y++) {
             for (int x = 0; x < SCREEN_WIDTH; x++) {
@@ -305,14 +310,14 @@ protected:
 
 struct draw_case {
     int16_t x, y;
-    const char* text;
+    std::string text;
 };
 
 TEST_F(DrawText, MatchesTheTableGlyphByGlyphInBothModes) {
     const draw_case cases[] = {
         {295, 360, "12:34"},
-        {256, 340, "2024年06月15日 星期六"},
-        {301, 1, "2024年"},
+        {256, 340, gb2312("2024年06月15日 星期六")},
+        {301, 1, gb2312("2024年")},
         {271, 150, STUDIO_TEXT},
         {265, 168, AUTHOR_TEXT},
         {112, 0, TITLE_TEXT},
@@ -325,8 +330,8 @@ TEST_F(DrawText, MatchesTheTableGlyphByGlyphInBothModes) {
     for (const draw_case& c : cases) {
         for (int16_t xor_flag : {0, 1}) {
             std::vector<uint8_t> before = screen_slots();
-            draw_text(c.x, c.y, c.text, 12, xor_flag);
-            EXPECT_EQ(slot_differences(screen_slots(), model(before, c.x, c.y, c.text, 12, xor_flag)), 0)
+            draw_text(c.x, c.y, c.text.c_str(), 12, xor_flag);
+            EXPECT_EQ(slot_differences(screen_slots(), model(before, c.x, c.y, c.text.c_str(), 12, xor_flag)), 0)
                 << c.text << " xor " << xor_flag;
         }
     }
@@ -336,14 +341,14 @@ TEST_F(DrawText, MatchesTheTableGlyphByGlyphInBothModes) {
 // after four digits stands at x + 24 and the five characters of a time at x, x+6 ... x+24.
 TEST_F(DrawText, CharactersStandAtSixPixelsPerByte) {
     vga_reset();
-    draw_text(100, 50, "2024年", 15, 0);
+    draw_text(100, 50, gb2312("2024年").c_str(), 15, 0);
     std::vector<uint8_t> whole = screen_slots();
     vga_reset();
     const char* parts[] = {"2", "0", "2", "4"};
     for (int i = 0; i < 4; i++) {
         draw_text((int16_t)(100 + 6 * i), 50, parts[i], 15, 0);
     }
-    draw_text(124, 50, "年", 15, 0);
+    draw_text(124, 50, gb2312("年").c_str(), 15, 0);
     EXPECT_EQ(slot_differences(screen_slots(), whole), 0);
     int rightmost = -1;
     for (int y = 50; y < 62; y++) {
@@ -359,9 +364,9 @@ TEST_F(DrawText, CharactersStandAtSixPixelsPerByte) {
 
 TEST_F(DrawText, XorTwiceRestoresAndReplaceTwiceLooksOnce) {
     std::vector<uint8_t> before = screen_slots();
-    draw_text(256, 340, "2024年06月15日 星期六", 4, 1);
+    draw_text(256, 340, gb2312("2024年06月15日 星期六").c_str(), 4, 1);
     EXPECT_GT(slot_differences(screen_slots(), before), 0);
-    draw_text(256, 340, "2024年06月15日 星期六", 4, 1);
+    draw_text(256, 340, gb2312("2024年06月15日 星期六").c_str(), 4, 1);
     EXPECT_EQ(slot_differences(screen_slots(), before), 0);
 
     draw_text(295, 360, "23:59:59", 7, 0);
@@ -402,14 +407,14 @@ TEST_F(DrawText, MissingCharactersAndHalfCharactersAreSkipped) {
     };
     for (const odd_case& c : cases) {
         vga_reset();
-        draw_text(40, 40, c.text, 15, 0);
+        draw_text(40, 40, gb2312(c.text).c_str(), 15, 0);
         std::vector<uint8_t> got = screen_slots();
         vga_reset();
-        draw_text(40, 40, c.drawn, 15, 0);
+        draw_text(40, 40, gb2312(c.drawn).c_str(), 15, 0);
         EXPECT_EQ(slot_differences(got, screen_slots()), 0) << c.text;
     }
     // "1" and the first byte of "年", with the second byte of "年" right after the terminator.
-    const char* nian = "年";
+    const std::string nian = gb2312("年");
     const char half[] = {'1', nian[0], 0, nian[1], 0};
     vga_reset();
     draw_text(40, 40, half, 15, 0);

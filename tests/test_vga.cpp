@@ -3,10 +3,13 @@
 // path and its defaults, the chunky copy and the dirty tiles.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <vector>
 
+#include "host/shot_png.h"
 #include "platform/vga.h"
 
 namespace {
@@ -489,28 +492,43 @@ TEST(VgaPixels, OffScreenAccessIsIgnored) {
     }
 }
 
-TEST(VgaPresent, RgbaFrameIsEachPixelsSlotColourWidened) {
+// Every 6-bit value widens to the nearest of v * 255 / 63 (never a tie: 170 v is even, 21 odd),
+// in order, from 0 to 255; the sixth bit's neighbours above are ignored as the DAC ignores them.
+TEST(VgaPresent, DacWideningRoundsEverySixBitValue) {
+    for (int v = 0; v < 64; v++) {
+        int nearest = (int)std::lround(v * 255.0 / 63.0);
+        EXPECT_EQ(vga_widen_dac((uint8_t)v), nearest) << v;
+        EXPECT_LE(std::abs(vga_widen_dac((uint8_t)v) * 63 - v * 255), 31) << v;
+        EXPECT_EQ(vga_widen_dac((uint8_t)(v | 0xC0)), vga_widen_dac((uint8_t)v)) << v;
+        if (v > 0) {
+            EXPECT_GT(vga_widen_dac((uint8_t)v), vga_widen_dac((uint8_t)(v - 1))) << v;
+        }
+    }
+    EXPECT_EQ(vga_widen_dac(0), 0);
+    EXPECT_EQ(vga_widen_dac(21), 85);
+    EXPECT_EQ(vga_widen_dac(42), 170);
+    EXPECT_EQ(vga_widen_dac(63), 255);
+}
+
+// What a host shows: each slot's DAC colour through its palette register, widened; shots take
+// the same colours.
+TEST(VgaPresent, SlotColoursWidenedAsShotsTakeThem) {
     vga_reset();
-    for (int x = 0; x < 16; x++) {
-        vga_put_pixel(x, 0, (uint8_t)x);
+    for (int v = 0; v < 64; v++) {
+        vga_set_dac(0x3F, (uint8_t)v, (uint8_t)(63 - v), (uint8_t)(v / 2));
+        uint8_t six[16][3], eight[16][3], shot[16][3];
+        vga_slot_colours(six);
+        vga_slot_colours_8bit(eight);
+        shot_palette(six, shot);
+        EXPECT_EQ(eight[15][0], vga_widen_dac((uint8_t)v)) << v;
+        EXPECT_EQ(eight[15][1], vga_widen_dac((uint8_t)(63 - v))) << v;
+        EXPECT_EQ(eight[15][2], vga_widen_dac((uint8_t)(v / 2))) << v;
+        EXPECT_EQ(std::memcmp(eight, shot, sizeof eight), 0) << v;
+        // Slot 6 is brown, palette register 14h: 42, 21, 0.
+        EXPECT_EQ(eight[6][0], 170);
+        EXPECT_EQ(eight[6][1], 85);
+        EXPECT_EQ(eight[6][2], 0);
     }
-    vga_set_dac(0x3F, 63, 0, 21);
-    static uint32_t frame[SCREEN_WIDTH * SCREEN_HEIGHT];
-    vga_to_rgba(frame);
-    // 6-bit components widened: 0, 21, 42, 63 become 0, 85, 170, 255.
-    const struct {
-        int x;
-        uint8_t r, g, b;
-    } pixels[] = {{0, 0, 0, 0}, {6, 170, 85, 0}, {8, 85, 85, 85}, {15, 255, 0, 85}, {1, 0, 0, 170}};
-    for (const auto& p : pixels) {
-        uint8_t bytes[4];
-        std::memcpy(bytes, &frame[p.x], 4);
-        EXPECT_EQ(bytes[0], p.r) << p.x;
-        EXPECT_EQ(bytes[1], p.g) << p.x;
-        EXPECT_EQ(bytes[2], p.b) << p.x;
-        EXPECT_EQ(bytes[3], 255) << p.x;
-    }
-    EXPECT_EQ(frame[SCREEN_WIDTH * SCREEN_HEIGHT - 1], frame[0]);
 }
 
 }  // namespace

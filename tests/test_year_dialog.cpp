@@ -11,6 +11,7 @@
 #include "dialogs/status_line.h"
 #include "dialogs/year_dialog.h"
 #include "platform/devices.h"
+#include "platform/machine_inspect.h"
 #include "platform/graphics.h"
 #include "platform/civil_date.h"
 #include "platform/device_inputs.h"
@@ -18,6 +19,7 @@
 #include "platform/vga.h"
 #include "render/text_font.h"
 #include "render/texts.h"
+#include "program_run.h"
 #include "script_harness.h"
 #include "stepped_host.h"
 
@@ -92,7 +94,7 @@ std::string cursor_row_with(int n, int colour) {
 class YearDialog : public ::testing::Test {
 protected:
     void SetUp() override {
-        devices_reset();
+        devices_power_on();
         platform_use_host(&STEPPED_HOST);
         int16_t driver = DETECT, mode = 0;
         initgraph(&driver, &mode, "");
@@ -369,19 +371,18 @@ bool shows_dialog(const shot_image& shot) {
 }
 
 TEST(YearDialogProgram, TypedYearShowsThatYearsPage) {
-    script_run_result typed = run_script(
+    program_run typed = run_program(
         "clock 2024-06-15 12:00:01\nwait 0.3\nkey Enter\nwait 0.5\nkey F2\nwait 0.5\nshot dialog.png\n"
         "key Backspace\nkey Backspace\nkey Backspace\nkey Backspace\ntype 1949\nwait 0.3\nshot field.png\n"
-        "key Enter\nwait 0.5\nshot page.png\n",
-        120);
+        "key Enter\nwait 0.5\nshot page.png\n");
     ASSERT_EQ(typed.status, 0) << typed.err;
-    script_run_result direct = run_script("clock 1949-06-15 12:00:01\nwait 0.3\nkey Enter\nwait 0.5\nshot page.png\n", 120);
+    program_run direct = run_program("clock 1949-06-15 12:00:01\nwait 0.3\nkey Enter\nwait 0.5\nshot page.png\n");
     ASSERT_EQ(direct.status, 0) << direct.err;
     shot_image dialog, field, page, page_1949;
-    ASSERT_TRUE(read_shot(typed.dir + "/dialog.png", &dialog));
-    ASSERT_TRUE(read_shot(typed.dir + "/field.png", &field));
-    ASSERT_TRUE(read_shot(typed.dir + "/page.png", &page));
-    ASSERT_TRUE(read_shot(direct.dir + "/page.png", &page_1949));
+    ASSERT_TRUE(shot_of(typed, "dialog.png", &dialog));
+    ASSERT_TRUE(shot_of(typed, "field.png", &field));
+    ASSERT_TRUE(shot_of(typed, "page.png", &page));
+    ASSERT_TRUE(shot_of(direct, "page.png", &page_1949));
     EXPECT_TRUE(shows_dialog(dialog));
     EXPECT_TRUE(shows_dialog(field));
     EXPECT_GT(count_differences(dialog, field, {{364, 222, 394, 222}}), 0) << "the field changed";
@@ -390,20 +391,19 @@ TEST(YearDialogProgram, TypedYearShowsThatYearsPage) {
 }
 
 TEST(YearDialogProgram, EscAndClicksInTheDialogDoNotEndTheProgram) {
-    script_run_result run = run_script(
+    program_run run = run_program(
         "clock 2024-06-15 12:00:01\nwait 0.3\nkey Enter\nwait 0.5\nshot page.png\nclick left 502 5\n"
         "wait 0.5\nshot dialog.png\nclick right 320 215\nclick left 320 215\nclick right 600 5\n"
         "mouse 440 5\nwait 0.5\nshot clicked.png\nmouse 0 0\nkey Esc\nwait 0.5\nshot after.png\nkey F2\nwait 0.3\n"
-        "key Esc\nwait 0.5\nshot again.png\n",
-        120);
+        "key Esc\nwait 0.5\nshot again.png\n");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_FALSE(has_exit_line(run.out)) << run.out;
     shot_image page, dialog, clicked, after, again;
-    ASSERT_TRUE(read_shot(run.dir + "/page.png", &page));
-    ASSERT_TRUE(read_shot(run.dir + "/dialog.png", &dialog));
-    ASSERT_TRUE(read_shot(run.dir + "/clicked.png", &clicked));
-    ASSERT_TRUE(read_shot(run.dir + "/after.png", &after));
-    ASSERT_TRUE(read_shot(run.dir + "/again.png", &again));
+    ASSERT_TRUE(shot_of(run, "page.png", &page));
+    ASSERT_TRUE(shot_of(run, "dialog.png", &dialog));
+    ASSERT_TRUE(shot_of(run, "clicked.png", &clicked));
+    ASSERT_TRUE(shot_of(run, "after.png", &after));
+    ASSERT_TRUE(shot_of(run, "again.png", &again));
     EXPECT_TRUE(shows_dialog(dialog));
     // The clicks changed nothing but, perhaps, the cursor's colour, and the label under the
     // pointer did not light up.

@@ -10,17 +10,21 @@
 #include "app/input.h"
 #include "app/menu_bar.h"
 #include "calendar/lunar_labels.h"
+#include "gb2312_text.h"
 #include "calendar/lunar_walk.h"
 #include "calendar/year_page.h"
 #include "clock/palette.h"
 #include "platform/graphics.h"
 #include "platform/civil_date.h"
 #include "platform/device_inputs.h"
+#include "platform/devices.h"
+#include "platform/machine_inspect.h"
 #include "platform/host_interface.h"
 #include "host/shot_png.h"
 #include "platform/vga.h"
 #include "render/lunar_font.h"
 #include "render/text_font.h"
+#include "program_run.h"
 #include "script_harness.h"
 
 namespace {
@@ -75,7 +79,7 @@ uint8_t at(const picture& p, int x, int y) {
 }
 
 void start_screen() {
-    devices_reset();
+    devices_power_on();
     int16_t driver = DETECT, mode = 0;
     initgraph(&driver, &mode, "");
     set_view_palette(1);
@@ -357,7 +361,7 @@ TEST(YearPage, TellingLunarLabels) {
         int w = (first + c.day - 1) % 7, k = (first + c.day - 1) / 7;
         int x = bx_of(c.month) + 9 + 21 * w, y = by_of(c.month) + 26 + 22 * k;
         mouse_hide();
-        draw_lunar_text((int16_t)x, (int16_t)y, c.label, c.colour);
+        draw_lunar_text((int16_t)x, (int16_t)y, gb2312(c.label).c_str(), c.colour);
         mouse_show();
         picture expected = screen();
         start_screen();
@@ -406,11 +410,11 @@ void run_steps(const char* start, const std::vector<step_case>& steps) {
     for (size_t i = 0; i < steps.size(); i++) {
         script += std::string(steps[i].action) + "\nwait 0.3\nshot s" + std::to_string(i) + ".png\n";
     }
-    script_run_result run = run_script(script);
+    program_run run = run_program(script);
     ASSERT_EQ(run.status, 0) << run.err;
     for (size_t i = 0; i < steps.size(); i++) {
         shot_image shot;
-        ASSERT_TRUE(read_shot(run.dir + "/s" + std::to_string(i) + ".png", &shot)) << steps[i].action;
+        ASSERT_TRUE(shot_of(run, "s" + std::to_string(i) + ".png", &shot)) << steps[i].action;
         EXPECT_EQ(differences(shot, steps[i].year), 0) << "after '" << steps[i].action << "': " << steps[i].year;
         if (i == 0) {
             uint8_t dac[16][3], rgb[16][3];

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/menu_bar.h"
+#include "gb2312_text.h"
 #include "platform/vga.h"
 #include "render/lunar_font.h"
 #include "render/text_font.h"
@@ -72,10 +73,10 @@ int draw_sheet() {
         draw_text(4, (int16_t)y, text, INK, 0);
         y += 14;
     }
-    draw_text(4, (int16_t)y, "2024年06月15日 星期六   23:59:59", INK, 0);
+    draw_text(4, (int16_t)y, gb2312("2024年06月15日 星期六   23:59:59").c_str(), INK, 0);
     y += 14;
     for (int i = 0; i < MENU_ITEMS; i++) {
-        draw_text((int16_t)(4 + 36 * i), (int16_t)y, menu_labels + 5 * i, INK, 0);
+        draw_text((int16_t)(4 + 36 * i), (int16_t)y, MENU_LABELS + 5 * i, INK, 0);
     }
     draw_text(220, (int16_t)y, WEEKDAY_CHARS, INK, 0);
     y += 18;
@@ -84,7 +85,7 @@ int draw_sheet() {
                             "闰二", "闰冬", "冬月", "腊月", "九月", "初四", "初八"};
     for (size_t i = 0; i < sizeof labels / sizeof labels[0]; i++) {
         draw_lunar_text((int16_t)(4 + 21 * (int)(i % 8)), (int16_t)(y + 16 * (int)(i / 8)),
-                        labels[i], INK);
+                        gb2312(labels[i]).c_str(), INK);
     }
     return y + 32;
 }
@@ -105,11 +106,10 @@ bool write_png(const char* path, int height) {
     png_set_IHDR(png, info, SHEET_WIDTH * SCALE, height * SCALE, 8, PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     uint8_t rgb[16][3];
-    vga_slot_colours(rgb);
+    vga_slot_colours_8bit(rgb);
     png_color palette[16];
     for (int i = 0; i < 16; i++) {
-        palette[i] = {(png_byte)(rgb[i][0] * 255 / 63), (png_byte)(rgb[i][1] * 255 / 63),
-                      (png_byte)(rgb[i][2] * 255 / 63)};
+        palette[i] = {rgb[i][0], rgb[i][1], rgb[i][2]};
     }
     png_set_PLTE(png, info, palette, 16);
     png_write_info(png, info);

@@ -46,16 +46,23 @@ void draw_icon(int size) {
 }
 
 bool write_icon(const std::string& path, int size) {
-    uint8_t dac[16][3];
-    vga_slot_colours(dac);
+    uint8_t rgb[16][3];
+    vga_slot_colours_8bit(rgb);
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) {
         return false;
     }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
+    if (!png || !info) {
         png_destroy_write_struct(&png, info ? &info : nullptr);
+        std::fclose(file);
+        return false;
+    }
+    // setjmp stands alone in the condition: it may not be an operand of || (the C standard
+    // allows it only as a whole controlling expression or compared with a constant).
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
         std::fclose(file);
         return false;
     }
@@ -69,7 +76,7 @@ bool write_icon(const std::string& path, int size) {
         for (int x = 0; x < size; x++) {
             uint8_t slot = slots[y * SCREEN_WIDTH + x];
             for (int c = 0; c < 3; c++) {
-                row[x * 4 + c] = (png_byte)((dac[slot][c] * 255 + 31) / 63);
+                row[x * 4 + c] = rgb[slot][c];
             }
             row[x * 4 + 3] = slot == 0 ? 0 : 255;  // slot 0 is what lies outside the disc
         }

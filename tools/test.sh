@@ -14,6 +14,12 @@ cmake --build "$top/build" -j"$jobs"
 echo "== tests"
 ctest --test-dir "$top/build" -j"$jobs" --output-on-failure --timeout 900
 
+echo "== build and tests with clang"
+cmake -S "$top" -B "$top/build-clang" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+  -DORV_BENCH=OFF >/dev/null
+cmake --build "$top/build-clang" -j"$jobs"
+ctest --test-dir "$top/build-clang" -j"$jobs" --output-on-failure --timeout 900
+
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S "$top" -B "$top/build-asan" -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=ON -DORV_BENCH=OFF >/dev/null
 cmake --build "$top/build-asan" -j"$jobs"

@@ -62,3 +62,8 @@ void fill_box(int16_t left, int16_t top, int16_t right, int16_t bottom, int16_t 
     bar(left, top, right, bottom);
     mouse_show();
 }
+
+void input_power_on() {
+    mouse_x = 0;
+    mouse_y = 0;
+}

@@ -3,25 +3,28 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/bios_keys.h"
+
 constexpr int16_t INPUT_LEFT_BUTTON = -1;
 constexpr int16_t INPUT_RIGHT_BUTTON = -2;
 constexpr int16_t INPUT_NONE = -999;
 
 // Key codes as the main loop and the dialogs use them: a key's byte, or 256 + scan code.
-constexpr int16_t KEY_BACKSPACE = 8;
-constexpr int16_t KEY_ENTER = 13;
-constexpr int16_t KEY_ESC = 27;
-constexpr int16_t KEY_SPACE = 32;
-constexpr int16_t KEY_F1 = 315;
-constexpr int16_t KEY_F2 = 316;
-constexpr int16_t KEY_HOME = 327;
-constexpr int16_t KEY_UP = 328;
-constexpr int16_t KEY_PAGE_UP = 329;
-constexpr int16_t KEY_LEFT = 331;
-constexpr int16_t KEY_RIGHT = 333;
-constexpr int16_t KEY_END = 335;
-constexpr int16_t KEY_DOWN = 336;
-constexpr int16_t KEY_PAGE_DOWN = 337;
+constexpr int16_t EXTENDED_KEY = 256;
+constexpr int16_t KEY_BACKSPACE = ASCII_BACKSPACE;
+constexpr int16_t KEY_ENTER = ASCII_ENTER;
+constexpr int16_t KEY_ESC = ASCII_ESC;
+constexpr int16_t KEY_SPACE = ASCII_SPACE;
+constexpr int16_t KEY_F1 = EXTENDED_KEY + SCAN_F1;  // 315
+constexpr int16_t KEY_F2 = EXTENDED_KEY + SCAN_F2;  // 316
+constexpr int16_t KEY_HOME = EXTENDED_KEY + SCAN_HOME;  // 327
+constexpr int16_t KEY_UP = EXTENDED_KEY + SCAN_UP;
+constexpr int16_t KEY_PAGE_UP = EXTENDED_KEY + SCAN_PAGE_UP;
+constexpr int16_t KEY_LEFT = EXTENDED_KEY + SCAN_LEFT;
+constexpr int16_t KEY_RIGHT = EXTENDED_KEY + SCAN_RIGHT;  // 333
+constexpr int16_t KEY_END = EXTENDED_KEY + SCAN_END;
+constexpr int16_t KEY_DOWN = EXTENDED_KEY + SCAN_DOWN;
+constexpr int16_t KEY_PAGE_DOWN = EXTENDED_KEY + SCAN_PAGE_DOWN;  // 337
 
 extern int16_t mouse_x;
 extern int16_t mouse_y;
@@ -36,3 +39,6 @@ int16_t mouse_right_pressed();
 void mouse_position(int16_t* x, int16_t* y);
 
 void fill_box(int16_t left, int16_t top, int16_t right, int16_t bottom, int16_t colour);
+
+// The pointer position as the program starts, (0, 0).
+void input_power_on();

@@ -3,6 +3,8 @@
 
 #include "app/input.h"
 #include "app/menu_bar.h"
+#include "app/power_on.h"
+#include "app/program_inspect.h"
 #include "calendar/year_page.h"
 #include "clock/clock_face.h"
 #include "clock/clock_tick.h"
@@ -118,6 +120,7 @@ static void year_key(int16_t code) {
 }
 
 void orvantilex_main() {
+    program_power_on();
     start_up();
     for (;;) {
         int16_t code = poll_input(&mouse_x, &mouse_y);
@@ -141,16 +144,17 @@ void orvantilex_main() {
             continue;
         }
         if (code == INPUT_LEFT_BUTTON) {
+            // The key each item acts as. ORDER MENU
             static const int16_t ITEM_KEYS[MENU_ITEMS] = {KEY_HOME, KEY_RIGHT, KEY_F2, INPUT_NONE, KEY_F1, INPUT_NONE};
             int16_t item = menu_item_at();
             if (item == -1) {
                 continue;
             }
-            if (item == 5) {
+            if (item == MENU_EXIT) {
                 exit_sequence();
                 return;
             }
-            if (item == 3) {
+            if (item == MENU_CLOCK) {
                 switch_view();  // the code then matches no key
             }
             code = ITEM_KEYS[item];
@@ -163,4 +167,11 @@ void orvantilex_main() {
         }
         release_wait();
     }
+}
+
+void main_loop_power_on() {
+    calendar_year = 2000;
+    in_clock_view = true;
+    modal_view = 0;
+    program_ended = false;
 }

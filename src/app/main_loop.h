@@ -4,9 +4,10 @@
 
 extern int16_t calendar_year;
 
-// Runs until the user leaves. Its static state starts as the program starts: once per process.
+// Powers the program and its machine on, then runs until the user leaves; every run starts as the
+// first one in the process did.
 void orvantilex_main();
 
-// Inspection for tests and the monkey run: what the user sees now.
-enum main_loop_view_kind : int16_t { VIEW_CLOCK = 0, VIEW_CALENDAR = 1, VIEW_ABOUT_BOX = 2, VIEW_YEAR_DIALOG = 3, VIEW_ENDED = 4 };
-int16_t main_loop_view();
+// The main loop's state as the program starts: clock view, no dialog, year 2000 until the clock's
+// first update reads the date.
+void main_loop_power_on();

@@ -3,10 +3,9 @@
 
 #include "app/input.h"
 #include "render/text_font.h"
+#include "render/texts.h"
 
-// Six slots of 5 bytes: two GB2312 characters and a NUL each.
-const char menu_labels[30] = "上年\0下年\0某年\0时钟\0关于\0退出";
-int16_t menu_hotspots[MENU_ITEMS][2];
+int16_t menu_hotspots[MENU_ITEMS][2];  // ORDER MENU: {left x, right x}, filled at start-up
 int16_t hovered_item = -1;
 
 namespace {
@@ -26,7 +25,7 @@ void fill_menu_hotspots() {
 }
 
 void draw_menu_label(int16_t item, int16_t colour) {
-    draw_text((int16_t)(menu_hotspots[item][0] + MENU_LABEL_INSET), 0, menu_labels + 5 * item, colour, 0);
+    draw_text((int16_t)(menu_hotspots[item][0] + MENU_LABEL_INSET), 0, MENU_LABELS + 5 * item, colour, 0);
 }
 
 int16_t menu_item_at() {
@@ -56,4 +55,11 @@ void update_menu_hover() {
     }
     hovered_item = item;
     draw_menu_label(item, MENU_COLOUR_HOVER);
+}
+
+void menu_bar_power_on() {
+    for (int16_t i = 0; i < MENU_ITEMS; i++) {
+        menu_hotspots[i][0] = menu_hotspots[i][1] = 0;
+    }
+    hovered_item = -1;
 }

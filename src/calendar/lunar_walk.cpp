@@ -3,6 +3,8 @@
 // between pages, so every page counts again from 1901.
 #include "calendar/lunar_walk.h"
 
+#include <cstring>
+
 #include "calendar/lunar_labels.h"
 #include "calendar/year_page.h"
 #include "render/lunar_font.h"
@@ -12,6 +14,8 @@ namespace {
 constexpr int16_t TABLE_FIRST_YEAR = 1900;
 constexpr int16_t TABLE_YEARS = 150;
 constexpr uint16_t LEAP_BITS = 0x000F;
+
+char day_label[5];  // the label being drawn
 
 bool long_month(uint16_t entry, int16_t month) {
     return (entry >> (16 - month)) & 1;
@@ -99,10 +103,13 @@ void draw_lunar_pass(int16_t year) {
     walk_lunar_year(
         year,
         [](void*, int16_t code, int16_t day, int16_t month, int16_t, int16_t column, int16_t row) {
-            static char label[5];
-            int16_t colour = build_lunar_label(code, day, label);
+            int16_t colour = build_lunar_label(code, day, day_label);
             draw_lunar_text((int16_t)(block_x(month) + BLOCK_INSET + DAY_COLUMN_PITCH * column),
-                            (int16_t)(block_y(month) + DAY_ROW_PITCH * row + 26), label, colour);
+                            (int16_t)(block_y(month) + DAY_ROW_PITCH * row + 26), day_label, colour);
         },
         nullptr, nullptr);
+}
+
+void lunar_walk_power_on() {
+    std::memset(day_label, 0, sizeof day_label);
 }

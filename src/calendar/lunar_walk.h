@@ -38,3 +38,5 @@ void walk_lunar_year(int16_t year, lunar_day_visitor visit, void* context, lunar
 // The last step of the year page: the label of every day of year, drawn in its cell. The caller
 // hides the mouse cursor and checks the year's range.
 void draw_lunar_pass(int16_t year);
+// An empty label buffer, as the program starts.
+void lunar_walk_power_on();

@@ -3,6 +3,7 @@
 #include "calendar/year_page.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "app/input.h"
 #include "app/menu_bar.h"
@@ -17,7 +18,6 @@ const int16_t GREGORIAN_MONTH_DAYS[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31
 namespace {
 
 const char* const WEEKDAY_HEADER_TEXT = WEEKDAY_CHARS;
-const char YEAR_CHAR[] = "年";
 
 constexpr int16_t BADGE_SLOT = 2;
 constexpr int16_t FRAME_COLOUR = 3;
@@ -144,4 +144,9 @@ void draw_year_page(int16_t year, int16_t full) {
         draw_lunar_pass(year);
     }
     mouse_show();
+}
+
+void year_page_power_on() {
+    std::memset(cell_text, 0, sizeof cell_text);
+    std::memset(number_text, 0, sizeof number_text);
 }

@@ -21,3 +21,5 @@ int16_t block_y(int16_t month);
 
 // full non-zero: clear and draw the whole page; 0: redraw only what changes with the year.
 void draw_year_page(int16_t year, int16_t full);
+// Empty working buffers, as the program starts.
+void year_page_power_on();

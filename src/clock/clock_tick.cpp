@@ -1,5 +1,6 @@
 // The clock update, polled by the main loop: whenever the second on the screen is out of date it
-// redraws the digital time and the hands, at full hours the date line, and sounds the time signal.
+// redraws the digital time and the hands, at full hours (and at once after the clock jumps) the
+// date line, and sounds the time signal.
 // Everything moving is drawn in colour 4 with XOR and erased by drawing it again.
 #include "clock/clock_tick.h"
 
@@ -33,8 +34,11 @@ constexpr uint16_t PIP_HZ = 900, PIP_MS = 500;
 constexpr int DATE_BYTES = 21;
 constexpr int WEEKDAY_AT = 19;
 
-const char DATE_FORMAT[] = "%Y年%m月%d日 星期";
 const char* const DATE_AFTER_YEAR = DATE_FORMAT + 2;
+
+// A drawing update normally finds the calendar time one second on from the last one, two after a
+// tone; further on than this, or back, the clock was set or the machine was asleep.
+constexpr int64_t CLOCK_JUMP_SECONDS = 5;
 
 // The text buffers hold spaces when nothing is on the screen: the space glyph is empty, so the
 // first update's erase of them changes nothing.
@@ -47,6 +51,12 @@ char weekday_digit[2];
 hand_xy second_tip;
 float seconds_value, minute_value, hour_value, minute_drawn, hour_drawn;
 int16_t minute_hand[10], hour_hand[10];
+int64_t calendar_time_drawn;  // calendar time read by the last drawing update
+
+void fill_spaces(char* text, int length) {
+    std::memset(text, ' ', (size_t)length);
+    text[length] = '\0';
+}
 
 void outline(int16_t* points, float v, float step, const float d[4], const int16_t r[4]) {
     for (int i = 0; i < 4; ++i) {
@@ -81,9 +91,9 @@ int32_t clamp_year(int64_t year) {
     return year < 1 ? 1 : year > 9999 ? 9999 : (int32_t)year;
 }
 
-void update_date_line() {
+void update_date_line(int64_t calendar_time) {
     std::tm local;
-    dos_localtime(dos_time(), &local);
+    dos_localtime(calendar_time, &local);
     format_date_line(&local, date_new);
     if (std::strcmp(date_new, date_shown) != 0) {
         if (!first_draw) {
@@ -97,7 +107,11 @@ void update_date_line() {
     calendar_year = (int16_t)clamp_year(today.da_year);
 }
 
-void redraw(const struct dos_time& now) {
+void redraw(const dos_time_of_day& now) {
+    int64_t calendar_time = dos_time();
+    bool clock_jumped = !first_draw && (calendar_time < calendar_time_drawn ||
+                                        calendar_time > calendar_time_drawn + CLOCK_JUMP_SECONDS);
+    calendar_time_drawn = calendar_time;
     mouse_hide();
     draw_text(TIME_X, TIME_Y, time_shown, HAND_COLOUR, 1);
     draw_text(TIME_X, TIME_Y, time_new, HAND_COLOUR, 1);
@@ -131,8 +145,10 @@ void redraw(const struct dos_time& now) {
         }
     }
 
-    if (minute_value == 0 || first_draw) {
-        update_date_line();
+    // After a jump the date is read at once, not at the next full hour, and silently: the tone
+    // belongs to the update that sees hh:00:00.
+    if (minute_value == 0 || first_draw || clock_jumped) {
+        update_date_line(calendar_time);
         first_draw = false;
         if (minute_value == 0 && seconds_value == 0) {
             chime(HOUR_TONE_HZ, HOUR_TONE_MS);  // with the cursor still hidden
@@ -197,15 +213,13 @@ void format_date_line(const std::tm* local, char line[22]) {
 int16_t clock_tick(int16_t reset) {
     if (reset) {
         first_draw = true;
-        std::strcpy(time_shown, "        ");
-        std::strcpy(time_new, "        ");
-        std::memset(date_shown, ' ', DATE_BYTES);
-        date_shown[DATE_BYTES] = '\0';
-        std::memset(date_new, ' ', DATE_BYTES);
-        date_new[DATE_BYTES] = '\0';
+        fill_spaces(time_shown, 8);
+        fill_spaces(time_new, 8);
+        fill_spaces(date_shown, DATE_BYTES);
+        fill_spaces(date_new, DATE_BYTES);
         return 0;
     }
-    struct dos_time now;
+    dos_time_of_day now;
     gettime(&now);
     // Two digits each whatever the clock reads, so the text always fits its 8 characters.
     std::snprintf(time_new, sizeof time_new, "%02d:%02d:%02d", now.ti_hour % 100, now.ti_min % 100,
@@ -215,4 +229,14 @@ int16_t clock_tick(int16_t reset) {
     }
     pulse_colour();
     return 0;
+}
+
+void clock_tick_power_on() {
+    clock_tick(1);
+    std::memset(weekday_digit, 0, sizeof weekday_digit);
+    second_tip = hand_xy{0, 0};
+    seconds_value = minute_value = hour_value = minute_drawn = hour_drawn = 0;
+    std::memset(minute_hand, 0, sizeof minute_hand);
+    std::memset(hour_hand, 0, sizeof hour_hand);
+    calendar_time_drawn = 0;
 }

@@ -4,8 +4,11 @@
 #include <ctime>
 
 // Nonzero: forget what is on the screen, so the next update draws everything afresh. 0: bring
-// the moving parts up to the clock's time. Always 0.
+// the moving parts up to the clock's time; the date line and calendar_year follow at every full
+// hour, and at once when the clock has been set or the machine has slept. Always 0.
 int16_t clock_tick(int16_t reset);
+// Everything the update remembers, as the program starts.
+void clock_tick_power_on();
 
 // Radians per second (and per minute) and per hour, built on the clock's pi of 3.14159.
 constexpr float MINUTE_STEP = (float)(3.14159 / 30);

@@ -72,7 +72,7 @@ void set_view_palette(int16_t mode) {
 // Time is judged on the hundredths field alone with one wrap of 100: whole seconds between two
 // calls do not count.
 void pulse_colour() {
-    struct dos_time now;
+    dos_time_of_day now;
     gettime(&now);
     int16_t t = now.ti_hund;
     if (t < pulse_last_hundredths) {
@@ -93,7 +93,7 @@ void pulse_colour() {
     pulse_last_hundredths = (int16_t)(t % 100);
 }
 
-void pulse_restart() {
+void palette_power_on() {
     pulse_last_hundredths = -1;
     pulse_level = PULSE_START_LEVEL;
     pulse_rising = 1;

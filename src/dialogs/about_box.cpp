@@ -64,3 +64,8 @@ void show_about_box() {
     farfree(about_save_buffer);
     about_save_buffer = nullptr;
 }
+
+void about_box_power_on() {
+    farfree(about_save_buffer);
+    about_save_buffer = nullptr;
+}

@@ -6,7 +6,7 @@
 #include "render/text_font.h"
 #include "render/texts.h"
 
-static struct dos_time status_time;
+static dos_time_of_day status_time;
 // Never reset: a step is drawn once, and the first second 0 after start-up draws nothing.
 static int16_t last_status_second = 0;
 
@@ -36,5 +36,6 @@ void rotate_status_line() {
 }
 
 void status_line_power_on() {
+    status_time = dos_time_of_day{};
     last_status_second = 0;
 }

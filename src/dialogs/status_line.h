@@ -2,6 +2,5 @@
 
 // Advances the calendar view's top-left line when a new ten-second step has begun.
 void rotate_status_line();
-
-// test hook: the state the program starts with (no step seen yet).
+// The state the program starts with: no step seen yet.
 void status_line_power_on();

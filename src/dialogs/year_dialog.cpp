@@ -88,7 +88,7 @@ int16_t ask_year(int16_t year) {
 }
 
 void blink_cursor(int16_t x, int16_t y) {
-    struct dos_time now;
+    dos_time_of_day now;
     gettime(&now);
     int16_t hundredths = now.ti_hund;
     if (hundredths < blink_last_hundredths) {
@@ -107,6 +107,7 @@ void blink_cursor(int16_t x, int16_t y) {
 }
 
 void year_dialog_power_on() {
+    std::memset(year_text, 0, sizeof year_text);
     blink_last_hundredths = -1;
     blink_colour = 0;
 }

@@ -1,9 +1,14 @@
-// One year's calendar page as a PNG: what the calendar view shows for that year right after its
-// first drawing, each screen pixel a scale x scale block.
+// Printable year pages: the calendar view of one year as a PNG, drawn by the program itself on the
+// headless host.
 #pragma once
 #include <cstdio>
 
-// year 1 to 9999, scale 1 to 16. Returns the exit status for the command that asked: 0 when the
-// file was written, 1 (with a message on errors) when it was not, 2 for a year or scale out of
-// range.
+constexpr int EXPORT_FIRST_YEAR = 1;
+constexpr int EXPORT_LAST_YEAR = 9999;
+
+// Runs the program on the headless host with its clock in year, switches to the calendar view and
+// writes what it shows right after its first drawing to path, each pixel a scale x scale block (1
+// to 8). Returns 0 when the page was written, 2 for a year or scale out of range, 1 when the file
+// could not be written; the reason goes to errors. The program's state starts as at power-on only
+// once per process, so call this once, with nothing else run before it.
 int export_year_page(int year, int scale, const char* path, FILE* errors);

@@ -2,8 +2,10 @@
 // by the length of every tone or delay, and input from a timeline of actions (parsed from a script
 // or built by code). Callers may watch every applied action and every poll.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -11,42 +13,112 @@
 #include "platform/device_inputs.h"
 #include "platform/host_interface.h"
 
-enum class script_action_kind : uint8_t { key, mouse_move, button_down, button_up, shot, set_clock };
+// type: a text typed at one moment, one key per character (printable ASCII, Space with its scan
+// code); it stays one action in the timeline and becomes keys only when it is applied.
+enum class script_action_kind : uint8_t { key, mouse_move, button_down, button_up, shot, set_clock, type };
 
+// One action as code builds it and as the timeline hands it back.
 struct script_action {
     int64_t at_ms = 0;  // script time, from the start of the run
     script_action_kind kind = script_action_kind::key;
     uint8_t ascii = 0, scan = 0;  // key
     int16_t x = 0, y = 0;         // mouse_move
     uint16_t button = 0;          // button_down, button_up: 1 left, 2 right
-    std::string file;             // shot
+    uint8_t scale = 1;            // shot: each pixel becomes a scale x scale block (1 to 8)
+    std::string file;             // shot: the file name
+    std::string text;             // type: the characters
     host_clock_reading clock = {2000, 1, 1, 0, 0, 0, 0};  // set_clock: the local time jumps to it
     int line = 0;                 // script line it came from, 0 when built by code
 };
 
+// How the timeline keeps an action: 24 bytes, with texts and clock readings kept beside the list.
+struct script_packed_action {
+    int64_t at_ms;
+    int32_t line;
+    uint32_t ref;  // shot, type: offset of its NUL-ended text in the text store; set_clock: reading
+    int16_t x, y;
+    script_action_kind kind;
+    uint8_t ascii, scan;
+    uint8_t small;  // button_down, button_up: the button; shot: the scale
+};
+
+// The actions of a timeline, in time order. Reads give copies (script_action values); the host
+// reads the packed form.
+class script_actions {
+public:
+    class iterator {
+    public:
+        iterator(const script_actions* list, size_t at) : list_(list), at_(at) {}
+        script_action operator*() const { return (*list_)[at_]; }
+        iterator& operator++() {
+            at_++;
+            return *this;
+        }
+        bool operator==(const iterator& other) const { return at_ == other.at_; }
+        bool operator!=(const iterator& other) const { return at_ != other.at_; }
+
+    private:
+        const script_actions* list_;
+        size_t at_;
+    };
+
+    script_actions& operator=(std::initializer_list<script_action> actions);
+
+    void push_back(const script_action& action);
+    // The same without building a script_action: a shot (the name is kept once when it is the
+    // last shot's name again) and a typed text of length bytes.
+    void push_shot(int64_t at_ms, int line, const char* file, size_t length, uint8_t scale = 1);
+    void push_type(int64_t at_ms, int line, const char* text, size_t length);
+
+    size_t size() const { return packed_.size(); }
+    bool empty() const { return packed_.empty(); }
+    void reserve(size_t count) { packed_.reserve(count); }
+    void clear();
+    script_action operator[](size_t i) const;
+    script_action back() const { return (*this)[size() - 1]; }
+    iterator begin() const { return iterator(this, 0); }
+    iterator end() const { return iterator(this, size()); }
+
+    const script_packed_action& packed(size_t i) const { return packed_[i]; }
+    const char* text_of(const script_packed_action& action) const { return texts_.data() + action.ref; }
+    const host_clock_reading& clock_of(const script_packed_action& action) const { return clocks_[action.ref]; }
+    // Bytes of text kept (type texts and file names, each with its NUL).
+    size_t text_bytes() const { return texts_.size(); }
+
+private:
+    uint32_t keep_text(const char* text, size_t length);
+    std::vector<script_packed_action> packed_;
+    std::string texts_;
+    std::vector<host_clock_reading> clocks_;
+    uint32_t last_shot_ = UINT32_MAX;
+    size_t last_shot_length_ = 0;
+};
+
 struct script_timeline {
     host_clock_reading start = {2000, 1, 1, 0, 0, 0, 0};  // virtual local time of the start
-    std::vector<script_action> actions;                     // in time order
+    script_actions actions;                                 // in time order
     int64_t end_ms = 0;  // the run stops when virtual time reaches it (due actions applied first)
 };
 
-// Called after every applied action and at every poll (either may be null). An observer may throw
-// host_stop to end the run.
+// Called after every applied action (for a typed text, after each of its keys, which the observer
+// sees as key actions) and at every poll (either may be null). An observer may throw host_stop to
+// end the run.
 struct headless_observer {
     void* context = nullptr;
     void (*after_action)(void* context, const script_action& action) = nullptr;
     void (*at_poll)(void* context) = nullptr;
+    // When set, takes each shot instead of the PNG file (tests keep the screens in memory).
+    void (*take_shot)(void* context, const script_action& action) = nullptr;
 };
 
 // Prepares the host for one run: virtual time 0, the first action next. The timeline and observer
-// must outlive the run. Events (tones, exit) go to events; failures (a shot that cannot be
-// written) to errors.
+// must outlive the run. Events (tones, exit) go to events (null: nowhere), each line written whole
+// as it happens; failures (a shot that cannot be written, an event line that cannot) to errors.
 void headless_start(const script_timeline* timeline, FILE* events, FILE* errors,
                     const headless_observer* observer);
 const platform_host* headless_host();
 // A timeline built as the run goes: an observer's at_poll may append actions due from the next
-// millisecond on (never from after_action, which holds a reference into the list), then calls
-// this so the host sees the new next action.
+// millisecond on (never from after_action), then calls this so the host sees the new next action.
 void headless_timeline_grew();
 
 // Virtual milliseconds since the start, and the virtual local time now.
@@ -55,10 +127,12 @@ void headless_local_time(host_clock_reading* reading);
 
 // The program returned through its exit sequence: logs the exit line.
 void headless_log_exit();
-// Logs a tone that started and has not been logged yet (the run ended before its delay).
-void headless_finish();
+// Logs a tone that started and has not been logged yet (the run ended before its delay). False
+// when an event line could not be written (the reason has gone to errors).
+bool headless_finish();
 
-// Runs program on the headless host (after devices_reset) until it returns or the timeline ends.
-// Returns 0 when the timeline ran out or the program ended, 1 when a shot could not be written.
+// Runs program on the headless host (after devices_power_on) until it returns or the timeline ends.
+// Returns 0 when the timeline ran out or the program ended, 1 when a shot or an event line could
+// not be written.
 int headless_run(const script_timeline& timeline, void (*program)(), FILE* events, FILE* errors,
                  const headless_observer* observer = nullptr);

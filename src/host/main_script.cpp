@@ -1,7 +1,176 @@
-// orvantilex-script SCRIPT: the program on the headless host, fed by a script.
+// orvantilex-script: the program on the headless host, fed by a script, or one year page exported.
+#include <fcntl.h>
+#include <getopt.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <string>
+
 #include "app/main_loop.h"
+#include "host/export_year.h"
 #include "host/script.h"
+#include "host/shot_png.h"
+
+#ifndef ORV_VERSION
+#define ORV_VERSION "unknown"
+#endif
+
+namespace {
+
+const char USAGE[] =
+    "usage: orvantilex-script [OPTION]... SCRIPT\n"
+    "       orvantilex-script --export-year YEAR [--scale N] FILE\n"
+    "Runs the clock and calendar with no window and no sound on a virtual clock, fed by SCRIPT (a\n"
+    "file, or - for standard input). Prints a line for every tone and one when the program ends.\n"
+    "\n"
+    "  --export-year YEAR  write the calendar page of YEAR (1 to 9999) to FILE as a PNG, as the\n"
+    "                      calendar view shows it right after it is first drawn\n"
+    "  --scale N           with --export-year: each pixel a block of N x N (1 to 8, default 1)\n"
+    "  -h, --help          show this help and exit\n"
+    "      --version       show the version and exit\n"
+    "\n"
+    "Exit status: 0 when the script ran to its end or the program ended, or the page was written;\n"
+    "1 when a shot, the event log or the page could not be written; 2 when the command line or the\n"
+    "script is wrong.\n";
+
+enum option_code { OPT_VERSION = 256, OPT_EXPORT_YEAR, OPT_SCALE };
+
+const option OPTIONS[] = {
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, OPT_VERSION},
+    {"export-year", required_argument, nullptr, OPT_EXPORT_YEAR},
+    {"scale", required_argument, nullptr, OPT_SCALE},
+    {nullptr, 0, nullptr, 0},
+};
+
+// One line of what was wrong, then the usage.
+int wrong(const std::string& what) {
+    std::fprintf(stderr, "orvantilex-script: %s\n%s", what.c_str(), USAGE);
+    return 2;
+}
+
+// Help and version go to standard output; one that cannot take them is an error too.
+int print(const char* text) {
+    if (std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "orvantilex-script: cannot write to standard output: %s\n", std::strerror(errno));
+        return 1;
+    }
+    return 0;
+}
+
+// A whole number from first to last, or false.
+bool number_in(const char* s, long first, long last, long* value) {
+    if (*s < '0' || *s > '9' || std::strlen(s) > 9) {
+        return false;
+    }
+    char* end = nullptr;
+    long v = std::strtol(s, &end, 10);
+    if (*end != '\0' || v < first || v > last) {
+        return false;
+    }
+    *value = v;
+    return true;
+}
+
+// An argument in a message: quoted, and only its start when it is long.
+std::string shown(const char* s) {
+    std::string t(s);
+    return "'" + (t.size() > 40 ? t.substr(0, 40) + "..." : t) + "'";
+}
+
+// Standard streams that are closed get /dev/null, so no file opened later takes their numbers;
+// true when standard output was one of them.
+bool stdout_was_closed() {
+    bool closed = false;
+    for (int fd = 0; fd <= 2; fd++) {
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            closed = closed || fd == 1;
+            int null = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+            if (null >= 0 && null != fd) {
+                dup2(null, fd);
+                close(null);
+            }
+        }
+    }
+    return closed;
+}
+
+int run(int argc, char** argv) {
+    bool no_stdout = stdout_was_closed();
+    // Past a file size limit a write fails with a reason instead of killing the process.
+    signal(SIGXFSZ, SIG_IGN);
+    long year = 0, scale = 1;
+    bool export_page = false, scale_given = false;
+    opterr = 0;
+    int code;
+    while ((code = getopt_long(argc, argv, ":h", OPTIONS, nullptr)) != -1) {
+        switch (code) {
+        case 'h':
+            return print(USAGE);
+        case OPT_VERSION:
+            return print("orvantilex-script " ORV_VERSION "\n");
+        case OPT_EXPORT_YEAR:
+            if (!number_in(optarg, EXPORT_FIRST_YEAR, EXPORT_LAST_YEAR, &year)) {
+                return wrong("--export-year: " + shown(optarg) + " is not a year from 1 to 9999");
+            }
+            export_page = true;
+            break;
+        case OPT_SCALE:
+            if (!number_in(optarg, 1, SHOT_MAX_SCALE, &scale)) {
+                return wrong("--scale: " + shown(optarg) + " is not a whole factor from 1 to 8");
+            }
+            scale_given = true;
+            break;
+        case ':':
+            return wrong("option " + shown(argv[optind - 1]) + " needs a value");
+        default:
+            // optopt: 0 for an unknown long option, an option's own code for a long one given a
+            // value it does not take, else the unknown letter.
+            if (optopt == 0) {
+                return wrong("unknown option " + shown(argv[optind - 1]));
+            }
+            if (optopt == 'h' || optopt >= OPT_VERSION) {
+                return wrong("option " + shown(argv[optind - 1]) + " takes no value");
+            }
+            const char letter[3] = {'-', (char)optopt, '\0'};
+            return wrong("unknown option " + shown(letter));
+        }
+    }
+    const char* what = export_page ? "FILE" : "SCRIPT";
+    if (optind == argc) {
+        return wrong(std::string("missing ") + what);
+    }
+    if (argc - optind > 1) {
+        return wrong("unexpected argument " + shown(argv[optind + 1]));
+    }
+    if (scale_given && !export_page) {
+        return wrong("--scale goes with --export-year");
+    }
+    if (export_page) {
+        return export_year_page((int)year, (int)scale, argv[optind], stderr);
+    }
+    if (no_stdout) {
+        std::fprintf(stderr, "orvantilex-script: standard output is closed: the event log would be lost\n");
+        return 1;
+    }
+    return script_run_file(argv[optind], orvantilex_main, stdout, stderr);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    return script_main(argc, argv, orvantilex_main);
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "orvantilex-script: out of memory\n");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "orvantilex-script: %s\n", e.what());
+    }
+    return 1;
 }

@@ -4,25 +4,19 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <vector>
+#include <string_view>
+
+#include "platform/bios_keys.h"
 
 namespace {
 
-struct key_name {
-    const char* name;
-    uint8_t ascii, scan;
-};
-
-const key_name KEY_NAMES[] = {
-    {"Enter", 13, 0x1C},    {"Esc", 27, 0x01},    {"Space", 32, 0x39},     {"Backspace", 8, 0x0E},
-    {"Tab", 9, 0x0F},       {"F1", 0, 0x3B},      {"F2", 0, 0x3C},         {"F3", 0, 0x3D},
-    {"F4", 0, 0x3E},        {"F5", 0, 0x3F},      {"F6", 0, 0x40},         {"F7", 0, 0x41},
-    {"F8", 0, 0x42},        {"F9", 0, 0x43},      {"F10", 0, 0x44},        {"Home", 0, 0x47},
-    {"Up", 0, 0x48},        {"PageUp", 0, 0x49},  {"Left", 0, 0x4B},       {"Right", 0, 0x4D},
-    {"End", 0, 0x4F},       {"Down", 0, 0x50},    {"PageDown", 0, 0x51},
-};
+using text = std::string_view;
 
 constexpr int64_t CLICK_MS = 50;
+// Messages show at most this much of a token, so a huge one cannot flood the terminal.
+constexpr size_t QUOTED_BYTES = 40;
+// No command takes more words than this; a longer line is not split further.
+constexpr size_t MAX_WORDS = 5;
 
 bool printable(char c) {
     return c >= 0x20 && c <= 0x7E;
@@ -32,7 +26,7 @@ bool blank(char c) {
     return c == ' ' || c == '\t';
 }
 
-bool same_name(const std::string& a, const char* b) {
+bool same_name(text a, const char* b) {
     size_t n = std::strlen(b);
     if (a.size() != n) {
         return false;
@@ -48,10 +42,15 @@ bool same_name(const std::string& a, const char* b) {
     return true;
 }
 
-// Shown in messages: the token as it is, with bytes that would garble a terminal escaped.
-std::string quoted(const std::string& token) {
+std::string str(text t) {
+    return std::string(t.data(), t.size());
+}
+
+// Shown in messages: the token's start as it is, with bytes that would garble a terminal escaped.
+std::string quoted(text token) {
     std::string out = "'";
-    for (unsigned char c : token) {
+    for (size_t i = 0; i < token.size() && i < QUOTED_BYTES; i++) {
+        unsigned char c = (unsigned char)token[i];
         if (printable((char)c)) {
             out += (char)c;
         } else {
@@ -60,11 +59,11 @@ std::string quoted(const std::string& token) {
             out += hex;
         }
     }
-    return out + "'";
+    return out + (token.size() > QUOTED_BYTES ? "...'" : "'");
 }
 
 // Exactly count decimal digits from s[at].
-bool digits(const std::string& s, size_t at, size_t count, int* value) {
+bool digits(text s, size_t at, size_t count, int* value) {
     if (at + count > s.size()) {
         return false;
     }
@@ -79,7 +78,7 @@ bool digits(const std::string& s, size_t at, size_t count, int* value) {
     return true;
 }
 
-bool whole_number(const std::string& s, long* value) {
+bool whole_number(text s, long* value) {
     size_t i = (!s.empty() && s[0] == '-') ? 1 : 0;
     if (i == s.size() || s.size() - i > 9) {
         return false;
@@ -95,24 +94,51 @@ bool whole_number(const std::string& s, long* value) {
     return true;
 }
 
+// The words after the command's name: the first MAX_WORDS of them, and whether there are more.
+struct words {
+    text word[MAX_WORDS];
+    size_t count = 0;
+
+    size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    text operator[](size_t i) const { return word[i]; }
+};
+
 struct parser {
     script_timeline timeline;
     int64_t script_ms = 0;
     bool any_command = false;
-    std::string reason;
+    int line_number = 0;
+    uint64_t bytes = 0;
+    std::string error;
 
     bool fail(const std::string& why) {
-        reason = why;
+        error = "line " + std::to_string(line_number) + ": " + why;
         return false;
     }
 
-    void add(script_action action) {
-        action.at_ms = script_ms;
-        timeline.actions.push_back(action);
+    // Room for count more actions, and for text_bytes more bytes of text (with their NULs).
+    bool room(const std::string& command, size_t count, size_t text_bytes = 0) {
+        if (timeline.actions.size() + count > SCRIPT_MAX_ACTIONS) {
+            return fail(command + ": the script has more than " + std::to_string(SCRIPT_MAX_ACTIONS) + " actions");
+        }
+        if (text_bytes > SCRIPT_MAX_TEXT_BYTES || timeline.actions.text_bytes() + text_bytes > SCRIPT_MAX_TEXT_BYTES) {
+            return fail(command + ": the script's typed texts and file names pass " +
+                        std::to_string(SCRIPT_MAX_TEXT_BYTES >> 20) + " MiB");
+        }
+        return true;
     }
 
-    bool count_arguments(const std::string& command, const std::vector<std::string>& args, size_t wanted,
-                         const char* what) {
+    bool add(const std::string& command, script_action action) {
+        if (!room(command, 1)) {
+            return false;
+        }
+        action.at_ms = script_ms;
+        timeline.actions.push_back(action);
+        return true;
+    }
+
+    bool count_arguments(const std::string& command, const words& args, size_t wanted, const char* what) {
         if (args.size() < wanted) {
             return fail(command + ": missing " + what);
         }
@@ -123,22 +149,22 @@ struct parser {
     }
 
     // clock and setclock: a local date and time, YYYY-MM-DD HH:MM:SS[.hh].
-    bool date_time(const std::string& command, const std::vector<std::string>& args, host_clock_reading* reading) {
+    bool date_time(const std::string& command, const words& args, host_clock_reading* reading) {
         if (!count_arguments(command, args, 2, "date and time (YYYY-MM-DD HH:MM:SS[.hh])")) {
             return false;
         }
-        const std::string& date = args[0];
-        const std::string& time = args[1];
+        text date = args[0];
+        text time = args[1];
         int year, month, day, hour, minute, second, hundredths = 0;
         if (date.size() != 10 || !digits(date, 0, 4, &year) || date[4] != '-' || !digits(date, 5, 2, &month) ||
             date[7] != '-' || !digits(date, 8, 2, &day)) {
             return fail(command + ": " + quoted(date) + " is not a date YYYY-MM-DD");
         }
         if (year < 1) {
-            return fail(command + ": year " + date.substr(0, 4) + " is out of range (0001 to 9999)");
+            return fail(command + ": year " + str(date.substr(0, 4)) + " is out of range (0001 to 9999)");
         }
         if (!civil_date_valid(year, month, day)) {
-            return fail(command + ": no such date " + date);
+            return fail(command + ": no such date " + str(date));
         }
         if ((time.size() != 8 && time.size() != 11) || !digits(time, 0, 2, &hour) || time[2] != ':' ||
             !digits(time, 3, 2, &minute) || time[5] != ':' || !digits(time, 6, 2, &second) ||
@@ -146,27 +172,29 @@ struct parser {
             return fail(command + ": " + quoted(time) + " is not a time HH:MM:SS or HH:MM:SS.hh");
         }
         if (hour > 23 || minute > 59 || second > 59) {
-            return fail(command + ": no such time " + time);
+            return fail(command + ": no such time " + str(time));
         }
         *reading = host_clock_reading{year, (uint8_t)month, (uint8_t)day, (uint8_t)hour,
                                       (uint8_t)minute, (uint8_t)second, (uint8_t)hundredths};
         return true;
     }
 
-    bool wait(const std::vector<std::string>& args) {
+    bool wait(const words& args) {
         if (!count_arguments("wait", args, 1, "number of seconds")) {
             return false;
         }
-        const std::string& s = args[0];
+        text s = args[0];
         if (!s.empty() && s[0] == '-') {
             return fail("wait: negative time " + quoted(s));
         }
         size_t dot = s.find('.');
-        std::string whole = s.substr(0, dot);
-        std::string fraction = dot == std::string::npos ? "" : s.substr(dot + 1);
-        bool shape = !(whole.empty() && fraction.empty()) && !(dot != std::string::npos && fraction.empty());
-        for (char c : whole + fraction) {
-            shape = shape && c >= '0' && c <= '9';
+        text whole = s.substr(0, dot);
+        text fraction = dot == text::npos ? text() : s.substr(dot + 1);
+        bool shape = !(whole.empty() && fraction.empty()) && !(dot != text::npos && fraction.empty());
+        for (text part : {whole, fraction}) {
+            for (char c : part) {
+                shape = shape && c >= '0' && c <= '9';
+            }
         }
         if (!shape) {
             return fail("wait: " + quoted(s) + " is not a number of seconds");
@@ -174,33 +202,33 @@ struct parser {
         if (fraction.size() > 3) {
             return fail("wait: " + quoted(s) + " is finer than a millisecond");
         }
+        const std::string too_long =
+            "wait: " + quoted(s) + " seconds is too long (at most " + std::to_string(SCRIPT_MAX_WAIT_SECONDS) + ")";
         size_t lead = whole.find_first_not_of('0');
-        whole = lead == std::string::npos ? "0" : whole.substr(lead);
+        whole = lead == text::npos ? text("0") : whole.substr(lead);
         long seconds = 0;
         if (whole.size() > 7 || !whole_number(whole, &seconds) || seconds > SCRIPT_MAX_WAIT_SECONDS) {
-            return fail("wait: " + s + " seconds is too long (at most " + std::to_string(SCRIPT_MAX_WAIT_SECONDS) +
-                        ")");
+            return fail(too_long);
         }
         long ms = 0;
         for (size_t i = 0; i < 3; i++) {
             ms = ms * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
         }
         if (seconds == SCRIPT_MAX_WAIT_SECONDS && ms > 0) {
-            return fail("wait: " + s + " seconds is too long (at most " + std::to_string(SCRIPT_MAX_WAIT_SECONDS) +
-                        ")");
+            return fail(too_long);
         }
         script_ms += (int64_t)seconds * 1000 + ms;
         return true;
     }
 
-    bool key_action(const std::string& command, const std::string& name, script_action* action) {
+    bool key_action(const std::string& command, text name, script_action* action) {
         action->kind = script_action_kind::key;
         if (name.size() == 1 && printable(name[0]) && name[0] != ' ') {
             action->ascii = (uint8_t)name[0];
             action->scan = 0;
             return true;
         }
-        for (const key_name& key : KEY_NAMES) {
+        for (const bios_key& key : BIOS_KEYS) {
             if (same_name(name, key.name)) {
                 action->ascii = key.ascii;
                 action->scan = key.scan;
@@ -210,7 +238,7 @@ struct parser {
         return fail(command + ": unknown key " + quoted(name));
     }
 
-    bool position(const std::string& command, const std::string& xs, const std::string& ys, script_action* action) {
+    bool position(const std::string& command, text xs, text ys, script_action* action) {
         long x, y;
         if (!whole_number(xs, &x)) {
             return fail(command + ": x " + quoted(xs) + " is not a whole number");
@@ -219,10 +247,10 @@ struct parser {
             return fail(command + ": y " + quoted(ys) + " is not a whole number");
         }
         if (x < 0 || x > 639) {
-            return fail(command + ": x " + xs + " is off the screen (0 to 639)");
+            return fail(command + ": x " + str(xs) + " is off the screen (0 to 639)");
         }
         if (y < 0 || y > 479) {
-            return fail(command + ": y " + ys + " is off the screen (0 to 479)");
+            return fail(command + ": y " + str(ys) + " is off the screen (0 to 479)");
         }
         action->kind = script_action_kind::mouse_move;
         action->x = (int16_t)x;
@@ -230,7 +258,7 @@ struct parser {
         return true;
     }
 
-    bool button(const std::string& command, const std::string& name, uint16_t* bit) {
+    bool button(const std::string& command, text name, uint16_t* bit) {
         if (same_name(name, "left")) {
             *bit = 1;
         } else if (same_name(name, "right")) {
@@ -241,63 +269,95 @@ struct parser {
         return true;
     }
 
-    bool command(const std::string& name, const std::string& rest, const std::vector<std::string>& args, int line) {
+    // type: the rest of the line after one space, as it stands; one action that becomes its keys
+    // when it is applied.
+    bool type(text rest) {
+        if (rest.empty()) {
+            return fail("type: missing text");
+        }
+        for (size_t i = 0; i < rest.size(); i++) {
+            if (!printable(rest[i])) {
+                return fail("type: character " + std::to_string(i + 1) + " is not printable ASCII");
+            }
+        }
+        if (!room("type", 1, rest.size() + 1)) {
+            return false;
+        }
+        timeline.actions.push_type(script_ms, line_number, rest.data(), rest.size());
+        return true;
+    }
+
+    // shot: the rest of the line, without the blanks around it, is the file name.
+    bool shot(text rest) {
+        while (!rest.empty() && blank(rest.front())) {
+            rest.remove_prefix(1);
+        }
+        while (!rest.empty() && blank(rest.back())) {
+            rest.remove_suffix(1);
+        }
+        if (rest.empty()) {
+            return fail("shot: missing file name");
+        }
+        for (size_t i = 0; i < rest.size(); i++) {
+            unsigned char c = (unsigned char)rest[i];
+            if (c < 0x20 || c == 0x7F) {
+                return fail("shot: the file name " + quoted(rest) + " holds a control character (byte " +
+                            std::to_string(i + 1) + ")");
+            }
+        }
+        if (rest.size() > SCRIPT_MAX_FILE_NAME_BYTES) {
+            return fail("shot: the file name " + quoted(rest) + " is longer than " +
+                        std::to_string(SCRIPT_MAX_FILE_NAME_BYTES) + " bytes");
+        }
+        if (!room("shot", 1, rest.size() + 1)) {
+            return false;
+        }
+        timeline.actions.push_shot(script_ms, line_number, rest.data(), rest.size());
+        return true;
+    }
+
+    bool command(const std::string& name, text after_name, text rest, const words& args) {
         script_action action;
-        action.line = line;
+        action.line = line_number;
         bool first = !any_command;
         any_command = true;
         if (name == "clock") {
             return first ? date_time(name, args, &timeline.start) : fail("clock must come before every other command");
+        }
+        if (name == "wait") {
+            return wait(args);
+        }
+        if (name == "type") {
+            return type(rest);
+        }
+        if (name == "shot") {
+            return shot(after_name);
         }
         if (name == "setclock") {
             action.kind = script_action_kind::set_clock;
             if (!date_time(name, args, &action.clock)) {
                 return false;
             }
-            add(action);
-            return true;
-        }
-        if (name == "wait") {
-            return wait(args);
+            return add(name, action);
         }
         if (name == "key") {
             if (!count_arguments(name, args, 1, "key name") || !key_action(name, args[0], &action)) {
                 return false;
             }
-            add(action);
-            return true;
-        }
-        if (name == "type") {
-            if (rest.empty()) {
-                return fail("type: missing text");
-            }
-            for (size_t i = 0; i < rest.size(); i++) {
-                if (!printable(rest[i])) {
-                    return fail("type: character " + std::to_string(i + 1) + " is not printable ASCII");
-                }
-            }
-            action.kind = script_action_kind::key;
-            for (char c : rest) {
-                action.ascii = (uint8_t)c;
-                action.scan = c == ' ' ? 0x39 : 0;
-                add(action);
-            }
-            return true;
+            return add(name, action);
         }
         if (name == "mouse") {
             if (!count_arguments(name, args, 2, "X and Y") || !position(name, args[0], args[1], &action)) {
                 return false;
             }
-            add(action);
-            return true;
+            return add(name, action);
         }
         if (name == "press" || name == "release") {
             if (!count_arguments(name, args, 1, "button (left or right)") || !button(name, args[0], &action.button)) {
                 return false;
             }
             action.kind = name == "press" ? script_action_kind::button_down : script_action_kind::button_up;
-            add(action);
-            return true;
+            return add(name, action);
         }
         if (name == "click") {
             if (args.empty()) {
@@ -317,63 +377,55 @@ struct parser {
                 if (!position(name, args[1], args[2], &action)) {
                     return false;
                 }
-                add(action);
+                if (!add(name, action)) {
+                    return false;
+                }
             }
             action.button = bit;
             action.kind = script_action_kind::button_down;
-            add(action);
-            script_ms += CLICK_MS;
-            action.kind = script_action_kind::button_up;
-            add(action);
-            return true;
-        }
-        if (name == "shot") {
-            if (!count_arguments(name, args, 1, "file name")) {
+            if (!add(name, action)) {
                 return false;
             }
-            action.kind = script_action_kind::shot;
-            action.file = args[0];
-            add(action);
-            return true;
+            script_ms += CLICK_MS;
+            action.kind = script_action_kind::button_up;
+            return add(name, action);
         }
         return fail("unknown command " + quoted(name));
     }
-};
 
-}  // namespace
-
-script_parse_result parse_script(const char* text, size_t size) {
-    parser p;
-    script_parse_result result;
-    size_t at = 0;
-    int line_number = 0;
-    while (at < size) {
-        size_t end = at;
-        while (end < size && text[end] != '\n') {
-            end++;
-        }
-        std::string line(text + at, end - at);
-        at = end + 1;
+    // One line without its line end; false (with error set) when the script is refused there.
+    bool line(text line) {
         line_number++;
+        bytes += line.size() + 1;
+        if (bytes > SCRIPT_MAX_BYTES + 1) {  // the last line may lack its line end
+            return fail("the script is longer than " + std::to_string(SCRIPT_MAX_BYTES >> 20) + " MiB");
+        }
+        if (line.size() > SCRIPT_MAX_LINE_BYTES) {
+            return fail("the line is longer than " + std::to_string(SCRIPT_MAX_LINE_BYTES >> 20) + " MiB");
+        }
         if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
+            line.remove_suffix(1);
         }
         size_t first = 0;
         while (first < line.size() && blank(line[first])) {
             first++;
         }
         if (first == line.size() || line[first] == '#') {
-            continue;
+            return true;
         }
         size_t name_end = first;
         while (name_end < line.size() && !blank(line[name_end])) {
             name_end++;
         }
-        std::string name = line.substr(first, name_end - first);
+        text name = line.substr(first, name_end - first);
+        if (name.size() > 16) {  // longer than any command: no need to copy it whole
+            return fail("unknown command " + quoted(name));
+        }
+        text after_name = line.substr(name_end);
         // type takes the rest after one space as it stands; the others take words.
-        std::string rest = name_end < line.size() && line[name_end] == ' ' ? line.substr(name_end + 1) : "";
-        std::vector<std::string> args;
-        for (size_t i = name_end; i < line.size();) {
+        text rest = name_end < line.size() && line[name_end] == ' ' ? line.substr(name_end + 1) : text();
+        words args;
+        for (size_t i = name_end; i < line.size() && args.count < MAX_WORDS;) {
             while (i < line.size() && blank(line[i])) {
                 i++;
             }
@@ -382,52 +434,106 @@ script_parse_result parse_script(const char* text, size_t size) {
                 i++;
             }
             if (i > word) {
-                args.push_back(line.substr(word, i - word));
+                args.word[args.count++] = line.substr(word, i - word);
             }
         }
-        if (!p.command(name, rest, args, line_number)) {
-            result.error = "line " + std::to_string(line_number) + ": " + p.reason;
+        return command(str(name), after_name, rest, args);
+    }
+
+    void finish(script_parse_result* result) {
+        timeline.end_ms = script_ms;
+        result->ok = true;
+        result->timeline = std::move(timeline);
+    }
+};
+
+}  // namespace
+
+script_parse_result parse_script(const char* text_bytes, size_t size) {
+    parser p;
+    script_parse_result result;
+    size_t at = 0;
+    while (at < size) {
+        const void* found = std::memchr(text_bytes + at, '\n', size - at);
+        size_t end = found ? (size_t)((const char*)found - text_bytes) : size;
+        if (!p.line(text(text_bytes + at, end - at))) {
+            result.error = p.error;
             return result;
         }
+        at = end + 1;
     }
-    p.timeline.end_ms = p.script_ms;
-    result.ok = true;
-    result.timeline = std::move(p.timeline);
+    p.finish(&result);
     return result;
 }
 
-static bool read_all(FILE* file, std::string* text) {
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        text->append(buffer, n);
+script_parse_result read_script(FILE* file) {
+    parser p;
+    script_parse_result result;
+    std::string pending;  // the start of a line whose end has not been read yet
+    char chunk[65536];
+    for (;;) {
+        size_t n = std::fread(chunk, 1, sizeof chunk, file);
+        if (n == 0) {
+            break;
+        }
+        size_t scanned = pending.size();
+        pending.append(chunk, n);
+        size_t start = 0;
+        for (;;) {
+            const void* found = std::memchr(pending.data() + scanned, '\n', pending.size() - scanned);
+            if (!found) {
+                break;
+            }
+            size_t end = (size_t)((const char*)found - pending.data());
+            if (!p.line(text(pending.data() + start, end - start))) {
+                result.error = p.error;
+                return result;
+            }
+            start = scanned = end + 1;
+        }
+        pending.erase(0, start);
+        // A line that is already too long is refused now, before more of it is read.
+        if (pending.size() > SCRIPT_MAX_LINE_BYTES || p.bytes + pending.size() > SCRIPT_MAX_BYTES + 1) {
+            if (!p.line(text(pending.data(), pending.size()))) {
+                result.error = p.error;
+                return result;
+            }
+            pending.clear();
+        }
     }
-    return !std::ferror(file);
+    if (std::ferror(file)) {
+        result.read_errno = errno ? errno : EIO;
+        return result;
+    }
+    if (!pending.empty() && !p.line(text(pending.data(), pending.size()))) {
+        result.error = p.error;
+        return result;
+    }
+    p.finish(&result);
+    return result;
 }
 
-int script_main(int argc, char** argv, void (*program)()) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: orvantilex-script SCRIPT   (a script file, or - for standard input)\n");
-        return 2;
-    }
-    const char* path = argv[1];
-    std::string text;
+int script_run_file(const char* path, void (*program)(), FILE* events, FILE* errors) {
     bool from_stdin = std::strcmp(path, "-") == 0;
     FILE* file = from_stdin ? stdin : std::fopen(path, "rb");
-    bool read = file && read_all(file, &text);
+    script_parse_result parsed;
     int saved_errno = errno;
-    if (file && !from_stdin) {
-        std::fclose(file);
+    if (file) {
+        errno = 0;
+        parsed = read_script(file);
+        saved_errno = parsed.read_errno;
+        if (!from_stdin) {
+            std::fclose(file);
+        }
     }
-    if (!read) {
-        std::fprintf(stderr, "orvantilex-script: cannot read script '%s': %s\n", from_stdin ? "(standard input)" : path,
-                     std::strerror(saved_errno));
+    if (!file || saved_errno != 0) {
+        std::fprintf(errors, "orvantilex-script: cannot read script '%s': %s\n",
+                     from_stdin ? "(standard input)" : path, std::strerror(saved_errno));
         return 2;
     }
-    script_parse_result parsed = parse_script(text.data(), text.size());
     if (!parsed.ok) {
-        std::fprintf(stderr, "%s\n", parsed.error.c_str());
+        std::fprintf(errors, "%s\n", parsed.error.c_str());
         return 2;
     }
-    return headless_run(parsed.timeline, program, stdout, stderr);
+    return headless_run(parsed.timeline, program, events, errors);
 }

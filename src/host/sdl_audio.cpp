@@ -24,6 +24,7 @@
 #include <system_error>
 #include <thread>
 
+#include "host/host_time.h"
 #include "host/sdl_host.h"
 #include "host/window_options.h"
 
@@ -77,9 +78,7 @@ double gain = 0;  // 0 to 1, ramped
 bool sounding = false;
 
 uint64_t now_ns() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return (uint64_t)t.tv_sec * 1000000000u + (uint64_t)t.tv_nsec;
+    return host_monotonic_ns();
 }
 
 void apply(const tone_change& change) {
@@ -279,10 +278,8 @@ bool quiet_now() {
     if (chosen.quiet_from < 0) {
         return false;
     }
-    timespec t;
-    clock_gettime(CLOCK_REALTIME, &t);
     std::tm local;
-    localtime_r(&t.tv_sec, &local);
+    host_local_time(host_wall_ns() / 1000000000, &local);
     return chime_is_quiet(chosen, local.tm_hour, local.tm_min, local.tm_sec);
 }
 

@@ -17,6 +17,7 @@
 #include <X11/Xproto.h>
 #endif
 
+#include "host/host_time.h"
 #include "host/sdl_host.h"
 
 namespace {
@@ -52,9 +53,7 @@ int64_t expected_steps[EXPECTED_STEPS];
 int expected_count = 0;
 
 int64_t wall_ns() {
-    timespec t;
-    clock_gettime(CLOCK_REALTIME, &t);
-    return (int64_t)t.tv_sec * SECOND_NS + t.tv_nsec;
+    return host_wall_ns();
 }
 
 void expect_step(int64_t at) {
@@ -123,17 +122,16 @@ void host_poll() {
 // The machine's local time, in the zone of this process (TZ, the system's setting), to the
 // hundredth.
 void host_read_clock(host_clock_reading* reading) {
-    timespec t;
-    clock_gettime(CLOCK_REALTIME, &t);
+    int64_t now = host_wall_ns();
     std::tm local;
-    localtime_r(&t.tv_sec, &local);
+    host_local_time(now / SECOND_NS, &local);
     reading->year = local.tm_year + 1900;
     reading->month = (uint8_t)(local.tm_mon + 1);
     reading->day = (uint8_t)local.tm_mday;
     reading->hour = (uint8_t)local.tm_hour;
     reading->minute = (uint8_t)local.tm_min;
     reading->second = (uint8_t)local.tm_sec;
-    reading->hundredths = (uint8_t)(t.tv_nsec / HUNDREDTH_NS);
+    reading->hundredths = (uint8_t)(now % SECOND_NS / HUNDREDTH_NS);
     wait_allowed = true;
 }
 
@@ -182,7 +180,7 @@ bool sdl_host_open(const sdl_host_options& options) {
         return false;
     }
     SDL_StartTextInput();
-    tzset();
+    host_time_zone_init();
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include "host/sdl_host.h"
+#include "platform/bios_keys.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ const key_row KEY_ROWS[] = {
     {0x10, "qwertyuiop[]", "QWERTYUIOP{}"},
     {0x1E, "asdfghjkl;'`", "ASDFGHJKL:\"~"},
     {0x2B, "\\zxcvbnm,./", "|ZXCVBNM<>?"},
-    {0x39, " ", " "},
+    {SCAN_SPACE, " ", " "},
 };
 
 uint8_t scan_of_character(char c) {
@@ -90,10 +91,10 @@ struct extended_key {
     uint8_t scan;
 };
 const extended_key EXTENDED_KEYS[] = {
-    {SDL_SCANCODE_HOME, SDL_SCANCODE_KP_7, 0x47},     {SDL_SCANCODE_UP, SDL_SCANCODE_KP_8, 0x48},
-    {SDL_SCANCODE_PAGEUP, SDL_SCANCODE_KP_9, 0x49},   {SDL_SCANCODE_LEFT, SDL_SCANCODE_KP_4, 0x4B},
-    {SDL_SCANCODE_RIGHT, SDL_SCANCODE_KP_6, 0x4D},    {SDL_SCANCODE_END, SDL_SCANCODE_KP_1, 0x4F},
-    {SDL_SCANCODE_DOWN, SDL_SCANCODE_KP_2, 0x50},     {SDL_SCANCODE_PAGEDOWN, SDL_SCANCODE_KP_3, 0x51},
+    {SDL_SCANCODE_HOME, SDL_SCANCODE_KP_7, SCAN_HOME},       {SDL_SCANCODE_UP, SDL_SCANCODE_KP_8, SCAN_UP},
+    {SDL_SCANCODE_PAGEUP, SDL_SCANCODE_KP_9, SCAN_PAGE_UP},  {SDL_SCANCODE_LEFT, SDL_SCANCODE_KP_4, SCAN_LEFT},
+    {SDL_SCANCODE_RIGHT, SDL_SCANCODE_KP_6, SCAN_RIGHT},     {SDL_SCANCODE_END, SDL_SCANCODE_KP_1, SCAN_END},
+    {SDL_SCANCODE_DOWN, SDL_SCANCODE_KP_2, SCAN_DOWN},       {SDL_SCANCODE_PAGEDOWN, SDL_SCANCODE_KP_3, SCAN_PAGE_DOWN},
 };
 
 void push_key(const SDL_KeyboardEvent& key) {
@@ -108,17 +109,17 @@ void push_key(const SDL_KeyboardEvent& key) {
                 window_toggle_fullscreen();  // the host's own key: the program never sees it
             }
         } else {
-            keyboard_push(13, 0x1C);
+            keyboard_push(ASCII_ENTER, SCAN_ENTER);
         }
         return;
     case SDL_SCANCODE_ESCAPE:
-        keyboard_push(27, 0x01);
+        keyboard_push(ASCII_ESC, SCAN_ESC);
         return;
     case SDL_SCANCODE_BACKSPACE:
-        keyboard_push(8, 0x0E);
+        keyboard_push(ASCII_BACKSPACE, SCAN_BACKSPACE);
         return;
     case SDL_SCANCODE_TAB:
-        keyboard_push(9, 0x0F);
+        keyboard_push(ASCII_TAB, SCAN_TAB);
         return;
     case SDL_SCANCODE_F11:
         if (!key.repeat) {
@@ -135,7 +136,7 @@ void push_key(const SDL_KeyboardEvent& key) {
         return;
     }
     if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F10) {
-        keyboard_push(0, (uint8_t)(0x3B + (code - SDL_SCANCODE_F1)));
+        keyboard_push(0, (uint8_t)(SCAN_F1 + (code - SDL_SCANCODE_F1)));
         return;
     }
     for (const extended_key& entry : EXTENDED_KEYS) {

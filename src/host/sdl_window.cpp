@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
+#include "host/host_time.h"
 #include "host/sdl_host.h"
 #include "platform/vga.h"
 
@@ -411,9 +411,9 @@ void window_present_if_due() {
         // For tools/measure_idle.sh: the wall-clock moment the first frame went to the window on
         // the screen (frames presented before it was mapped showed nowhere).
         reported_first_frame = true;
-        timespec t;
-        clock_gettime(CLOCK_REALTIME, &t);
-        std::fprintf(stderr, "orvantilex: first frame at %lld.%09ld\n", (long long)t.tv_sec, t.tv_nsec);
+        int64_t t = host_wall_ns();
+        std::fprintf(stderr, "orvantilex: first frame at %lld.%09lld\n", (long long)(t / 1000000000),
+                     (long long)(t % 1000000000));
     }
     repaint_all = false;
     tiles_pending = false;

@@ -2,10 +2,6 @@
 #pragma once
 #include <cstdint>
 
-// Power-on state of the devices: empty key buffer, mouse at (0, 0) with no button down and its
-// cursor counter at hidden, no tone, empty environment.
-void devices_reset();
-
 // keyboard_push stores one keystroke (ascii 0 and the scan code for a key without an ASCII code);
 // a keystroke that finds the buffer full is dropped, as the BIOS does.
 void keyboard_push(uint8_t ascii, uint8_t scan);
@@ -17,4 +13,3 @@ void mouse_set_buttons(uint16_t buttons);
 // What the host draws over the presented frame.
 bool mouse_cursor_shown();
 void mouse_cursor_position(int16_t* x, int16_t* y);
-int mouse_cursor_counter();  // 0 = visible, below 0 hidden

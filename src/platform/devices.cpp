@@ -10,6 +10,7 @@
 #include "platform/civil_date.h"
 #include "platform/device_inputs.h"
 #include "platform/host_interface.h"
+#include "platform/machine_inspect.h"
 
 // ---- The host ---------------------------------------------------------------------------------
 
@@ -145,7 +146,7 @@ void mouse_interrupt(mouse_registers* regs) {
 
 // ---- Clock ------------------------------------------------------------------------------------
 
-void gettime(struct dos_time* t) {
+void gettime(dos_time_of_day* t) {
     host_clock_reading now;
     host->read_clock(&now);
     t->ti_hour = now.hour;
@@ -282,7 +283,7 @@ void farfree(void* block) {
 
 // ---- Power-on ---------------------------------------------------------------------------------
 
-void devices_reset() {
+void devices_power_on() {
     key_head = key_tail = 0;
     pending_scan = -1;
     pointer_x = pointer_y = 0;

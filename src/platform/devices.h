@@ -17,14 +17,14 @@ struct mouse_registers {
 void mouse_interrupt(mouse_registers* regs);
 
 // Clock.
-struct dos_time {
+struct dos_time_of_day {
     uint8_t ti_min, ti_hour, ti_hund, ti_sec;
 };
 struct dos_date {
     int16_t da_year;
     int8_t da_day, da_mon;
 };
-void gettime(dos_time* t);
+void gettime(dos_time_of_day* t);
 void getdate(dos_date* d);
 // Calendar time and its conversion: seconds counted in the machine's local time; dos_localtime
 // gives the local date and time back (tm_year is year - 1900, tm_wday 0 = Sunday).
@@ -44,5 +44,7 @@ void delay(uint16_t ms);
 // Far heap for the one screen buffer. Returns nullptr when it cannot be had.
 void* farmalloc(uint32_t bytes);
 void farfree(void* block);
-// test hook: the next count allocations fail (farmalloc returns nullptr).
-void farmalloc_fail_next(int count);
+
+// Power-on: empty key buffer, mouse at (0, 0) with no button down and its cursor counter at
+// hidden, empty environment. The host stays installed.
+void devices_power_on();

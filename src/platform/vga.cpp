@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+#include "platform/compiler.h"
+
 namespace vga_detail {
 uint32_t latches;
 uint32_t bit_mask_word, set_reset_word, compare_word, dont_care_word;
@@ -54,9 +56,6 @@ int rotate_count, logic_function, write_mode;
 uint8_t palette_registers[16];
 uint8_t dac[256][3];
 uint8_t shown[16][3];  // what each slot shows now
-uint32_t rgba_cache[16];
-// Two neighbouring pixels at once: entry a | b << 4 is slot a's colour, then slot b's.
-uint64_t rgba_pairs[256];
 uint32_t palette_serial;
 
 uint8_t dirty[VGA_TILES_Y][VGA_TILES_X];
@@ -142,7 +141,7 @@ void catch_up_slots() {
             marks &= ~behind;
             std::memcpy(written + first, &marks, 8);
             for (; behind; behind &= behind - 1) {
-                unsigned piece = (unsigned)first + (unsigned)__builtin_ctzll(behind) / 8;
+                unsigned piece = (unsigned)first + (unsigned)lowest_bit(behind) / 8;
                 spread_to_slots(2 * piece);
                 spread_to_slots(2 * piece + 1);
             }
@@ -188,7 +187,7 @@ void gather_written() {
                 std::memcpy(column + r * PIECES_PER_ROW, &marks, 8);
             }
             for (; fold; fold &= fold - 1) {
-                int tile_x = 8 * k + __builtin_ctzll(fold) / 8;
+                int tile_x = 8 * k + lowest_bit(fold) / 8;
                 dirty[tile_y][tile_x] = 1;
                 tile_known[tile_y * VGA_TILES_X + tile_x] = 0;
                 any_dirty = true;
@@ -263,17 +262,6 @@ void derive_sequencer() {
     choose_write_rule();
 }
 
-uint32_t pack_rgba(const uint8_t rgb[3]) {
-    auto widen = [](uint8_t v) { return (uint32_t)((v << 2) | (v >> 4)); };
-    return widen(rgb[0]) | widen(rgb[1]) << 8 | widen(rgb[2]) << 16 | 0xFF000000u;
-}
-
-void refresh_pairs() {
-    for (int i = 0; i < 256; i++) {
-        rgba_pairs[i] = rgba_cache[i & 15] | (uint64_t)rgba_cache[i >> 4] << 32;
-    }
-}
-
 // Whether any pixel of the tile shows the slot, eight pixels at a time: a byte of the slot
 // XORed with itself is the zero byte the test looks for.
 bool tile_has_slot(int tile, int slot) {
@@ -295,15 +283,14 @@ bool tile_has_slot(int tile, int slot) {
     return false;
 }
 
-// Follows a palette register or DAC change: new colour cache, and the tiles showing a slot whose
-// colour is now different marked for repainting.
+// Follows a palette register or DAC change: the tiles showing a slot whose colour is now
+// different are marked for repainting.
 void palette_changed() {
     uint16_t changed = 0;
     for (int slot = 0; slot < 16; slot++) {
         const uint8_t* colour = dac[palette_registers[slot]];
         if (std::memcmp(shown[slot], colour, 3) != 0) {
             std::memcpy(shown[slot], colour, 3);
-            rgba_cache[slot] = pack_rgba(colour);
             changed = (uint16_t)(changed | 1u << slot);
         }
     }
@@ -311,12 +298,11 @@ void palette_changed() {
         return;
     }
     palette_serial++;
-    refresh_pairs();
     catch_up_slots();
     gather_written();
     for (int tile = 0; tile < TILE_COUNT; tile++) {
         for (unsigned unknown = changed & ~tile_known[tile]; unknown; unknown &= unknown - 1) {
-            int slot = __builtin_ctz(unknown);
+            int slot = lowest_bit(unknown);
             uint16_t bit = (uint16_t)(1u << slot);
             tile_present[tile] = (uint16_t)(tile_has_slot(tile, slot) ? tile_present[tile] | bit : tile_present[tile] & ~bit);
             tile_known[tile] = (uint16_t)(tile_known[tile] | bit);
@@ -359,9 +345,7 @@ void vga_reset() {
     }
     for (int slot = 0; slot < 16; slot++) {
         std::memcpy(shown[slot], dac[palette_registers[slot]], 3);
-        rgba_cache[slot] = pack_rgba(shown[slot]);
     }
-    refresh_pairs();
     palette_serial++;
 
     std::memset(written, 0, sizeof written);
@@ -548,22 +532,16 @@ void vga_slot_colours(uint8_t rgb[16][3]) {
     std::memcpy(rgb, shown, sizeof shown);
 }
 
-uint32_t vga_palette_serial() {
-    return palette_serial;
+void vga_slot_colours_8bit(uint8_t rgb[16][3]) {
+    for (int slot = 0; slot < 16; slot++) {
+        for (int c = 0; c < 3; c++) {
+            rgb[slot][c] = vga_widen_dac(shown[slot][c]);
+        }
+    }
 }
 
-void vga_to_rgba(uint32_t* frame) {
-    catch_up_slots();
-    // Slots are below 16, so OR-ing each byte with the next one's low nibble moved up gives a
-    // pair index in every even byte. Frames are little-endian words of red, green, blue, alpha.
-    for (int i = 0; i < SCREEN_WIDTH * SCREEN_HEIGHT; i += 8) {
-        uint64_t w;
-        std::memcpy(&w, slots + i, 8);
-        w |= w >> 4;
-        uint64_t out[4] = {rgba_pairs[w & 0xFF], rgba_pairs[(w >> 16) & 0xFF], rgba_pairs[(w >> 32) & 0xFF],
-                           rgba_pairs[(w >> 48) & 0xFF]};
-        std::memcpy(frame + i, out, sizeof out);
-    }
+uint32_t vga_palette_serial() {
+    return palette_serial;
 }
 
 bool vga_take_dirty(uint8_t tiles[VGA_TILES_Y][VGA_TILES_X]) {

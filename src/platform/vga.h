@@ -54,11 +54,17 @@ void vga_set_dac(uint8_t index, uint8_t red, uint8_t green, uint8_t blue);
 const uint8_t* vga_slots();
 // The colours the 16 slots show now, 0-63 per component.
 void vga_slot_colours(uint8_t rgb[16][3]);
+// The same widened to 0-255 by vga_widen_dac, as a host shows them.
+void vga_slot_colours_8bit(uint8_t rgb[16][3]);
 // Changes whenever a palette register or DAC entry that a slot shows changes.
 uint32_t vga_palette_serial();
-// The whole screen as 640 x 480 pixels of 32 bits, bytes red, green, blue, 255 in memory order,
-// each 6-bit component widened so that 63 is 255; one lookup per pixel in a 16-entry cache.
-void vga_to_rgba(uint32_t* frame);
+
+// A 6-bit DAC component as 8 bits, rounded to the nearest of v * 255 / 63, so 0, 21, 42, 63 give
+// 0, 85, 170, 255. The one widening every host, shot and tool uses; bits above the sixth are
+// ignored, as the DAC ignores them.
+constexpr uint8_t vga_widen_dac(uint8_t v) {
+    return (uint8_t)(((v & 63u) * 255u + 31u) / 63u);
+}
 
 // Dirty tracking in tiles of 16 x 16 pixels. Every write marks its tile; a palette change marks
 // every tile that holds a pixel of a slot whose colour changed. vga_take_dirty copies the marks

@@ -3,6 +3,7 @@
 // writes combine go back to their defaults so the graphics kernel draws on unchanged.
 #include "render/glyph_writer.h"
 
+#include "platform/compiler.h"
 #include "platform/vga.h"
 
 // Data Rotate values: function select in bits 3-4, rotate count 0.
@@ -19,7 +20,7 @@ static void graphics_register(uint8_t index, uint8_t value) {
 
 // The read loads the latches; what is written does not matter while Enable Set/Reset is 0Fh.
 // Forced inline: 48 of these a cell, and as calls they cost about a tenth of a year page.
-__attribute__((always_inline)) static inline void latched_write(uint16_t offset) {
+static ORV_ALWAYS_INLINE void latched_write(uint16_t offset) {
     uint8_t screen = vga_read(offset);
     vga_write(offset, screen);
 }
@@ -59,4 +60,9 @@ void write_glyph(int16_t x, int16_t y, const uint8_t* cell, int16_t colour, int1
     outportb(VGA_GRAPHICS_DATA, 0xFF);
     graphics_register(1, 0x00);
     graphics_register(3, 0x00);
+}
+
+void glyph_writer_power_on() {
+    glyph_row = 0;
+    glyph_shift = 0;
 }

@@ -9,3 +9,5 @@ constexpr int16_t GLYPH_AND = 3;
 
 // cell: 12 rows of 2 bytes, most significant bit leftmost. 0 <= x <= 624, 0 <= y <= 468.
 void write_glyph(int16_t x, int16_t y, const uint8_t* cell, int16_t colour, int16_t mode);
+// The row counter and shift as the program starts.
+void glyph_writer_power_on();

@@ -28,3 +28,8 @@ void draw_lunar_text(int16_t x, int16_t y, const char* text, int16_t colour) {
         write_glyph((int16_t)(x + 4 * i), y, lunar_cell, colour, GLYPH_REPLACE);
     }
 }
+
+void lunar_font_power_on() {
+    memset(lunar_cell, 0, sizeof lunar_cell);
+    memset(lunar_key, 0, sizeof lunar_key);
+}

@@ -7,7 +7,9 @@
 //   glyphs are under the program's licence (GPL-2.0-or-later, see LICENSE and docs/FONT-NOTICE).
 #include "render/lunar_font.h"
 
-const char lunar_font_index[] = "一二三四五六七八九十廿闰初正冬腊月星期日";
+const char lunar_font_index[] =
+    "\xD2\xBB\xB6\xFE\xC8\xFD\xCB\xC4\xCE\xE5\xC1\xF9\xC6\xDF\xB0\xCB\xBE\xC5\xCA\xAE\xD8\xA5\xC8\xF2\xB3\xF5\xD5\xFD"  // 一二三四五六七八九十廿闰初正
+    "\xB6\xAC\xC0\xB0\xD4\xC2\xD0\xC7\xC6\xDA\xC8\xD5";  // 冬腊月星期日
 
 // Glyph k belongs to character k of the index: rows 0-11, all 8 columns usable.
 const uint8_t lunar_font[] = {

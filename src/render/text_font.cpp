@@ -53,3 +53,8 @@ void draw_text(int16_t x, int16_t y, const char* text, int16_t colour, int16_t x
     }
     mouse_show();
 }
+
+void text_font_power_on() {
+    memset(text_cell, 0, sizeof text_cell);
+    memset(ascii_cell, 0, sizeof ascii_cell);
+}

@@ -1,14 +1,18 @@
 #!/usr/bin/env python3
-"""Builds the two glyph tables of the program from Debian's bitmap fonts and the system's texts.
+"""Builds the program's texts and its two glyph tables from texts.txt and Debian's bitmap fonts.
 
+  src/render/texts.{h,cpp}        the texts of tools/fonts/texts.txt as GB2312 byte escapes, so
+                                  that no compiler needs to know the character set
   src/render/text_font_data.cpp   12 x 12 GB2312 glyphs from the 12-pixel strike of WenQuanYi
                                   Bitmap Song (xfonts-wqy, wenquanyi_9pt.pcf) and 6 x 12 ASCII
                                   glyphs from Schumacher Clean 6x12 (xfonts-base, clR6x12.pcf.gz)
   src/render/lunar_font_data.cpp  8 x 12 lunar-label glyphs narrowed from the same Song glyphs
+  tools/fonts/gb2312_text.cpp     UTF-8 to GB2312 for every character of both fonts, for tests
+                                  and tools that write their own texts
 
-The index of the text font is rebuilt from src/render/texts.cpp. Hand-drawn glyphs, the fixed
-ones and the touch-ups, are read from text_glyphs.txt and lunar_glyphs.txt next to this script
-and replace the derived ones. Needs pcf2bdf; run from anywhere:
+The index of the text font is rebuilt from the [text font] part of texts.txt. Hand-drawn glyphs,
+the fixed ones and the touch-ups, are read from text_glyphs.txt and lunar_glyphs.txt next to this
+script and replace the derived ones. Needs pcf2bdf; run from anywhere:
 
   python3 tools/fonts/gen_fonts.py            # writes both tables
   python3 tools/fonts/gen_fonts.py --show     # also prints every glyph as art
@@ -27,14 +31,15 @@ SONG_PCF = '/usr/share/fonts/X11/misc/wenquanyi_9pt.pcf'
 CLEAN_PCF = '/usr/share/fonts/X11/misc/clR6x12.pcf.gz'
 ROWS = 12
 
-# The menu labels, six slots in item order; their characters follow the author text in the index.
-MENU_LABELS = ['上年', '下年', '某年', '时钟', '关于', '退出']
-# Texts whose double-byte characters make up the index, in this order ("name" = from texts.cpp).
-DOUBLE_BYTE_SOURCES = ['STUDIO_TEXT', 'TITLE_TEXT', 'AUTHOR_TEXT'] + MENU_LABELS + [
-    'WEEKDAY_CHARS', '月', '星期', 'RIGHTS_TEXT', 'NOTICE_TEXT', 'YEAR_PROMPT_TEXT']
+# Texts whose double-byte characters make up the index, in this order (a NAME is from texts.txt,
+# anything else stands for itself).
+DOUBLE_BYTE_SOURCES = ['STUDIO_TEXT', 'TITLE_TEXT', 'AUTHOR_TEXT', 'MENU_LABELS', 'WEEKDAY_CHARS',
+                       '月', '星期', 'RIGHTS_TEXT', 'NOTICE_TEXT', 'YEAR_PROMPT_TEXT']
 ASCII_BASE = '- 0123456789.:()'
 ASCII_SOURCES = ['EMAIL_TEXT', 'PHONE_TEXT', 'STUDIO_TEXT', 'TITLE_TEXT', 'AUTHOR_TEXT']
 LUNAR_INDEX = '一二三四五六七八九十廿闰初正冬腊月星期日'
+# Characters in neither font that tests write to see them skipped.
+TEST_ONLY_CHARS = '龙'
 
 
 def read_bdf(pcf_path):
@@ -107,15 +112,52 @@ def read_art(path, width):
 
 
 def read_texts():
-    path = os.path.join(TOP, 'src', 'render', 'texts.cpp')
-    texts = {}
+    """texts.txt as {part: [(name, text, comment lines)]}, in the file's order."""
+    path = os.path.join(HERE, 'texts.txt')
+    parts, part, comments, names = {}, None, [], set()
     with open(path, encoding='utf-8') as f:
-        for m in re.finditer(r'const char (\w+)\[\] = "([^"\\]*)";', f.read()):
-            texts[m.group(1)] = m.group(2)
-    return texts
+        for n, line in enumerate(f, 1):
+            line = line.rstrip('\n')
+            m = re.fullmatch(r'\[([a-z ]+)\]', line)
+            if m:
+                part, comments = m.group(1), []
+                parts[part] = []
+                continue
+            if line.startswith('//'):
+                comments.append(line[2:].strip())
+                continue
+            if not line.strip():
+                comments = []
+                continue
+            m = re.fullmatch(r'([A-Z][A-Z0-9_]*) "((?:[^"\\]|\\0)*)"', line)
+            if not m or part is None:
+                sys.exit(f'{path}:{n}: expected [part], // comment or NAME "text" (\\0 the only escape)')
+            if m.group(1) in names:
+                sys.exit(f'{path}:{n}: {m.group(1)} is named twice')
+            names.add(m.group(1))
+            text = m.group(2).replace('\\0', '\0')
+            try:
+                text.encode('gb2312')
+            except UnicodeEncodeError as e:
+                sys.exit(f'{path}:{n}: "{text[e.start]}" is not in GB2312')
+            parts[part].append((m.group(1), text, comments))
+            comments = []
+    for want in ('text font', 'lunar font'):
+        if want not in parts:
+            sys.exit(f'{path}: no [{want}] part')
+    return parts
 
 
-def build_index(texts):
+def drawn_chars(name, text):
+    """The characters a text puts on the screen: a NUL ends a slot, a format's %X directive
+    becomes digits."""
+    if name.endswith('_FORMAT'):
+        text = re.sub(r'%.', '0', text)
+    return [ch for ch in text if ch != '\0']
+
+
+def build_index(parts):
+    texts = {name: text for name, text, _ in parts['text font']}
     double, ascii_part = [], list(ASCII_BASE)
     for source in DOUBLE_BYTE_SOURCES:
         for ch in texts.get(source, source):
@@ -126,9 +168,13 @@ def build_index(texts):
             if ord(ch) < 0x80 and ch not in ascii_part:
                 ascii_part.append(ch)
     for name, text in texts.items():
-        for ch in text:
+        for ch in drawn_chars(name, text):
             if ch not in double and ch not in ascii_part:
                 sys.exit(f'{name}: "{ch}" would be missing from the index')
+    for name, text, _ in parts['lunar font']:
+        for ch in drawn_chars(name, text):
+            if ch not in LUNAR_INDEX:
+                sys.exit(f'{name}: "{ch}" is not in the lunar font\'s index')
     for ch in double:
         b = ch.encode('gb2312')
         if len(b) != 2 or min(b) < 0xA1:
@@ -210,16 +256,43 @@ CLEAN_NOTICE = """\
 
 
 def c_string(text):
-    return '"' + text.replace('\\', '\\\\').replace('"', '\\"') + '"'
+    """text in GB2312 as C string literals: ASCII as itself, other bytes as hex escapes. A literal
+    closes after an escape that a hex digit would otherwise continue."""
+    out, escaped = '"', False
+    for b in text.encode('gb2312'):
+        ch = chr(b)
+        if b >= 0x80 or b < 0x20:
+            out += f'\\x{b:02X}'
+            escaped = True
+            continue
+        if escaped and ch in '0123456789abcdefABCDEF':
+            out += '" "'
+        out += {'\\': '\\\\', '"': '\\"'}.get(ch, ch)
+        escaped = False
+    return out + '"'
+
+
+def utf8_comment(text):
+    return text.replace('\0', '\\0')
+
+
+def index_lines(chars, per_line, indent, end=''):
+    """A long index as one literal a line, each with its UTF-8 beside it; end follows the last."""
+    lines = []
+    for k in range(0, len(chars), per_line):
+        piece = ''.join(chars[k:k + per_line])
+        last = k + per_line >= len(chars)
+        lines.append(f'{indent}{c_string(piece)}{end if last else ""}  // {piece}')
+    return lines
 
 
 def write_text_font(path, double, ascii_part, glyphs):
     out = [header('wenquanyi_9pt.pcf, clR6x12.pcf.gz, tools/fonts/text_glyphs.txt and '
-                  'src/render/texts.cpp'), '//\n', SONG_NOTICE, '//\n', CLEAN_NOTICE,
+                  'tools/fonts/texts.txt'), '//\n', SONG_NOTICE, '//\n', CLEAN_NOTICE,
            '#include "render/text_font.h"\n\n',
            '// The double-byte characters first, each at an even offset, then the ASCII ones.\n',
            'const char text_font_index[] =\n',
-           f'    {c_string("".join(double))}\n',
+           '\n'.join(index_lines(double, 14, '    ')) + '\n',
            f'    {c_string("".join(ascii_part))};\n\n',
            '// 12 bytes for every byte of the index, at 12 times the offset of the character.\n',
            '// Double-byte: rows 0-11 of (left byte, right byte). ASCII: rows 0-11, one byte each.\n',
@@ -242,7 +315,8 @@ def write_text_font(path, double, ascii_part, glyphs):
 def write_lunar_font(path, glyphs):
     out = [header('wenquanyi_9pt.pcf and tools/fonts/lunar_glyphs.txt'), '//\n', SONG_NOTICE,
            '#include "render/lunar_font.h"\n\n',
-           f'const char lunar_font_index[] = {c_string(LUNAR_INDEX)};\n\n',
+           'const char lunar_font_index[] =\n',
+           '\n'.join(index_lines(LUNAR_INDEX, 14, '    ', ';')) + '\n\n',
            '// Glyph k belongs to character k of the index: rows 0-11, all 8 columns usable.\n',
            'const uint8_t lunar_font[] = {\n',
            f'    //         {"  ".join(f"r{r:<3}" for r in range(ROWS))}\n'.rstrip() + '\n']
@@ -250,6 +324,39 @@ def write_lunar_font(path, glyphs):
         out.append(f'    /* {k:2} {ch} */ {hex_rows(glyphs[ch])},\n')
     out.append('};\n\nstatic_assert(sizeof(lunar_font) == 12 * (sizeof(lunar_font_index) - 1) / 2,\n'
                '              "12 bytes of glyph for every character of the index");\n')
+    with open(path, 'w', encoding='utf-8') as f:
+        f.write(''.join(out))
+
+
+def write_texts(header_path, source_path, parts):
+    decl = [header('tools/fonts/texts.txt'),
+            '// The texts the program puts on the screen, GB2312 in the program. Their byte lengths\n'
+            '// matter; tools/fonts/texts.txt says where.\n',
+            '#pragma once\n']
+    body = [header('tools/fonts/texts.txt'), '#include "render/texts.h"\n']
+    for part in ('text font', 'lunar font'):
+        decl.append(f'\n// Drawn with the {part}.\n')
+        body.append('\n')
+        for name, text, comments in parts[part]:
+            size = len(text.encode('gb2312')) + 1
+            decl += [f'// {c}\n' for c in comments]
+            decl.append(f'extern const char {name}[{size}];  // {utf8_comment(text)}\n')
+            body.append(f'const char {name}[{size}] = {c_string(text)};  // {utf8_comment(text)}\n')
+    with open(header_path, 'w', encoding='utf-8') as f:
+        f.write(''.join(decl))
+    with open(source_path, 'w', encoding='utf-8') as f:
+        f.write(''.join(body))
+
+
+def write_test_table(path, chars):
+    out = [header('tools/fonts/texts.txt, the two fonts\' indexes'),
+           '#include "gb2312_text.h"\n\n',
+           '// Every character of both fonts and a few of neither: its code point and GB2312 bytes.\n',
+           'const gb2312_char GB2312_CHARS[] = {\n']
+    for ch in chars:
+        b = ch.encode('gb2312')
+        out.append(f'    {{0x{ord(ch):04X}, 0x{b[0]:02X}, 0x{b[1]:02X}}},  // {ch}\n')
+    out.append('};\n\nconst int GB2312_CHAR_COUNT = sizeof GB2312_CHARS / sizeof GB2312_CHARS[0];\n')
     with open(path, 'w', encoding='utf-8') as f:
         f.write(''.join(out))
 
@@ -272,7 +379,8 @@ def main():
 
     song = read_bdf(args.song)
     clean = read_bdf(args.clean)
-    double, ascii_part = build_index(read_texts())
+    parts = read_texts()
+    double, ascii_part = build_index(parts)
 
     text_art = read_art(os.path.join(HERE, 'text_glyphs.txt'), 12)
     ascii_art = read_art(os.path.join(HERE, 'ascii_glyphs.txt'), 6)
@@ -301,6 +409,13 @@ def main():
     write_text_font(os.path.join(TOP, 'src', 'render', 'text_font_data.cpp'),
                     double, ascii_part, glyphs)
     write_lunar_font(os.path.join(TOP, 'src', 'render', 'lunar_font_data.cpp'), lunar)
+    write_texts(os.path.join(TOP, 'src', 'render', 'texts.h'),
+                os.path.join(TOP, 'src', 'render', 'texts.cpp'), parts)
+    table = []
+    for ch in double + list(LUNAR_INDEX) + list(TEST_ONLY_CHARS):
+        if ch not in table:
+            table.append(ch)
+    write_test_table(os.path.join(HERE, 'gb2312_text.cpp'), table)
     if args.show:
         show('text font', glyphs, double + ascii_part)
         show('lunar font', lunar, LUNAR_INDEX)
