@@ -305,8 +305,9 @@ bool window_open(const sdl_host_options& options) {
     if (initial < 1) {
         initial = 1;
     }
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     window = SDL_CreateWindow("Orvantilex", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, SCREEN_WIDTH * initial,
-                              SCREEN_HEIGHT * initial, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+                              SCREEN_HEIGHT * initial, flags);
     if (!window) {
         return false;
     }

@@ -31,10 +31,14 @@ note "after F11: ${w}x$h"
 xdotool keydown --window "$WID" Escape
 wait_for_exit 2
 [ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS"
+# To the focused window the key went through the server's keyboard: held, the next program would
+# find Esc down when it takes the focus.
+xdotool keyup Escape
 
 PROG_ARGS=(--fullscreen --window)
 start_program "$START" TZ=UTC
 sleep 1
+running || fail "--fullscreen --window: the program ended ($(tail -3 "$WORK/program.log"))"
 read -r w h < <(window_size)
 note "--fullscreen --window: ${w}x$h"
 [ "$w" -lt 1920 ] && [ "$h" -lt 1080 ] || fail "--fullscreen --window: the window is fullscreen (${w}x$h)"
