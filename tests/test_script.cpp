@@ -129,7 +129,8 @@ TEST(script_parser, refuses_what_cannot_fit_and_quotes_only_a_short_start) {
         {"key a\nwait 1\ntype " + std::string(SCRIPT_MAX_LINE_BYTES, 'a') + "\nkey b\n",
          "line 3: the line is longer than 16 MiB"},
         {"#" + std::string(SCRIPT_MAX_LINE_BYTES, ' ') + "\n", "line 1: the line is longer than 16 MiB"},
-        {many("key a\n", SCRIPT_MAX_ACTIONS) + "key b\n", "line 2000001: key: the script has more than 2000000 actions"},
+        {many("key a\n", SCRIPT_MAX_ACTIONS) + "key b\n",
+         "line 2000001: key: the script has more than 2000000 actions"},
         {many("key a\n", SCRIPT_MAX_ACTIONS - 2) + "click left 5 5\n",
          "line 1999999: click: the script has more than 2000000 actions"},
         {many("type " + std::string(12 << 20, 't') + "\n", 3),
@@ -172,7 +173,8 @@ TEST(script_parser, reading_a_stream_gives_what_parsing_the_text_gives) {
     std::string text = "clock 2024-06-15 10:59:59\n";
     for (int i = 0; i < 20000; i++) {
         text += i % 3 == 0 ? "key " + std::string(1, (char)('a' + i % 26)) + "\n"
-                : i % 3 == 1 ? "# " + std::string((size_t)(i % 97), '#') + "\r\nwait 0." + std::to_string(100 + i % 900) + "\n"
+                : i % 3 == 1 ? "# " + std::string((size_t)(i % 97), '#') + "\r\nwait 0." +
+                                   std::to_string(100 + i % 900) + "\n"
                              : "type " + std::string((size_t)(1 + i % 300), (char)('A' + i % 26)) + "\nshot s" +
                                    std::to_string(i % 7) + ".png\n";
     }

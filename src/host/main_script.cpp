@@ -84,13 +84,13 @@ std::string shown(const char* s) {
     return "'" + (t.size() > 40 ? t.substr(0, 40) + "..." : t) + "'";
 }
 
-// Standard streams that are closed get /dev/null, so no file opened later takes their numbers;
-// true when standard output was one of them.
-bool stdout_was_closed() {
-    bool closed = false;
+// Standard streams that are closed get /dev/null, so no file opened later takes their numbers.
+// Returns which were closed: bit 0 standard input, bit 1 standard output, bit 2 standard error.
+int reopen_closed_streams() {
+    int closed = 0;
     for (int fd = 0; fd <= 2; fd++) {
         if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
-            closed = closed || fd == 1;
+            closed |= 1 << fd;
             int null = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
             if (null >= 0 && null != fd) {
                 dup2(null, fd);
@@ -102,7 +102,7 @@ bool stdout_was_closed() {
 }
 
 int run(int argc, char** argv) {
-    bool no_stdout = stdout_was_closed();
+    int closed = reopen_closed_streams();
     // Past a file size limit a write fails with a reason instead of killing the process.
     signal(SIGXFSZ, SIG_IGN);
     long year = 0, scale = 1;
@@ -155,7 +155,11 @@ int run(int argc, char** argv) {
     if (export_page) {
         return export_year_page((int)year, (int)scale, argv[optind], stderr);
     }
-    if (no_stdout) {
+    if ((closed & 1) && std::strcmp(argv[optind], "-") == 0) {
+        std::fprintf(stderr, "orvantilex-script: cannot read script '(standard input)': %s\n", std::strerror(EBADF));
+        return 2;
+    }
+    if (closed & 2) {
         std::fprintf(stderr, "orvantilex-script: standard output is closed: the event log would be lost\n");
         return 1;
     }

@@ -7,13 +7,13 @@
 
 #include <cstring>
 
-#ifdef ORV_SCREENSAVER_X11
+#ifdef ORV_HAVE_X11
 #include <X11/Xlib.h>
 #endif
 
 #include "host/sdl_host.h"
 
-#ifdef ORV_SCREENSAVER_X11
+#ifdef ORV_HAVE_X11
 namespace {
 
 bool bad_window_seen = false;
@@ -44,7 +44,7 @@ bool window_exists(Window window) {
 #endif
 
 SDL_Window* screensaver_window_open(const sdl_host_options& options) {
-#ifdef ORV_SCREENSAVER_X11
+#ifdef ORV_HAVE_X11
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driver || std::strcmp(driver, "x11") != 0) {
         SDL_SetError("screensaver mode needs an X11 display (the video driver is %s)", driver ? driver : "none");
