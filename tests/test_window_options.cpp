@@ -142,6 +142,8 @@ TEST(WindowOptions, RefusedCommandLines) {
         {{"--export-year", "10000", "a.png"}, nullptr, "--export-year: '10000' is not a year from 1 to 9999",
          false},
         {{"--export-year", "20x5", "a.png"}, nullptr, "--export-year: '20x5' is not a year from 1 to 9999", false},
+        {{"--export-year", "2025", "--scale", "9", "a.png"}, nullptr,
+         "--scale: '9' is not a whole factor from 1 to 8 for a year page", false},
         {{"--export-year", "2025"}, nullptr,
          "--export-year needs the file name: --export-year YEAR [--scale N] FILE.png", false},
         {{"--export-year", "2025", "a.png", "b.png"}, nullptr, "--export-year writes one file, not 2", false},

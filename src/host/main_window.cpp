@@ -6,15 +6,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "app/main_loop.h"
 #include "host/export_year.h"
 #include "host/sdl_host.h"
 #include "host/window_options.h"
-#include "platform/devices.h"
 #include "platform/host_interface.h"
-#include "platform/vga.h"
 
 namespace {
 
@@ -104,6 +103,26 @@ int run_window(const sdl_host_options& options) {
     return status;
 }
 
+// The export says what went wrong in lines of its own; they go out under the program's name.
+int export_year(const window_command& command) {
+    char* said = nullptr;
+    size_t said_size = 0;
+    FILE* errors = open_memstream(&said, &said_size);
+    int status = export_year_page(command.export_year, command.export_scale, command.export_path.c_str(),
+                                  errors ? errors : stderr);
+    if (errors) {
+        std::fclose(errors);
+        for (char* line = said; line && *line;) {
+            char* end = std::strchr(line, '\n');
+            size_t length = end ? (size_t)(end - line) : std::strlen(line);
+            std::fprintf(stderr, "orvantilex: %.*s\n", (int)length, line);
+            line += length + (end ? 1 : 0);
+        }
+        std::free(said);
+    }
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -122,7 +141,7 @@ int main(int argc, char** argv) {
         }
         return 2;
     case window_action::export_year:
-        return export_year_page(command.export_year, command.export_scale, command.export_path.c_str(), stderr);
+        return export_year(command);
     case window_action::run:
         break;
     }

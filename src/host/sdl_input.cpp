@@ -256,8 +256,14 @@ bool input_wait(int timeout_ms) {
         throw host_stop{0};
     }
     restore_title();
+    if (noted_window) {
+        // The wait may be for input alone; the title still returns on time.
+        int left = (int)(TITLE_NOTE_MS - (SDL_GetTicks64() - title_noted_at_ms)) + 1;
+        timeout_ms = timeout_ms < 0 || timeout_ms > left ? left : timeout_ms;
+    }
     SDL_Event event;
     if (!SDL_WaitEventTimeout(&event, timeout_ms)) {
+        restore_title();
         return false;
     }
     take(event);

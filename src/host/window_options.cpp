@@ -2,6 +2,8 @@
 // anything opens, so a wrong one ends the program with one line and status 2.
 #include "host/window_options.h"
 
+#include "host/shot_png.h"
+
 #include <getopt.h>
 
 #include <cerrno>
@@ -228,6 +230,10 @@ window_command parse_window_command(int argc, char** argv, const char* screensav
             return failure(positional == 0 ? "--export-year needs the file name: --export-year YEAR [--scale N] FILE.png"
                                            : "--export-year writes one file, not " + std::to_string(positional));
         }
+        if (command.export_scale > SHOT_MAX_SCALE) {
+            return failure("--scale: '" + std::to_string(command.export_scale) +
+                           "' is not a whole factor from 1 to " + std::to_string(SHOT_MAX_SCALE) + " for a year page");
+        }
         command.action = window_action::export_year;
         command.export_path = argv[optind];
         return command;
@@ -271,7 +277,7 @@ void print_window_usage(FILE* out) {
         "  --window-id ID       screensaver mode: draw into the X11 window ID\n"
         "  --chimes             sound the chimes in screensaver mode too\n"
         "  --export-year YEAR   write the calendar page of YEAR (1 to 9999) to FILE.png, at\n"
-        "                       --scale N (default 1), and end\n"
+        "                       --scale N (1 to 8, default 1), and end\n"
         "  -h, --help           show this help and end\n"
         "  --version            show the version and end\n"
         "\n"

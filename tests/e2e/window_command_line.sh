@@ -2,7 +2,8 @@
 # The command line, on a display where a window could open: --help and --version print and end
 # with status 0 at once, unknown options say so in one line followed by the usage and end with 2,
 # wrong values end with 2 and one line naming the option and the value; none opens a window. A
-# screensaver window that does not exist is a one-line error with status 1.
+# screensaver window that does not exist is a one-line error with status 1. --export-year writes the
+# script runner's year page at the scale asked for, and says in one line when it cannot.
 source "$(dirname "$0")/lib.sh"
 start_display
 
@@ -64,4 +65,23 @@ note "XSCREENSAVER_WINDOW=nowhere --root: $(cat "$WORK/err")"
 run_cli "--window-id of no window" 1 --window-id 0x7654321
 [ "$(wc -l <"$WORK/err")" = 1 ] && grep -q "0x7654321" "$WORK/err" || fail "--window-id of no window: $(cat "$WORK/err")"
 note "--window-id 0x7654321: $(cat "$WORK/err")"
+# The year page export through the window program: the script runner's page, each pixel doubled.
+for year in 2024 2049; do
+    run_cli "--export-year $year --scale 2" 0 --export-year "$year" --scale 2 "$WORK/page_$year.png"
+    [ ! -s "$WORK/err" ] || fail "--export-year $year wrote to standard error: $(cat "$WORK/err")"
+    script_shot "$WORK/script_$year.png" "clock $year-06-15 12:00:01
+wait 0.1
+key Enter
+wait 0.2"
+    "$IM_CONVERT" "$WORK/script_$year.png" -sample 200% "$WORK/script_${year}_2x.png"
+    size=$("$IM_CONVERT" "$WORK/page_$year.png" -format '%wx%h' info:-)
+    [ "$size" = 1280x960 ] || fail "--export-year $year --scale 2 wrote a ${size} picture"
+    d=$(differing_pixels "$WORK/page_$year.png" "$WORK/script_${year}_2x.png")
+    note "--export-year $year --scale 2: $size, $d pixels differ from the script runner's page doubled"
+    [ "$d" = 0 ] || fail "--export-year $year is not the script runner's page"
+done
+run_cli "--export-year into a missing folder" 1 --export-year 2024 "$WORK/no/such/folder/page.png"
+[ "$(wc -l <"$WORK/err")" = 1 ] && grep -q "^orvantilex: .*no/such/folder/page.png" "$WORK/err" ||
+    fail "--export-year into a missing folder: $(cat "$WORK/err")"
+note "--export-year into a missing folder: $(cat "$WORK/err")"
 echo "PASS"

@@ -54,8 +54,26 @@ done
 shot_like "$WORK/clock.png" 2 "10 470 20 479" "${candidates[@]}" || true
 note "clock view after the two Ctrl+M: ${DIFFS[*]} pixels differ from the script runner's at 00:00:0{1,2,3}"
 [ "$LIKE" != 0 ] || fail "the window does not show the clock view at 00:00:02 (did Ctrl+M reach the program?)"
-xdotool keydown --window "$WID" Escape
+# In the about box, a modal loop of its own, the title returns on time too.
+xdotool key Return
+sleep 0.5
+xdotool key F1
+sleep 0.5
+xdotool key ctrl+m
+noted=$(now)
+sleep 0.3
+[ "$(title)" = "$plain - muted" ] || fail "the title says '$(title)' after Ctrl+M in the about box"
+until [ "$(title)" = "$plain" ]; do
+    past "$noted" 3 && fail "the title did not return within 3 s of Ctrl+M in the about box ($(title))"
+    sleep 0.05
+done
+note "Ctrl+M in the about box: the title returned after $(since "$noted") s"
+xdotool key Escape
+sleep 0.3
+running || fail "Esc in the about box ended the program"
+xdotool keydown Escape
 wait_for_exit 2
+xdotool keyup Escape
 [ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS"
 
 # The recording starts with the first pip. Heard: pips 1 and 2 whole, pip 3 up to the key, pip 5
