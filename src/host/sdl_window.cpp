@@ -60,7 +60,7 @@ Uint64 map_asked_ms = 0;
 uint8_t shown_slots[SCREEN_WIDTH * SCREEN_HEIGHT];
 
 // Pixels are put together here a band at a time; nothing of the window's size is kept.
-constexpr int SCRATCH_PIXELS = 640 * 256;
+constexpr int SCRATCH_PIXELS = 640 * 64;
 Uint32 scratch[SCRATCH_PIXELS];
 
 struct cursor_state {

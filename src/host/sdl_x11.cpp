@@ -8,6 +8,8 @@
 #include <X11/Xproto.h>
 #include <X11/Xutil.h>
 
+#include <poll.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -222,4 +224,20 @@ void x11_flush() {
     if (present_display) {
         XFlush(present_display);
     }
+}
+
+// SDL's own wait pumps its events before and after it sleeps and reads the connection each time:
+// three reads and more for a wake-up that a timer made. Here a wake-up by the timer costs one
+// poll, and SDL pumps only when the server sent something or a signal came (SDL turns SIGTERM
+// into a quit event when it pumps).
+int x11_wait(int timeout_ms) {
+    if (!present_display) {
+        return -1;
+    }
+    XFlush(present_display);
+    if (XEventsQueued(present_display, QueuedAlready) > 0) {
+        return 1;
+    }
+    pollfd connection = {ConnectionNumber(present_display), POLLIN, 0};
+    return poll(&connection, 1, timeout_ms) != 0 ? 1 : 0;
 }

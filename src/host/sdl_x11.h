@@ -28,3 +28,7 @@ void x11_present_close();
 void x11_put(const uint32_t* pixels, int stride, int x, int y, int w, int h);
 void x11_fill_black(int x, int y, int w, int h);
 void x11_flush();
+// Waits up to timeout_ms (for ever when negative) for the display connection to have something to
+// read, or a signal: 1 when it has (or may have), 0 when the time ran out, -1 when the window is
+// not presented through X11 (SDL then waits itself).
+int x11_wait(int timeout_ms);

@@ -26,3 +26,7 @@ void x11_put(const uint32_t*, int, int, int, int, int) {}
 void x11_fill_black(int, int, int, int) {}
 
 void x11_flush() {}
+
+int x11_wait(int) {
+    return -1;
+}
