@@ -34,7 +34,7 @@ std::string four_digits(int year) {
     return text;
 }
 
-TEST(export_year, each_page_is_the_runners_shot_of_it_scaled_up) {
+TEST(ExportYear, EachPageIsTheRunnersShotOfItScaledUp) {
     struct page_case {
         int year, scale;
     };
@@ -69,7 +69,7 @@ TEST(export_year, each_page_is_the_runners_shot_of_it_scaled_up) {
     }
 }
 
-TEST(export_year, a_page_that_cannot_be_written_leaves_nothing) {
+TEST(ExportYear, APageThatCannotBeWrittenLeavesNothing) {
     script_run_result run = run_script("");
     ASSERT_EQ(run.status, 0);
     ASSERT_EQ(mkdir((run.dir + "/taken.png").c_str(), 0755), 0);
@@ -94,7 +94,7 @@ TEST(export_year, a_page_that_cannot_be_written_leaves_nothing) {
 
 // The function the window program's command line calls: each call starts the program afresh, and
 // a year or scale out of range is refused with a reason before anything runs.
-TEST(export_year, the_function_runs_the_program_afresh_each_time_and_checks_its_arguments) {
+TEST(ExportYear, TheFunctionRunsTheProgramAfreshEachTimeAndChecksItsArguments) {
     script_run_result folder = run_script("");
     ASSERT_EQ(folder.status, 0);
     for (int year : {2049, 1949, 2049}) {

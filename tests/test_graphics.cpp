@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/graphics.h"
+#include "platform/machine_inspect.h"
 #include "platform/vga.h"
 
 namespace {

@@ -5,21 +5,24 @@
 #   package  that and what `cpack -G DEB` and the checks of a package need
 #   test     all of that and what the tests need (the package tests install the .deb in a root
 #            made by debootstrap)
+#   generators  what the table generators in tools/ read (fonts, astronomy)
 set -euo pipefail
 
 build_packages=(cmake make g++ pkg-config libsdl2-dev libx11-dev libpng-dev libgtest-dev libbenchmark-dev)
 package_packages=(dpkg-dev file lintian appstream desktop-file-utils man-db)
 test_packages=(xvfb x11-utils x11-apps xdotool openbox imagemagick sox faketime libfaketime clang libclang-rt-14-dev dbus
-  debootstrap wget)
+  debootstrap wget weston)
+
 
 mode=${1:-build}
 case "$mode" in
   build) wanted=("${build_packages[@]}") ;;
   package) wanted=("${build_packages[@]}" "${package_packages[@]}") ;;
+  generators) wanted=("${generator_packages[@]}") ;;
   test) wanted=("${build_packages[@]}" "${package_packages[@]}" "${test_packages[@]}") ;;
   *)
     echo "tools/deps.sh: unknown mode '$mode'" >&2
-    echo "usage: tools/deps.sh build|package|test" >&2
+    echo "usage: tools/deps.sh build|package|test|generators" >&2
     exit 2
     ;;
 esac

@@ -1,10 +1,19 @@
 #!/usr/bin/env bash
 # Measures what the window program costs while it sits idle, from /proc, on a virtual display of
-# its own: CPU time of the program (all its threads) and of the X server over the measuring time,
-# peak resident memory, threads, and how soon the window and the first frame appear. The plain
-# X11 analog clock (xclock) is measured the same way in the same run, as a yardstick.
+# its own, beside two yardsticks measured the same way in the same run: the X11 analog clock
+# updating every second (xclock -update 1) and a minimal SDL program presenting a 2x picture once
+# a second (tools/idle_peer.c). Every row is measured once per round and the rounds interleave,
+# so that a machine's changing load falls on every row alike; each figure is given as
+# min / median / max over the rounds.
 #
-# Usage: tools/measure_idle.sh [BUILD_DIR [SECONDS]]   (defaults: build, 30)
+# Columns: CPU time of the process (all its threads) and of the display server, in % of one core;
+# wake-ups a second (the process's voluntary context switches: each is a sleep that ended); peak
+# resident memory; threads; the first frame after the window is on the display, in ms from exec.
+#
+# Usage: tools/measure_idle.sh [BUILD_DIR [SECONDS [ROUNDS]]]   (defaults: build, 30, 4)
+# MEASURE_PROGRAM_ENV="NAME=VALUE ..." sets variables for the window program's rows only.
+# MEASURE_WAYLAND=1 runs the rows on a Wayland compositor (weston, nested in the virtual X
+# display; its CPU and the X server's are the "display" column); xclock is then left out.
 # It runs inside a session bus of its own, as on a desktop, where one is missing: without one, SDL
 # spends tens of milliseconds of the start looking for one. MEASURE_WITHOUT_BUS=1 leaves it out.
 set -euo pipefail
@@ -15,28 +24,48 @@ fi
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build}
 seconds=${2:-30}
+rounds=${3:-4}
+wayland=${MEASURE_WAYLAND:-}
 program=$build/orvantilex
 [ -x "$program" ] || { echo "no $program: build it first" >&2; exit 1; }
-for tool in Xvfb xdotool xev xclock stdbuf; do
-    command -v "$tool" >/dev/null || { echo "$tool is missing (apt-get install xvfb xdotool x11-apps)" >&2; exit 1; }
+for tool in Xvfb xdotool xev xclock stdbuf cc sdl2-config; do
+    command -v "$tool" >/dev/null || { echo "$tool is missing (apt-get install xvfb xdotool x11-apps libsdl2-dev)" >&2; exit 1; }
 done
+[ -z "$wayland" ] || command -v weston >/dev/null || { echo "weston is missing" >&2; exit 1; }
 
 work=$(mktemp -d)
 xvfb_pid=
+weston_pid=
 app_pid=
 watcher_pid=
 cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
-    [ -n "$watcher_pid" ] && kill "$watcher_pid" 2>/dev/null && wait "$watcher_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    for pid in "$app_pid" "$watcher_pid" "$weston_pid" "$xvfb_pid"; do
+        [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+    done
     rm -rf "$work"
 }
 trap cleanup EXIT
+
+# shellcheck disable=SC2046 # sdl2-config gives several words
+cc -O2 -o "$work/idle_peer" "$top/tools/idle_peer.c" $(sdl2-config --cflags --libs) ||
+    { echo "cannot build tools/idle_peer.c" >&2; exit 1; }
 
 Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
 xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 export DISPLAY=":$(head -1 "$work/display")"
+server_pids=("$xvfb_pid")
+run_env=()
+if [ -n "$wayland" ]; then
+    mkdir -m 700 "$work/runtime"
+    XDG_RUNTIME_DIR=$work/runtime weston --backend=x11-backend.so --use-pixman --socket=measure \
+        --width=1600 --height=1200 --idle-time=0 >"$work/weston.log" 2>&1 &
+    weston_pid=$!
+    for _ in $(seq 200); do [ -S "$work/runtime/measure" ] && break; sleep 0.05; done
+    [ -S "$work/runtime/measure" ] || { echo "weston did not start: $(tail -2 "$work/weston.log")" >&2; exit 1; }
+    server_pids+=("$weston_pid")
+    run_env=(env -u DISPLAY XDG_RUNTIME_DIR="$work/runtime" WAYLAND_DISPLAY=measure)
+fi
 
 # CPU nanoseconds a process has run, all its threads together.
 cpu_ns() {
@@ -48,12 +77,30 @@ cpu_ns() {
     echo "$total"
 }
 
+servers_cpu_ns() {
+    local total=0 pid
+    for pid in "${server_pids[@]}"; do
+        total=$((total + $(cpu_ns "$pid")))
+    done
+    echo "$total"
+}
+
+# Sleeps that ended, all threads together.
+wakeups() {
+    local total=0 n
+    for status in /proc/"$1"/task/*/status; do
+        n=$(awk '$1 == "voluntary_ctxt_switches:" { print $2 }' "$status" 2>/dev/null || true)
+        total=$((total + ${n:-0}))
+    done
+    echo "$total"
+}
+
 status_field() {
     awk -v f="$2:" '$1 == f { print $2 }' "/proc/$1/status"
 }
 
 milliseconds_since() {
-    awk -v a="$1" -v b="$2" 'BEGIN { printf "%.0f", (b - a) * 1000 }'
+    awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", (b - a) * 1000 }'
 }
 
 # The X server's notices of windows being mapped, from one listener, so that the measuring does
@@ -64,64 +111,148 @@ watch_maps() {
     sleep 0.3
 }
 
-# Waits for the first window mapped since the watch began; prints the moment it was seen.
-wait_mapped() {
+# Waits for the first window mapped since the watch began (on Wayland: the first frame).
+wait_visible() {
     for _ in $(seq 2000); do
-        if grep -q '^MapNotify' "$work/maps"; then
-            echo "$EPOCHREALTIME"
-            return
+        if [ -n "$wayland" ] && grep -q 'first frame at' "$work/stderr"; then
+            return 0
+        fi
+        if [ -z "$wayland" ] && grep -q '^MapNotify' "$work/maps"; then
+            return 0
         fi
         sleep 0.005
     done
-    echo "window never appeared" >&2
+    echo "window never appeared: $(tail -2 "$work/stderr")" >&2
     exit 1
 }
 
-printf '%-44s %8s %8s %9s %8s %9s %11s\n' "what (over ${seconds} s)" "CPU %" "X srv %" "peak RSS" threads "mapped ms" "1st frame"
+# The rows: name | keys sent once the window shows | command.
+rows=(
+    "orvantilex, clock view (pulse running)||$program"
+    "orvantilex, calendar view|Return|$program"
+    "orvantilex, year dialog open|Return F2|$program"
+    "orvantilex, about box open|Return F1|$program"
+    "xclock -update 1 (analog, every second)||xclock -update 1"
+    "minimal SDL program, 2x, once a second||$work/idle_peer"
+)
+[ -z "$wayland" ] || unset 'rows[4]'
 
-# measure LABEL SETTLE_SECONDS KEYS -- COMMAND...: starts COMMAND, waits for its window, sends KEYS,
-# lets it settle, then measures for $seconds.
-measure() {
-    local label=$1 settle=$2 keys=$3
-    shift 4
-    local started visible first="-" wid
-    watch_maps
+# measure_row INDEX: one round of one row; appends "INDEX cpu% server% wakeups/s rss_mb threads
+# first_ms" to the results.
+measure_row() {
+    local index=$1 label keys command
+    IFS='|' read -r label keys command <<<"${rows[$index]}"
+    local started first=-
+    [ -n "$wayland" ] || watch_maps
+    : >"$work/stderr"
     started=$EPOCHREALTIME
-    ORVANTILEX_REPORT_FIRST_FRAME=1 "$@" 2>"$work/stderr" &
+    local program_env=()
+    [ "${command%% *}" != "$program" ] || read -ra program_env <<<"${MEASURE_PROGRAM_ENV:-}"
+    # shellcheck disable=SC2086 # the command is words
+    ORVANTILEX_REPORT_FIRST_FRAME=1 "${run_env[@]}" env "${program_env[@]}" $command 2>"$work/stderr" &
     app_pid=$!
-    visible=$(wait_mapped)
-    sleep 0.2
-    wid=$(xdotool search --onlyvisible --name . | head -1)
-    for key in $keys; do
-        xdotool key --window "$wid" "$key"
-    done
-    sleep "$settle"
-    local a x_a b x_b
+    wait_visible
+    sleep 0.3
+    if [ -n "$keys" ]; then
+        local wid
+        if [ -n "$wayland" ]; then
+            wid=$(xdotool search --name 'Weston Compositor' | head -1)
+        else
+            wid=$(xdotool search --onlyvisible --pid "$app_pid" | head -1)
+        fi
+        for key in $keys; do
+            xdotool key --window "$wid" "$key" 2>/dev/null
+            sleep 0.3
+        done
+    fi
+    sleep 2
+    local a x_a w_a b x_b w_b
     a=$(cpu_ns "$app_pid")
-    x_a=$(cpu_ns "$xvfb_pid")
+    x_a=$(servers_cpu_ns)
+    w_a=$(wakeups "$app_pid")
     sleep "$seconds"
     b=$(cpu_ns "$app_pid")
-    x_b=$(cpu_ns "$xvfb_pid")
+    x_b=$(servers_cpu_ns)
+    w_b=$(wakeups "$app_pid")
     local frame_at
     frame_at=$(sed -n 's/^orvantilex: first frame at //p' "$work/stderr" | head -1)
-    [ -n "$frame_at" ] && first=$(milliseconds_since "$started" "$frame_at")
-    printf '%-44s %8s %8s %6s MB %8s %9s %11s\n' "$label" \
-        "$(awk -v n=$((b - a)) -v s="$seconds" 'BEGIN { printf "%.2f", n / s / 1e7 }')" \
-        "$(awk -v n=$((x_b - x_a)) -v s="$seconds" 'BEGIN { printf "%.2f", n / s / 1e7 }')" \
+    [ -z "$frame_at" ] || first=$(milliseconds_since "$started" "$frame_at")
+    echo "$index" \
+        "$(awk -v n=$((b - a)) -v s="$seconds" 'BEGIN { printf "%.3f", n / s / 1e7 }')" \
+        "$(awk -v n=$((x_b - x_a)) -v s="$seconds" 'BEGIN { printf "%.3f", n / s / 1e7 }')" \
+        "$(awk -v n=$((w_b - w_a)) -v s="$seconds" 'BEGIN { printf "%.1f", n / s }')" \
         "$(awk -v k="$(status_field "$app_pid" VmHWM)" 'BEGIN { printf "%.1f", k / 1024 }')" \
-        "$(status_field "$app_pid" Threads)" "$(milliseconds_since "$started" "$visible")" "$first"
+        "$(status_field "$app_pid" Threads)" "$first" >>"$work/results"
     kill "$app_pid"
     wait "$app_pid" 2>/dev/null || true
     app_pid=
-    kill "$watcher_pid" 2>/dev/null || true
-    wait "$watcher_pid" 2>/dev/null || true
+    if [ -n "$watcher_pid" ]; then
+        kill "$watcher_pid" 2>/dev/null || true
+        wait "$watcher_pid" 2>/dev/null || true
+        watcher_pid=
+    fi
 }
 
-measure "orvantilex, clock view (pulse running)" 2 "" -- "$program"
-measure "orvantilex, calendar view (status line)" 2 "Return" -- "$program"
-measure "orvantilex, clock view, sound driver there" 2 "" -- env SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null "$program"
-measure "xclock (analog, default update)" 2 "" -- xclock
-measure "xclock -update 1 (second hand)" 2 "" -- xclock -update 1
-echo "CPU % is of one core. The sound output opens only around the chimes, so at rest there is no sound"
-echo "thread, whether or not the system has a sound driver (the third row offers one)."
-echo "session bus: $([ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] && echo yes || echo none)"
+: >"$work/results"
+for round in $(seq "$rounds"); do
+    for index in "${!rows[@]}"; do
+        measure_row "$index"
+    done
+    echo "round $round of $rounds done" >&2
+done
+
+# The table: per row, min / median / max over the rounds.
+labels=()
+for index in "${!rows[@]}"; do
+    IFS='|' read -r label _ <<<"${rows[$index]}"
+    labels+=("$index=$label")
+done
+printf '%s\n' "${labels[@]}" >"$work/labels"
+awk -v seconds="$seconds" -v rounds="$rounds" -v display="$([ -n "$wayland" ] && echo "weston+X %" || echo "X srv %")" '
+    FNR == NR { split($0, p, "="); label[p[1]] = substr($0, length(p[1]) + 2); order[++rows] = p[1]; next }
+    { n[$1]++; cpu[$1, n[$1]] = $2; srv[$1, n[$1]] = $3; wake[$1, n[$1]] = $4
+      if ($5 > rss[$1]) rss[$1] = $5; threads[$1] = $6; first[$1, n[$1]] = $7 }
+    function sorted(a, id, m, out,   i, j, t) {
+        for (i = 1; i <= m; i++) out[i] = a[id, i] + 0
+        for (i = 1; i <= m; i++) for (j = i + 1; j <= m; j++) if (out[j] < out[i]) { t = out[i]; out[i] = out[j]; out[j] = t }
+    }
+    function median(a, id, m,   s) {
+        sorted(a, id, m, s)
+        return m % 2 ? s[(m + 1) / 2] : (s[m / 2] + s[m / 2 + 1]) / 2
+    }
+    function span(a, id, m, fmt,   s) {
+        sorted(a, id, m, s)
+        return sprintf(fmt " / " fmt " / " fmt, s[1], median(a, id, m), s[m])
+    }
+    function firsts(id, m,   i, k, s) {
+        k = 0
+        for (i = 1; i <= m; i++) if (first[id, i] != "-") { k++; f2[id, k] = first[id, i] }
+        if (k == 0) return "-"
+        return span(f2, id, k, "%.1f")
+    }
+    END {
+        printf "%-42s  %-23s  %-23s  %-17s  %8s  %7s  %-20s\n", "what (" rounds " rounds of " seconds " s)", "CPU % min/med/max", display " min/med/max", "wake-ups/s", "peak RSS", "threads", "1st frame ms"
+        for (r = 1; r <= rows; r++) {
+            id = order[r]; m = n[id]
+            printf "%-42s  %-23s  %-23s  %-17s  %5.1f MB  %7s  %-20s\n", label[id], span(cpu, id, m, "%.3f"), span(srv, id, m, "%.3f"), span(wake, id, m, "%.1f"), rss[id], threads[id], firsts(id, m)
+            med_cpu[label[id]] = median(cpu, id, m); med_wake[label[id]] = median(wake, id, m)
+            kf = 0; for (i = 1; i <= m; i++) if (first[id, i] != "-") { kf++; ff[id, kf] = first[id, i] }
+            med_first[label[id]] = kf ? median(ff, id, kf) : 0
+            peak[label[id]] = rss[id]
+        }
+        clock = "orvantilex, clock view (pulse running)"; xc = "xclock -update 1 (analog, every second)"; peer = "minimal SDL program, 2x, once a second"
+        print ""
+        print "ratios (medians):"
+        if (xc in med_cpu && med_cpu[xc] > 0)
+            printf "  clock view CPU / xclock CPU: %.2f\n", med_cpu[clock] / med_cpu[xc]
+        if (peer in med_cpu && med_cpu[peer] > 0)
+            printf "  clock view CPU / minimal SDL CPU: %.2f\n", med_cpu[clock] / med_cpu[peer]
+        if (xc in med_wake && med_wake[xc] > 0)
+            printf "  clock view wake-ups / xclock wake-ups: %.2f\n", med_wake[clock] / med_wake[xc]
+        if (peer in med_first && med_first[peer] > 0)
+            printf "  clock view first frame / minimal SDL first frame: %.2f\n", med_first[clock] / med_first[peer]
+        if (peer in peak && peak[peer] > 0)
+            printf "  clock view peak RSS / minimal SDL peak RSS: %.2f\n", peak[clock] / peak[peer]
+    }' "$work/labels" "$work/results"
+echo "CPU % is of one core. The sound output opens only around the chimes, so at rest there is no sound thread."
+echo "session bus: $([ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] && echo yes || echo none); display: $([ -n "$wayland" ] && echo "weston (pixman) in Xvfb" || echo Xvfb)"

@@ -5,6 +5,7 @@
 #include "app/input.h"
 #include "app/main_loop.h"
 #include "app/menu_bar.h"
+#include "calendar/almanac.h"
 #include "calendar/lunar_walk.h"
 #include "calendar/year_page.h"
 #include "clock/clock_tick.h"
@@ -34,6 +35,7 @@ void program_power_on() {
     palette_power_on();
     year_page_power_on();
     lunar_walk_power_on();
+    almanac_power_on();
     status_line_power_on();
     year_dialog_power_on();
     about_box_power_on();

@@ -6,45 +6,34 @@
 // (whatever the program steps within a second, it steps once more than ten hundredths have passed
 // since its last step). Only one poll per pass of the program's loop waits: a pass ends when the
 // program reads the clock, which every loop that changes anything over time does, and a loop that
-// never reads it still gets a wait every few polls.
+// never reads it still gets a wait every few polls. What the program drew goes to the window just
+// before the host sleeps, so each wake-up is one step: wake, pump the events once, let the program
+// draw, present, sleep.
 #include <SDL.h>
 
-#include <cstdio>
-#include <ctime>
+#include <unistd.h>
 
-#ifdef ORV_HAVE_X11
-#include <X11/Xlib.h>
-#include <X11/Xproto.h>
-#endif
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 
 #include "host/host_time.h"
 #include "host/sdl_host.h"
+#include "host/sdl_x11.h"
 
 namespace {
-
-#ifdef ORV_HAVE_X11
-XErrorHandler default_x_error = nullptr;
-
-// SDL ends its wait for events by sending a message to the window from a second connection of
-// its own. When a key ends the program during such a wait, the server may take that message only
-// after the window is destroyed, and the BadWindow that comes back is read while SDL closes the
-// connection, where Xlib's default handler would end the program with status 1. Nothing is lost
-// by such a message going nowhere; every other error goes to the default handler as before.
-int x_error(Display* display, XErrorEvent* error) {
-    if (error->request_code == X_SendEvent && error->error_code == BadWindow) {
-        return 0;
-    }
-    return default_x_error ? default_x_error(display, error) : 0;
-}
-#endif
 
 constexpr int POLLS_PER_WAIT = 16;
 constexpr int64_t HUNDREDTH_NS = 10000000;
 constexpr int64_t SECOND_NS = 100 * HUNDREDTH_NS;
 constexpr int64_t NEXT_STEP_NS = 11 * HUNDREDTH_NS;
-constexpr int KEY_WAIT_MS = 1000;
 
 bool wait_allowed = true;
+// The last wait ran to a whole second, with no input and no expected step at that moment: what
+// the program changes then is the second's own redraw, after which no step follows.
+bool woke_on_second = false;
 int polls_since_wait = 0;
 
 // Moments at which a step of something the program changed lately may come, oldest first.
@@ -71,9 +60,11 @@ void expect_step(int64_t at) {
     expected_steps[expected_count++] = at;
 }
 
-// The next moment worth waking for, after now.
-int64_t next_wake(int64_t now) {
-    int64_t wake = (now / SECOND_NS + 1) * SECOND_NS;
+// The next moment worth waking for, after now; *second_only when it is a whole second that no
+// expected step shares.
+int64_t next_wake(int64_t now, bool* second_only) {
+    int64_t second = (now / SECOND_NS + 1) * SECOND_NS;
+    int64_t wake = second;
     int kept = 0;
     for (int i = 0; i < expected_count; i++) {
         if (expected_steps[i] > now) {
@@ -82,24 +73,38 @@ int64_t next_wake(int64_t now) {
         }
     }
     expected_count = kept;
+    *second_only = wake == second;
+    for (int i = 0; i < expected_count; i++) {
+        *second_only &= expected_steps[i] != second;
+    }
     return wake;
 }
 
-// Waits for input, a present that falls due, or the moment wake (wall clock), whichever is first;
-// up to limit_ms at most.
-void idle_step(int64_t wake, int limit_ms) {
-    int64_t left_ms = (wake - wall_ns() + 999999) / 1000000;
-    int timeout = left_ms <= 0 ? 0 : (left_ms > limit_ms ? limit_ms : (int)left_ms);
-    int present = window_ms_to_present();
-    if (present >= 0 && present < timeout) {
-        timeout = present;
-    }
-    if (timeout > 0) {
-        input_wait(timeout);  // returns at once when an event is already waiting
-    } else {
-        input_pump();
-    }
+// Presents what the program drew, then waits for input or the moment wake (wall clock),
+// whichever is first; up to limit_ms at most (none when negative), and no longer than until the
+// window is to be asked again to show. Pumps the events once.
+void idle_step(int64_t wake, int limit_ms, bool second_only) {
     window_present_if_due();
+    int64_t left_ms = wake == INT64_MAX ? INT64_MAX : (wake - wall_ns() + 999999) / 1000000;
+    int64_t timeout = left_ms <= 0 ? 0 : left_ms;
+    bool limited = false;
+    if (limit_ms >= 0 && timeout > limit_ms) {
+        timeout = limit_ms;
+        limited = true;
+    }
+    int map_ms = window_ms_to_map_again();
+    if (map_ms >= 0 && map_ms < timeout) {
+        timeout = map_ms;
+        limited = true;
+    }
+    bool input = false;
+    if (timeout > 0) {
+        // INT64_MAX: until input
+        input = input_wait(timeout == INT64_MAX ? -1 : (int)timeout);
+    } else {
+        input = input_pump();
+    }
+    woke_on_second = second_only && !limited && !input;
 }
 
 void host_poll() {
@@ -110,10 +115,13 @@ void host_poll() {
         return;
     }
     int64_t now = wall_ns();
-    if (window_take_changes()) {
+    bool palette = false;
+    if (window_take_changes(&palette) && (palette || !woke_on_second)) {
         expect_step(now / HUNDREDTH_NS * HUNDREDTH_NS + NEXT_STEP_NS);
     }
-    idle_step(next_wake(now), 1000);
+    bool second_only = false;
+    int64_t wake = next_wake(now, &second_only);
+    idle_step(wake, 1000, second_only);
     audio_idle();
     wait_allowed = false;
     polls_since_wait = 0;
@@ -140,42 +148,114 @@ void host_read_clock(host_clock_reading* reading) {
 void host_wait(uint16_t ms) {
     Uint64 end = SDL_GetTicks64() + ms;
     input_pump();
-    window_present_if_due();
     for (Uint64 now = SDL_GetTicks64(); now < end; now = SDL_GetTicks64()) {
-        idle_step(INT64_MAX, (int)(end - now));
+        idle_step(INT64_MAX, (int)(end - now), false);
     }
+    window_present_if_due();
 }
 
+// Nothing but a key ends this wait, so it waits for input alone.
 void host_wait_for_key() {
     input_pump();
-    window_present_if_due();
     while (!keyboard_waiting()) {
-        idle_step(INT64_MAX, KEY_WAIT_MS);
+        idle_step(INT64_MAX, -1, false);
     }
 }
 
 const platform_host SDL_HOST = {host_poll, host_read_clock, audio_tone_start, audio_tone_stop, host_wait,
                                 host_wait_for_key};
 
+
+// True when SDL_VIDEODRIVER names the driver: only then may the window be an invisible one.
+bool user_chose_driver(const char* driver) {
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    size_t length = std::strlen(driver);
+    for (const char* p = asked; p && *p;) {
+        const char* end = std::strchr(p, ',');
+        size_t n = end ? (size_t)(end - p) : std::strlen(p);
+        if (n == length && strncasecmp(p, driver, n) == 0) {
+            return true;
+        }
+        p = end ? end + 1 : nullptr;
+    }
+    return false;
+}
+
+// One line naming the displays tried, for when none could be opened.
+void say_no_display(const char* reason) {
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    char tried[512];
+    std::snprintf(tried, sizeof tried, "X display %s%s%s, Wayland display %s%s%s",
+                  x && *x ? "\"" : "", x && *x ? x : "(DISPLAY not set)", x && *x ? "\"" : "",
+                  wayland && *wayland ? "\"" : "", wayland && *wayland ? wayland : "(WAYLAND_DISPLAY not set)",
+                  wayland && *wayland ? "\"" : "");
+    std::fprintf(stderr, "orvantilex: no display to show the window on (tried %s)%s%s\n", tried,
+                 reason && *reason ? ": " : "", reason ? reason : "");
+}
+
+// SDL_Init probes the displays it may use; without a Wayland session libwayland says so on
+// standard error in a line of its own, which is noise where X11 or nothing is found: the probe
+// runs with standard error aside, and the host says what matters itself.
+int init_video_quietly() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    int saved = -1;
+    if (!runtime || !*runtime) {
+        std::fflush(stderr);
+        saved = dup(2);
+        FILE* null = std::fopen("/dev/null", "w");
+        if (null) {
+            dup2(fileno(null), 2);
+            std::fclose(null);
+        }
+    }
+    int status = SDL_Init(SDL_INIT_VIDEO);
+    if (saved >= 0) {
+        dup2(saved, 2);
+        close(saved);
+    }
+    return status;
+}
+
 }  // namespace
 
 bool sdl_host_open(const sdl_host_options& options) {
-    // The window surface needs no GPU context (no GL library, one thread); a desktop clock leaves
-    // the screensaver to the desktop.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // A desktop clock leaves the screensaver to the desktop, and lets the compositor do its work.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_APP_NAME, "Orvantilex");
-#ifdef ORV_HAVE_X11
-    // Before SDL's own: SDL passes on what it does not handle to the handler it found, and puts
-    // that one back before it closes its connections.
-    default_x_error = XSetErrorHandler(x_error);
-#endif
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "orvantilex: cannot open the display: %s\n", SDL_GetError());
+    // The program takes ASCII characters only, so Xlib's compose table for the locale
+    // (milliseconds to load at start under a UTF-8 locale) is not needed; a file the user names
+    // still counts. Only for X11: xkbcommon, which reads the same variable on Wayland, would
+    // complain.
+    bool compose_off = x11_filter_errors_before_init() && !std::getenv("XCOMPOSEFILE");
+    if (compose_off) {
+        setenv("XCOMPOSEFILE", "/dev/null", 1);
+    }
+    if (init_video_quietly() != 0) {
+        say_no_display(SDL_GetError());
         return false;
     }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    driver = driver ? driver : "";
+    bool x11 = std::strcmp(driver, "x11") == 0;
+    x11_filter_errors_after_init(x11);
+    if (compose_off && !x11) {
+        unsetenv("XCOMPOSEFILE");
+    }
+    // SDL falls back to drivers that show nothing; a window there is only wanted when asked for.
+    if ((std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) && !user_chose_driver(driver)) {
+        say_no_display(nullptr);
+        SDL_Quit();
+        return false;
+    }
+    // On X11 SDL's window surface must not go through a GPU context (no GL library, one thread);
+    // on Wayland SDL has no other surface, so the hint is set only here, before any surface.
+    if (x11) {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
     if (!window_open(options)) {
-        std::fprintf(stderr, "orvantilex: cannot open a window: %s\n", SDL_GetError());
+        std::fprintf(stderr, "orvantilex: cannot open a window on the %s display: %s\n", driver, SDL_GetError());
         SDL_Quit();
         return false;
     }

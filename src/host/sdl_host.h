@@ -36,12 +36,15 @@ void window_toggle_fullscreen();
 // Window pixel to screen pixel, clamped to the screen.
 void window_to_screen(int window_x, int window_y, int16_t* x, int16_t* y);
 // Takes what the program changed in display memory or the palette since the last call, for the
-// next present. True when there was anything.
-bool window_take_changes();
-// Milliseconds until the next present may be made, 0 when it is due now, -1 when nothing waits.
-int window_ms_to_present();
-// Presents what changed in display memory, the palette or the cursor since the last present, at
-// most 60 times a second; does nothing when nothing changed or the last present was too recent.
+// next present. True when there was anything; *palette (when given) says whether the palette was
+// among it.
+bool window_take_changes(bool* palette = nullptr);
+// True when something waits to be presented: a change taken, a repaint, the cursor moved.
+bool window_needs_present();
+// Milliseconds until the window is to be asked again to show, -1 when it is on the display.
+int window_ms_to_map_again();
+// Presents what changed in display memory, the palette or the cursor since the last present;
+// does nothing when nothing changed.
 void window_present_if_due();
 
 // sdl_screensaver.cpp: screensaver mode, for window_open: the window the options name (the root

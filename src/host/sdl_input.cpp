@@ -210,6 +210,16 @@ void take(const SDL_Event& event) {
     }
 }
 
+bool take_queued() {
+    SDL_Event event;
+    bool any = false;
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+        take(event);
+        any = true;
+    }
+    return any;
+}
+
 }  // namespace
 
 volatile sig_atomic_t input_stop_asked = 0;
@@ -230,18 +240,15 @@ bool input_counts_poll() {
     return true;
 }
 
+// The events are pumped from the display once per call; what that brings is then taken from the
+// queue without pumping again.
 bool input_pump() {
     if (input_stop_asked) {
         throw host_stop{0};  // SIGTERM or SIGINT, should SDL's own handler not have said so
     }
     restore_title();
-    SDL_Event event;
-    bool any = false;
-    while (SDL_PollEvent(&event)) {
-        take(event);
-        any = true;
-    }
-    return any;
+    SDL_PumpEvents();
+    return take_queued();
 }
 
 bool input_wait(int timeout_ms) {
@@ -254,6 +261,6 @@ bool input_wait(int timeout_ms) {
         return false;
     }
     take(event);
-    input_pump();
+    take_queued();
     return true;
 }

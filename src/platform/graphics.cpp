@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/machine_inspect.h"
 #include "platform/vga.h"
 
 namespace {

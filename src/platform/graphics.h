@@ -26,7 +26,6 @@ int16_t registerbgidriver(int16_t driver);
 // VGAHI_MODE.
 void initgraph(int16_t* driver, int16_t* mode, const char* path);
 void closegraph();
-bool graphics_active();
 
 void setcolor(int16_t colour);
 void setfillstyle(int16_t pattern, int16_t colour);

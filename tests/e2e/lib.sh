@@ -41,6 +41,11 @@ FAKETIME_LIB=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -1 || 
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/orv-e2e.XXXXXX")
 PROG_ARGS=()
+# For a program built with the sanitizers: what the display and sound libraries keep until exit
+# is not the program's leak.
+printf 'leak:libX11.so\nleak:libSDL2\nleak:libdbus\nleak:libxcb\nleak:libXi\nleak:libwayland\n' >"$WORK/lsan.supp"
+SANITIZER_ENV=(ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" LSAN_OPTIONS="suppressions=$WORK/lsan.supp:print_suppressions=0"
+    UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}")
 XVFB_PID=
 WM_PID=
 PROG_PID=
@@ -87,9 +92,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A virtual display of its own (the server picks a free number), 1920 x 1080.
+# start_display [WxH]: a virtual display of its own (the server picks a free number), 1920 x 1080
+# unless told otherwise.
 start_display() {
-    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+    : >"$WORK/display"
+    Xvfb -displayfd 3 -screen 0 "${1:-1920x1080}x24" -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
     XVFB_PID=$!
     for _ in $(seq 100); do
         [ -s "$WORK/display" ] && break
@@ -147,10 +154,17 @@ sleep_until() {
 start_program() {
     local fake=${1:-}
     shift || true
-    local environment=("$@")
+    local environment=("$@") extra=()
+    # E2E_PROGRAM_ENV: settings (words NAME=VALUE) for every program a test starts, for a test
+    # that runs another one under, say, a locale of its own.
+    read -ra extra <<<"${E2E_PROGRAM_ENV:-}"
+    environment=("${extra[@]}" "${environment[@]}")
     if [ -n "$fake" ]; then
         [ -n "$FAKETIME_LIB" ] || skip "libfaketime is not installed"
-        environment+=(LD_PRELOAD="$FAKETIME_LIB" FAKETIME="@$fake" FAKETIME_DONT_FAKE_MONOTONIC=1)
+        # A sanitizer build wants its runtime first of all preloaded libraries.
+        local asan
+        asan=$(ldd "$ORV_WINDOW_BIN" 2>/dev/null | awk '/libasan\.so/ { print $3; exit }')
+        environment+=(LD_PRELOAD="${asan:+$asan }$FAKETIME_LIB" FAKETIME="@$fake" FAKETIME_DONT_FAKE_MONOTONIC=1)
     fi
     STARTED=$(now)
     env "${environment[@]}" "$ORV_WINDOW_BIN" "${PROG_ARGS[@]}" >"$WORK/program.log" 2>&1 &

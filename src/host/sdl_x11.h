@@ -1,0 +1,30 @@
+// What the window host does with X11 directly, beside SDL: an error filter for a message of SDL's
+// own, mapping without SDL's wait, taking the keyboard, and presenting without a round trip.
+// sdl_x11.cpp has it; sdl_x11_none.cpp, for builds without X11, says no to everything. No X11 or
+// SDL type appears here.
+#pragma once
+#include <cstdint>
+
+struct SDL_Window;
+
+// Before SDL_Init: filters the one harmless error when SDL is about to try X11 first. After it:
+// keeps the filter only when SDL chose X11, and puts the previous handler back otherwise. The
+// first says whether SDL is about to try X11 first.
+bool x11_filter_errors_before_init();
+void x11_filter_errors_after_init(bool driver_is_x11);
+
+// Maps the window without waiting for the server. False when it is not an X11 window (SDL then
+// shows it). Sets *managed when a window manager has taken the window already.
+bool x11_ask_to_map(SDL_Window* window, bool* managed);
+// Asks for the keyboard: through the window manager when there is one, directly otherwise.
+bool x11_take_focus(SDL_Window* window);
+
+// Presenting straight to the window: true when the window's visual takes 32-bit pixels
+// 0x00RRGGBB, so that x11_put can send them as they are.
+bool x11_present_open(SDL_Window* window);
+void x11_present_close();
+// Sends w x h pixels (stride in pixels) to the window at x, y. The pixels are copied out before
+// the call returns, so the caller may rewrite them at once.
+void x11_put(const uint32_t* pixels, int stride, int x, int y, int w, int h);
+void x11_fill_black(int x, int y, int w, int h);
+void x11_flush();
