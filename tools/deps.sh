@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the package or the tests need, when any is missing.
-# Usage: tools/deps.sh build|package|test
+# Usage: tools/deps.sh build|package|test|generators
 #   build    what building the programs needs
 #   package  that and what `cpack -G DEB` and the checks of a package need
 #   test     all of that and what the tests need (the package tests install the .deb in a root
@@ -12,7 +12,7 @@ build_packages=(cmake make g++ pkg-config libsdl2-dev libx11-dev libpng-dev libg
 package_packages=(dpkg-dev file lintian appstream desktop-file-utils man-db)
 test_packages=(xvfb x11-utils x11-apps xdotool openbox imagemagick sox faketime libfaketime clang libclang-rt-14-dev dbus
   debootstrap wget weston)
-
+generator_packages=(xfonts-wqy xfonts-base pcf2bdf python3-ephem python3-erfa python3-lunardate)
 
 mode=${1:-build}
 case "$mode" in

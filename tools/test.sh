@@ -118,7 +118,7 @@ bash "$top/tools/check_idle.sh" "$top/build" 30
 step_done
 
 if [ ${#skipped[@]} -gt 0 ]; then
-    echo "== all tests passed in $((SECONDS - started)) s; skipped, as this machine cannot run them: ${skipped[*]}"
+    echo "== all tests passed in $((SECONDS - started)) s; skipped (status 77): ${skipped[*]}"
 else
     echo "== all tests passed in $((SECONDS - started)) s"
 fi

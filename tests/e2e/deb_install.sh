@@ -103,6 +103,19 @@ mkdir -p "$cache/archives"
 apt_config() {
     apt-config dump | grep -E '^Acquire::(Check-Valid-Until|Check-Date|https?::Proxy)' || true
 }
+# debootstrap and the probe fetch with wget, which takes a proxy from the environment only.
+apt_proxy=
+eval "$(apt-config shell apt_proxy Acquire::http::Proxy)"
+if [ -n "$apt_proxy" ] && [ -z "${http_proxy:-}" ]; then
+    export http_proxy=$apt_proxy
+fi
+# chroot_run ROOT COMMAND...: COMMAND in ROOT with a plain environment of its own.
+chroot_run() {
+    local into=$1
+    shift
+    chroot "$into" env -i PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin HOME=/root LANG=C.UTF-8 \
+        DEBIAN_FRONTEND=noninteractive "$@"
+}
 unreachable='Temporary failure resolving|Could not resolve|Could not connect|Connection failed|Network is unreachable|Failed to fetch|Couldn.t download|Failed getting release file|Unable to fetch|No route to host'
 exec 9>"$cache/lock"
 flock 9
@@ -127,12 +140,12 @@ if [ "$(cat "$base/.complete" 2>/dev/null)" != "$mirror" ]; then
     } >"$base.new/etc/apt/sources.list"
     apt_config >"$base.new/etc/apt/apt.conf.d/90host"
     cp /etc/resolv.conf "$base.new/etc/resolv.conf" 2>/dev/null || true
-    chroot "$base.new" apt-get update -qq >"$work/update.log" 2>&1 || {
+    chroot_run "$base.new" apt-get update -qq >"$work/update.log" 2>&1 || {
         rm -rf "$base.new"
         grep -Eq "$unreachable" "$work/update.log" && skip "apt cannot reach the mirror from the root: $(tail -1 "$work/update.log")"
         fail "apt-get update in the new root failed: $(tail -5 "$work/update.log")"
     }
-    chroot "$base.new" apt-get clean
+    chroot_run "$base.new" apt-get clean
     echo "$mirror" >"$base.new/.complete"
     mv "$base.new" "$base"
     echo "made a $suite minbase root in $((SECONDS - t0)) s (kept in $base)"
@@ -146,8 +159,7 @@ cp -a "$cache"/archives/*.deb "$root/var/cache/apt/archives/" 2>/dev/null || tru
 # ---- installed by apt, with its dependencies --------------------------------------------------
 cp "$deb" "$root/tmp/"
 in_root() {
-    chroot "$root" env -i PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin HOME=/root LANG=C.UTF-8 \
-        DEBIAN_FRONTEND=noninteractive "$@"
+    chroot_run "$root" "$@"
 }
 apt_install() {
     in_root apt-get install -y "/tmp/$(basename "$deb")" >"$work/install.log" 2>&1
