@@ -16,7 +16,7 @@
 #include "platform/civil_date.h"
 #include "platform/device_inputs.h"
 #include "platform/host_interface.h"
-#include "platform/vga.h"
+#include "platform/vga_inspect.h"
 #include "render/glyph_writer.h"
 #include "render/world_map.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/graphics.h"
-#include "platform/vga.h"
+#include "platform/vga_inspect.h"
 
 namespace {
 

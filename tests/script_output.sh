@@ -35,6 +35,12 @@ check "closed standard output: status 1" [ $status -eq 1 ]
 check "closed standard output: the reason" \
     first_error_is "orvantilex-script: standard output is closed: the event log would be lost"
 
+"$BIN" - <&- > log 2> err
+status=$?
+check "closed standard input as the script: status 2" [ $status -eq 2 ]
+check "closed standard input as the script: the reason" \
+    first_error_is "orvantilex-script: cannot read script '(standard input)': Bad file descriptor"
+
 "$BIN" chime.script > log 2> err
 status=$?
 check "a writable log: status 0 and seven lines" [ $status -eq 0 -a "$(wc -l < log)" -eq 7 ]
@@ -70,7 +76,7 @@ check "file size limit: the reason" first_error_is "shot out/a shot.png: File to
 check "file size limit: no partial PNG, the old file whole" no_partial
 
 # A tiny tmpfs of its own, in a mount namespace of its own, where the machine allows it.
-if unshare -m true 2> /dev/null; then
+if unshare -m bash -c 'mount -t tmpfs -o size=8k tmpfs out' 2> /dev/null; then
     unshare -m bash -c 'mount -t tmpfs -o size=8k tmpfs out && echo "old picture" > "out/a shot.png" &&
         exec "$0" shot.script' "$BIN" > log 2> err
     status=$?
@@ -81,7 +87,7 @@ if unshare -m true 2> /dev/null; then
         "$0" shot.script 2> /dev/null; [ "$(cat "out/a shot.png")" = "old picture" ] && [ "$(ls -A out)" = "a shot.png" ]' "$BIN"
     check "full tmpfs: no partial PNG, the old file whole" [ $? -eq 0 ]
 else
-    echo "skipped: full tmpfs (no mount namespace here)"
+    echo "skipped: full tmpfs (no mount namespace or tmpfs mount here)"
 fi
 
 # With room, the shot replaces the old file.

@@ -16,10 +16,11 @@
 #include "platform/civil_date.h"
 #include "platform/device_inputs.h"
 #include "platform/host_interface.h"
-#include "platform/vga.h"
+#include "platform/vga_inspect.h"
 #include "render/text_font.h"
 #include "render/texts.h"
 #include "program_run.h"
+#include "screen_image.h"
 #include "script_harness.h"
 #include "stepped_host.h"
 
@@ -39,22 +40,6 @@ run_outcome run_about_box(std::vector<step> script) {
 
 using screen = std::vector<uint8_t>;
 
-screen screen_now() {
-    return screen(vga_slots(), vga_slots() + SCREEN_WIDTH * SCREEN_HEIGHT);
-}
-
-uint8_t at(const screen& s, int x, int y) {
-    return s[y * SCREEN_WIDTH + x];
-}
-
-int differences(const screen& a, const screen& b) {
-    int count = 0;
-    for (size_t i = 0; i < a.size(); i++) {
-        count += a[i] != b[i];
-    }
-    return count;
-}
-
 // Neighbours differ and every slot occurs, so a restore that is off by a pixel or a plane shows.
 void paint_pattern() {
     for (int y = 0; y < SCREEN_HEIGHT; y++) {
@@ -64,38 +49,17 @@ void paint_pattern() {
     }
 }
 
-step press(int16_t x, int16_t y, uint16_t buttons) {
-    return [=] {
-        mouse_set_position(x, y);
-        mouse_set_buttons(buttons);
-    };
-}
-step release() {
-    return [] { mouse_set_buttons(0); };
-}
-step key(uint8_t ascii, uint8_t scan) {
-    return [=] { keyboard_push(ascii, scan); };
-}
 
 bool box_open() {
     return vga_get_pixel(210, 160) == 7 && vga_get_pixel(200, 150) == 15 && vga_get_pixel(442, 303) == 0;
 }
 
-class AboutBox : public ::testing::Test {
+class AboutBox : public SteppedProgram {
 protected:
     void SetUp() override {
-        devices_power_on();
-        platform_use_host(&STEPPED_HOST);
-        int16_t driver = DETECT, mode = 0;
-        initgraph(&driver, &mode, "");
-        mouse_reset();
-        mouse_show();
-        status_line_power_on();
+        SteppedProgram::SetUp();
         stepped_clock = {2024, 6, 15, 12, 0, 1, 0};  // far from a status line step
         paint_pattern();
-    }
-    void TearDown() override {
-        platform_use_host(nullptr);
     }
 };
 
@@ -107,41 +71,41 @@ struct close_case {
 
 TEST_F(AboutBox, WhatClosesItAndWhatDoesNot) {
     const std::vector<close_case> cases = {
-        {"Enter", {key(13, 28)}, true},
-        {"Space", {key(32, 57)}, true},
-        {"Esc", {key(27, 1)}, true},
-        {"left on the face", {press(320, 225, 1), release()}, true},
-        {"left on the frame's top-left", {press(200, 150, 1), release()}, true},
-        {"left on the frame's bottom-right", {press(439, 300, 1), release()}, true},
-        {"left on the frame's left edge", {press(200, 225, 1), release()}, true},
-        {"left on the frame's right edge", {press(439, 225, 1), release()}, true},
-        {"left on the frame's top edge", {press(320, 150, 1), release()}, true},
-        {"left on the frame's bottom edge", {press(320, 300, 1), release()}, true},
-        {"both buttons on the face", {press(320, 225, 3), release()}, true},
-        {"left on the shadow", {press(442, 303, 1), release()}, false},
-        {"left just right of the frame", {press(440, 225, 1), release()}, false},
-        {"left just below the frame", {press(320, 301, 1), release()}, false},
-        {"left just left of the frame", {press(199, 225, 1), release()}, false},
-        {"left just above the frame", {press(320, 149, 1), release()}, false},
-        {"left on the menu bar", {press(585, 7, 1), release()}, false},
-        {"right on the face", {press(320, 225, 2), release()}, false},
-        {"F1 again", {key(0, 59)}, false},
-        {"Alt+D, scan code 32 like Space's byte", {key(0, 32)}, false},
-        {"Alt+], scan code 27 like Esc's byte", {key(0, 27)}, false},
-        {"Backspace", {key(8, 14)}, false},
-        {"Tab", {key(9, 15)}, false},
-        {"a letter", {key('a', 30)}, false},
-        {"a digit", {key('1', 2)}, false},
+        {"Enter", {key_step(13, 28)}, true},
+        {"Space", {key_step(32, 57)}, true},
+        {"Esc", {key_step(27, 1)}, true},
+        {"left on the face", {press_step(320, 225, 1), release_step()}, true},
+        {"left on the frame's top-left", {press_step(200, 150, 1), release_step()}, true},
+        {"left on the frame's bottom-right", {press_step(439, 300, 1), release_step()}, true},
+        {"left on the frame's left edge", {press_step(200, 225, 1), release_step()}, true},
+        {"left on the frame's right edge", {press_step(439, 225, 1), release_step()}, true},
+        {"left on the frame's top edge", {press_step(320, 150, 1), release_step()}, true},
+        {"left on the frame's bottom edge", {press_step(320, 300, 1), release_step()}, true},
+        {"both buttons on the face", {press_step(320, 225, 3), release_step()}, true},
+        {"left on the shadow", {press_step(442, 303, 1), release_step()}, false},
+        {"left just right of the frame", {press_step(440, 225, 1), release_step()}, false},
+        {"left just below the frame", {press_step(320, 301, 1), release_step()}, false},
+        {"left just left of the frame", {press_step(199, 225, 1), release_step()}, false},
+        {"left just above the frame", {press_step(320, 149, 1), release_step()}, false},
+        {"left on the menu bar", {press_step(585, 7, 1), release_step()}, false},
+        {"right on the face", {press_step(320, 225, 2), release_step()}, false},
+        {"F1 again", {key_step(0, 59)}, false},
+        {"Alt+D, scan code 32 like Space's byte", {key_step(0, 32)}, false},
+        {"Alt+], scan code 27 like Esc's byte", {key_step(0, 27)}, false},
+        {"Backspace", {key_step(8, 14)}, false},
+        {"Tab", {key_step(9, 15)}, false},
+        {"a letter", {key_step('a', 30)}, false},
+        {"a digit", {key_step('1', 2)}, false},
     };
     for (const close_case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        const screen before = screen_now();
+        const screen before = screen_slots();
         bool open_before = false, open_after = false;
         std::vector<step> script = {[&] { open_before = box_open(); }};
         script.insert(script.end(), c.event.begin(), c.event.end());
         script.push_back([&] { open_after = box_open(); });
-        script.push_back(key(27, 1));
+        script.push_back(key_step(27, 1));
         run_outcome outcome = run_about_box(script);
         EXPECT_FALSE(outcome.stuck);
         EXPECT_TRUE(open_before);
@@ -151,7 +115,7 @@ TEST_F(AboutBox, WhatClosesItAndWhatDoesNot) {
             EXPECT_EQ(outcome.steps_run, script.size());
             EXPECT_TRUE(open_after);
         }
-        EXPECT_EQ(differences(screen_now(), before), 0);
+        EXPECT_EQ(slot_differences(screen_slots(), before), 0);
         EXPECT_EQ(mouse_cursor_counter(), 0);
     }
 }
@@ -170,7 +134,7 @@ TEST_F(AboutBox, DrawsFaceShadowFrameSeparatorAndTexts) {
         screen pixels;
         for (int y = look.y; y <= look.y + 11; y++) {
             for (int x = look.x; x < look.x + 6 * (int)std::strlen(look.text); x++) {
-                pixels.push_back(at(s, x, y));
+                pixels.push_back(slot_at(s, x, y));
             }
         }
         return pixels;
@@ -180,12 +144,12 @@ TEST_F(AboutBox, DrawsFaceShadowFrameSeparatorAndTexts) {
             vga_fill_span(y, look.x, look.x + 6 * (int)std::strlen(look.text) - 1, 7);
         }
         draw_text(look.x, look.y, look.text, 0, 0);
-        look.pixels = text_pixels(look, screen_now());
+        look.pixels = text_pixels(look, screen_slots());
     }
     paint_pattern();
-    const screen before = screen_now();
+    const screen before = screen_slots();
     screen open;
-    run_outcome outcome = run_about_box({[&] { open = screen_now(); }, key(13, 28)});
+    run_outcome outcome = run_about_box({[&] { open = screen_slots(); }, key_step(13, 28)});
     ASSERT_FALSE(outcome.stuck);
     ASSERT_EQ(open.size(), before.size());
 
@@ -202,8 +166,8 @@ TEST_F(AboutBox, DrawsFaceShadowFrameSeparatorAndTexts) {
         {220, 250, 0}, {419, 250, 0}, {320, 250, 0}, {219, 250, 7}, {420, 250, 7}, {320, 249, 7}, {320, 251, 7},
     };
     for (const pixel& p : pixels) {
-        int want = p.colour < 0 ? at(before, p.x, p.y) : p.colour;
-        EXPECT_EQ(at(open, p.x, p.y), want) << p.x << "," << p.y;
+        int want = p.colour < 0 ? slot_at(before, p.x, p.y) : p.colour;
+        EXPECT_EQ(slot_at(open, p.x, p.y), want) << p.x << "," << p.y;
     }
 
     // Inside the frame every black pixel belongs to the emblem, a text or the separator, and each
@@ -227,7 +191,7 @@ TEST_F(AboutBox, DrawsFaceShadowFrameSeparatorAndTexts) {
     int stray = 0;
     for (int y = 151; y <= 299; y++) {
         for (int x = 201; x <= 438; x++) {
-            if (at(open, x, y) != 0) {
+            if (slot_at(open, x, y) != 0) {
                 continue;
             }
             bool placed = false;
@@ -251,7 +215,7 @@ TEST_F(AboutBox, DrawsFaceShadowFrameSeparatorAndTexts) {
     for (const place& pl : places) {
         EXPECT_LE(pl.right, 438) << "ends on or past the frame";
     }
-    EXPECT_EQ(differences(screen_now(), before), 0);
+    EXPECT_EQ(slot_differences(screen_slots(), before), 0);
 }
 
 TEST_F(AboutBox, HeldOpeningPressNeitherClosesNorLetsTheStatusLineRun) {
@@ -261,7 +225,7 @@ TEST_F(AboutBox, HeldOpeningPressNeitherClosesNorLetsTheStatusLineRun) {
     for (int y = 0; y <= 11; y++) {
         vga_fill_span(y, 10, 220, 4);
     }
-    const screen before = screen_now();
+    const screen before = screen_slots();
     auto line_untouched = [] {
         for (int y = 0; y <= 11; y++) {
             for (int x = 10; x <= 220; x++) {
@@ -287,12 +251,12 @@ TEST_F(AboutBox, HeldOpeningPressNeitherClosesNorLetsTheStatusLineRun) {
         [&] { open_held = box_open(); },
         [&] { stepped_clock.second = 10; },  // a status line step comes while the button is held
         [&] { line_held = line_untouched(); },
-        release(),
+        release_step(),
         [&] {
             open_released = box_open();
             line_moved = line_drawn();
         },
-        key(27, 1),
+        key_step(27, 1),
     });
     EXPECT_FALSE(outcome.stuck);
     EXPECT_EQ(outcome.steps_run, 6u);
@@ -301,12 +265,12 @@ TEST_F(AboutBox, HeldOpeningPressNeitherClosesNorLetsTheStatusLineRun) {
     EXPECT_TRUE(open_released);
     EXPECT_TRUE(line_moved) << "the box's loop steps the status line";
     // Closed, everything but the status line is as before.
-    const screen after = screen_now();
+    const screen after = screen_slots();
     int others = 0;
     for (int y = 0; y < SCREEN_HEIGHT; y++) {
         for (int x = 0; x < SCREEN_WIDTH; x++) {
             bool line_area = y <= 11 && x >= 10 && x <= 220;
-            others += !line_area && at(after, x, y) != at(before, x, y);
+            others += !line_area && slot_at(after, x, y) != slot_at(before, x, y);
         }
     }
     EXPECT_EQ(others, 0);
@@ -316,38 +280,28 @@ TEST_F(AboutBox, WithoutItsBufferItLeavesThePageAsItWas) {
     // The button that opened it is still down: it must not wait for the release either.
     mouse_set_position(585, 7);
     mouse_set_buttons(1);
-    const screen before = screen_now();
+    const screen before = screen_slots();
     farmalloc_fail_next(1);
-    run_outcome outcome = run_about_box({key(27, 1)});
+    run_outcome outcome = run_about_box({key_step(27, 1)});
     EXPECT_FALSE(outcome.stuck);
     EXPECT_EQ(outcome.steps_run, 0u);
-    EXPECT_EQ(differences(screen_now(), before), 0);
+    EXPECT_EQ(slot_differences(screen_slots(), before), 0);
     EXPECT_EQ(mouse_cursor_counter(), 0);
 
     // The next opening gets its buffer and works as usual.
     mouse_set_buttons(0);
     bool open = false;
-    outcome = run_about_box({[&] { open = box_open(); }, key(32, 57)});
+    outcome = run_about_box({[&] { open = box_open(); }, key_step(32, 57)});
     EXPECT_FALSE(outcome.stuck);
     EXPECT_TRUE(open);
-    EXPECT_EQ(differences(screen_now(), before), 0);
+    EXPECT_EQ(slot_differences(screen_slots(), before), 0);
 }
 
-// ---- The whole program through the script runner ----------------------------------------------
+// ---- The whole program on the headless host ----------------------------------------------
 
 bool shows_box(const shot_image& shot) {
     return shot_slot(shot, 210, 160) == 7 && shot_slot(shot, 200, 150) == 15 && shot_slot(shot, 439, 300) == 15 &&
            shot_slot(shot, 442, 303) == 0;
-}
-
-int differences_in(const shot_image& a, const shot_image& b, int left, int top, int right, int bottom) {
-    int count = 0;
-    for (int y = top; y <= bottom; y++) {
-        for (int x = left; x <= right; x++) {
-            count += shot_slot(a, x, y) != shot_slot(b, x, y);
-        }
-    }
-    return count;
 }
 
 struct program_case {
@@ -385,8 +339,8 @@ TEST(AboutBoxProgram, OpensFromTheCalendarAndPutsThePageBack) {
         EXPECT_TRUE(shows_box(open));
         // Ignored, and no menu label lights up under the pointer while the box is open.
         EXPECT_EQ(count_differences(open, ignored, {{10, 0, 220, 11}}), 0) << "the open box ignored those";
-        EXPECT_GT(differences_in(before, open, 200, 150, 445, 306), 1000);
-        EXPECT_EQ(differences_in(before, after, 200, 150, 445, 306), 0) << "the area under the box";
+        EXPECT_GT(slot_differences_in(before.slots, open.slots, 200, 150, 445, 306), 1000);
+        EXPECT_EQ(slot_differences_in(before.slots, after.slots, 200, 150, 445, 306), 0) << "the area under the box";
         // Elsewhere only the menu label under the pointer may have changed its highlight.
         EXPECT_EQ(count_differences(before, after, {{424, 0, 639, 14}}), 0);
         if (std::string(c.open).find("held.png") != std::string::npos) {

@@ -12,11 +12,13 @@
 #include "platform/civil_date.h"
 #include "platform/device_inputs.h"
 #include "platform/host_interface.h"
-#include "platform/vga.h"
+#include "platform/vga_inspect.h"
 #include "render/emblem.h"
 #include "render/text_font.h"
 #include "render/texts.h"
 #include "render/world_map.h"
+#include "screen_image.h"
+#include "stepped_host.h"
 
 namespace {
 
@@ -64,11 +66,6 @@ TEST(MarkCentre, AllSixtyLieOnTheDialAndAreDistinct) {
 
 using picture = std::vector<uint8_t>;
 
-picture screen() {
-    const uint8_t* slots = vga_slots();
-    return picture(slots, slots + SCREEN_WIDTH * SCREEN_HEIGHT);
-}
-
 void put(picture& p, int x, int y, uint8_t colour) {
     p[y * SCREEN_WIDTH + x] = colour;
 }
@@ -98,15 +95,7 @@ void expect_minute_mark(picture& p, int x, int y) {
 
 class ClockFace : public ::testing::Test {
 protected:
-    void SetUp() override {
-        vga_reset();
-        devices_power_on();
-        int16_t driver = DETECT, mode = 0;
-        initgraph(&driver, &mode, "");
-        setwritemode(COPY_PUT);
-        mouse_reset();
-        mouse_show();
-    }
+    void SetUp() override { start_program(nullptr); }
 
     void clear_black() {
         setfillstyle(SOLID_FILL, 0);
@@ -120,7 +109,7 @@ TEST_F(ClockFace, PictureIsMapThenEmblemAndTextsThenMarks) {
     mouse_hide();
     draw_world_map();
     mouse_show();
-    picture expected = screen();
+    picture expected = screen_slots();
 
     clear_black();
     mouse_hide();
@@ -128,7 +117,7 @@ TEST_F(ClockFace, PictureIsMapThenEmblemAndTextsThenMarks) {
     mouse_show();
     draw_text(271, 150, STUDIO_TEXT, 15, 0);
     draw_text(265, 168, AUTHOR_TEXT, 15, 0);
-    picture overlay = screen();
+    picture overlay = screen_slots();
     for (size_t i = 0; i < expected.size(); ++i) {
         if (overlay[i] == 15) expected[i] = 15;
     }
@@ -146,7 +135,7 @@ TEST_F(ClockFace, PictureIsMapThenEmblemAndTextsThenMarks) {
     setfillstyle(SOLID_FILL, 5);
     bar(0, 0, 639, 479);
     draw_clock_face();
-    picture face = screen();
+    picture face = screen_slots();
 
     int wrong = 0;
     for (int y = 0; y < SCREEN_HEIGHT; ++y) {
@@ -179,9 +168,9 @@ TEST_F(ClockFace, HourMarkAtThreeOClockPixelByPixel) {
 
 TEST_F(ClockFace, DrawingTwiceGivesTheSamePicture) {
     draw_clock_face();
-    picture once = screen();
+    picture once = screen_slots();
     draw_clock_face();
-    EXPECT_EQ(screen(), once);
+    EXPECT_EQ(screen_slots(), once);
 }
 
 TEST_F(ClockFace, LeavesTheCursorAsItFoundIt) {

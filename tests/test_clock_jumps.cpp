@@ -14,7 +14,7 @@
 #include "gb2312_text.h"
 #include "host/headless_host.h"
 #include "platform/civil_date.h"
-#include "platform/vga.h"
+#include "platform/vga_inspect.h"
 #include "program_run.h"
 #include "render/text_font.h"
 #include "script_harness.h"

@@ -19,9 +19,10 @@
 #include "platform/civil_date.h"
 #include "platform/device_inputs.h"
 #include "platform/host_interface.h"
-#include "platform/vga.h"
+#include "platform/vga_inspect.h"
 #include "render/text_font.h"
 #include "program_run.h"
+#include "screen_image.h"
 #include "script_harness.h"
 
 namespace {
@@ -186,20 +187,10 @@ int at(int h, int m, int s, int hund = 0, int day = 0) {
 
 using picture = std::vector<uint8_t>;
 
-picture screen() {
-    const uint8_t* slots = vga_slots();
-    return picture(slots, slots + SCREEN_WIDTH * SCREEN_HEIGHT);
-}
 
 int differences(const picture& a, const picture& b, int left = 0, int top = 0, int right = 639,
                 int bottom = 479) {
-    int n = 0;
-    for (int y = top; y <= bottom; ++y) {
-        for (int x = left; x <= right; ++x) {
-            n += a[y * SCREEN_WIDTH + x] != b[y * SCREEN_WIDTH + x];
-        }
-    }
-    return n;
+    return slot_differences_in(a, b, left, top, right, bottom);
 }
 
 class ClockTick : public ::testing::Test {
@@ -240,19 +231,19 @@ protected:
     picture fresh_clock_at(int when) {
         start_clock(when);
         clock_tick(0);
-        return screen();
+        return screen_slots();
     }
 };
 
 TEST_F(ClockTick, ResetAloneReadsAndDrawsNothing) {
     start_clock(at(10, 30, 0));
-    picture face = screen();
+    picture face = screen_slots();
     calendar_year = 77;
     clock_tick(1);
-    EXPECT_EQ(screen(), face);
+    EXPECT_EQ(screen_slots(), face);
     EXPECT_EQ(calendar_year, 77);
     clock_tick(0);
-    EXPECT_GT(differences(screen(), face), 0);
+    EXPECT_GT(differences(screen_slots(), face), 0);
     EXPECT_EQ(calendar_year, 2024);
 }
 
@@ -285,22 +276,22 @@ TEST_F(ClockTick, FirstDrawingAtThreeOClock) {
     const int16_t hour_hand[] = {319, 224, 436, 239, 319, 253, 299, 238, 319, 224};
     drawpoly(5, minute_hand);
     drawpoly(5, hour_hand);
-    picture expected = screen();
+    picture expected = screen_slots();
 
     start_clock(at(3, 0, 0));
     setlinestyle(USERBIT_LINE, 0x0F0F, NORM_WIDTH);  // whatever was left, hands are solid
     clock_tick(0);
-    EXPECT_EQ(differences(screen(), expected), 0);
+    EXPECT_EQ(differences(screen_slots(), expected), 0);
 }
 
 TEST_F(ClockTick, SameSecondTwiceDrawsOnce) {
     start_clock(at(10, 59, 55, 0));
     clock_tick(0);
-    picture first = screen();
+    picture first = screen_slots();
     size_t tones_after_first = tones.size();
     fake_hundredths = at(10, 59, 55, 90);
     clock_tick(0);
-    EXPECT_EQ(screen(), first);
+    EXPECT_EQ(screen_slots(), first);
     EXPECT_EQ(tones.size(), tones_after_first);
 }
 
@@ -342,12 +333,12 @@ TEST_F(ClockTick, TimeSignalTimetable) {
 
 TEST_F(ClockTick, ResetOnTheFullHourChimesWithTheFirstDrawing) {
     start_clock(at(14, 0, 0, 30));
-    picture face = screen();
+    picture face = screen_slots();
     clock_tick(0);
     ASSERT_EQ(tones.size(), 1u);
     EXPECT_EQ(tones[0].hz, 1400);
     EXPECT_EQ(tones[0].at, at(14, 0, 0, 30));
-    EXPECT_GT(differences(screen(), face), 0);
+    EXPECT_GT(differences(screen_slots(), face), 0);
 }
 
 TEST_F(ClockTick, XorErasingLeavesNothingBehind) {
@@ -362,7 +353,7 @@ TEST_F(ClockTick, XorErasingLeavesNothingBehind) {
     for (const auto& run : runs) {
         start_clock(run.from);
         run_until(run.until);
-        picture ran = screen();
+        picture ran = screen_slots();
         picture fresh = fresh_clock_at(run.until);
         EXPECT_EQ(differences(ran, fresh), 0) << "run from " << run.from << " to " << run.until;
     }
@@ -374,13 +365,13 @@ TEST_F(ClockTick, BigHandsMoveEveryFiveSeconds) {
     for (int start : {at(10, 20, 0), at(3, 7, 30), at(18, 44, 51)}) {
         start_clock(start);
         run_until(start + 400);
-        picture ran4 = screen();
+        picture ran4 = screen_slots();
         picture fresh4 = fresh_clock_at(start + 400);
         EXPECT_GT(differences(ran4, fresh4), 0) << "start " << start;
 
         start_clock(start);
         run_until(start + 500);
-        picture ran5 = screen();
+        picture ran5 = screen_slots();
         picture fresh5 = fresh_clock_at(start + 500);
         EXPECT_EQ(differences(ran5, fresh5), 0) << "start " << start;
     }
@@ -390,17 +381,17 @@ TEST_F(ClockTick, DateLineRedrawnAtMidnightOnlyAndYearReadEveryHour) {
     const int left = 256, top = 340, right = 256 + 21 * 6 - 1, bottom = 351;
     start_clock(at(12, 59, 58));
     run_until(at(12, 59, 59, 50));
-    picture before = screen();
+    picture before = screen_slots();
     calendar_year = 1;
     run_until(at(13, 0, 0, 50));
-    EXPECT_EQ(differences(before, screen(), left, top, right, bottom), 0);
+    EXPECT_EQ(differences(before, screen_slots(), left, top, right, bottom), 0);
     EXPECT_EQ(calendar_year, 2024);
 
     start_clock(at(23, 59, 58));
     run_until(at(23, 59, 59, 50));
-    before = screen();
+    before = screen_slots();
     run_until(at(0, 0, 0, 50, 1));
-    EXPECT_GT(differences(before, screen(), left, top, right, bottom), 0);
+    EXPECT_GT(differences(before, screen_slots(), left, top, right, bottom), 0);
 }
 
 // A clock that moves by other than the passing of time (set, or the machine asleep) has the date
@@ -430,7 +421,7 @@ TEST_F(ClockTick, DateFollowsAJumpOfTheClockAtOnceWithoutATone) {
         fake_hundredths = c.to;
         clock_tick(0);
         const picture& expected = c.read_at_once ? moved_to : stayed;
-        EXPECT_EQ(differences(screen(), expected, left, top, right, bottom), 0);
+        EXPECT_EQ(differences(screen_slots(), expected, left, top, right, bottom), 0);
         EXPECT_EQ(calendar_year, c.read_at_once ? 2024 : 1);
         bool pip_second = c.to % DAY / 100 % 3600 >= 3595;
         EXPECT_EQ(tones.size(), pip_second ? 1u : 0u);
@@ -438,7 +429,7 @@ TEST_F(ClockTick, DateFollowsAJumpOfTheClockAtOnceWithoutATone) {
         int hour_ahead = (c.to / 360000 + 1) * 360000;
         tones.clear();
         run_until(hour_ahead + 50);
-        EXPECT_EQ(differences(screen(), fresh_clock_at(hour_ahead), left, top, right, bottom), 0);
+        EXPECT_EQ(differences(screen_slots(), fresh_clock_at(hour_ahead), left, top, right, bottom), 0);
         ASSERT_FALSE(tones.empty());
         EXPECT_EQ(tones.back().hz, 1400);
         EXPECT_EQ(tones.back().at, hour_ahead);
@@ -453,7 +444,7 @@ TEST_F(ClockTick, CalendarYearStaysInsideTheCalendarsRange) {
     EXPECT_EQ(calendar_year, 9999);
 }
 
-// ---- The whole program through the script runner ----------------------------------------------
+// ---- The whole program on the headless host ----------------------------------------------
 
 struct logged_tone {
     int h, m, s, hund, hz, ms;

@@ -41,7 +41,7 @@ const platform_host FAKE_HOST = {
     },
 };
 
-class devices : public ::testing::Test {
+class Devices : public ::testing::Test {
 protected:
     void SetUp() override {
         fake = fake_host_state();
@@ -57,7 +57,7 @@ mouse_registers mouse_call(uint16_t function) {
     return regs;
 }
 
-TEST_F(devices, getch_gives_bytes_and_splits_extended_keys) {
+TEST_F(Devices, GetchGivesBytesAndSplitsExtendedKeys) {
     keyboard_push('a', 0x1E);
     keyboard_push(0, SCAN_F1);
     keyboard_push(ASCII_ENTER, SCAN_ENTER);
@@ -75,7 +75,7 @@ TEST_F(devices, getch_gives_bytes_and_splits_extended_keys) {
     EXPECT_TRUE(fake.calls.empty());  // never had to wait
 }
 
-TEST_F(devices, every_key_test_and_read_polls_the_host) {
+TEST_F(Devices, EveryKeyTestAndReadPollsTheHost) {
     keyboard_push('x', 0);
     int before = fake.polls;
     EXPECT_TRUE(kbhit());
@@ -85,7 +85,7 @@ TEST_F(devices, every_key_test_and_read_polls_the_host) {
     EXPECT_EQ(fake.polls - before, 4);
 }
 
-TEST_F(devices, buffer_holds_fifteen_keystrokes_and_drops_the_rest) {
+TEST_F(Devices, BufferHoldsFifteenKeystrokesAndDropsTheRest) {
     for (int i = 0; i < 17; i++) {
         keyboard_push((uint8_t)('A' + i), 0);
     }
@@ -108,7 +108,7 @@ TEST_F(devices, buffer_holds_fifteen_keystrokes_and_drops_the_rest) {
     }
 }
 
-TEST_F(devices, getch_on_an_empty_buffer_waits_through_the_host) {
+TEST_F(Devices, GetchOnAnEmptyBufferWaitsThroughTheHost) {
     fake.keys_on_wait = {{0, SCAN_RIGHT}};
     EXPECT_EQ(getch(), 0);
     EXPECT_EQ(getch(), SCAN_RIGHT);
@@ -123,7 +123,7 @@ TEST_F(devices, getch_on_an_empty_buffer_waits_through_the_host) {
     }
 }
 
-TEST_F(devices, reset_empties_the_keyboard_including_a_pending_scan_code) {
+TEST_F(Devices, PowerOnEmptiesTheKeyboardIncludingAPendingScanCode) {
     keyboard_push(0, SCAN_F2);
     keyboard_push('q', 0);
     EXPECT_EQ(getch(), 0);
@@ -132,7 +132,7 @@ TEST_F(devices, reset_empties_the_keyboard_including_a_pending_scan_code) {
     EXPECT_FALSE(kbhit());
 }
 
-TEST_F(devices, mouse_reset_reports_a_driver_with_two_buttons_and_hides_the_cursor) {
+TEST_F(Devices, MouseResetReportsADriverWithTwoButtonsAndHidesTheCursor) {
     EXPECT_EQ(mouse_cursor_counter(), -1);  // hidden before any reset, too
     EXPECT_FALSE(mouse_cursor_shown());
     mouse_call(1);
@@ -144,7 +144,7 @@ TEST_F(devices, mouse_reset_reports_a_driver_with_two_buttons_and_hides_the_curs
     EXPECT_FALSE(mouse_cursor_shown());
 }
 
-TEST_F(devices, show_and_hide_nest_and_show_never_goes_above_visible) {
+TEST_F(Devices, ShowAndHideNestAndShowNeverGoesAboveVisible) {
     mouse_call(0);
     struct step {
         uint16_t function;
@@ -158,7 +158,7 @@ TEST_F(devices, show_and_hide_nest_and_show_never_goes_above_visible) {
     }
 }
 
-TEST_F(devices, state_read_polls_and_reports_buttons_and_position) {
+TEST_F(Devices, StateReadPollsAndReportsButtonsAndPosition) {
     mouse_call(0);
     mouse_set_position(100, 200);
     mouse_set_buttons(3);
@@ -212,7 +212,7 @@ int month_length(int year, int month) {
     return LENGTHS[month - 1] + (month == 2 && is_leap(year));
 }
 
-TEST_F(devices, clock_readings_round_trip_through_calendar_time) {
+TEST_F(Devices, ClockReadingsRoundTripThroughCalendarTime) {
     const host_clock_reading cases[] = {
         {1, 1, 1, 0, 0, 0, 0},        {4, 2, 29, 12, 0, 0, 50},    {100, 3, 1, 1, 2, 3, 4},
         {1600, 2, 29, 23, 59, 59, 99}, {1900, 2, 28, 23, 59, 59, 0}, {1900, 3, 1, 0, 0, 0, 0},
@@ -252,7 +252,7 @@ TEST_F(devices, clock_readings_round_trip_through_calendar_time) {
     }
 }
 
-TEST_F(devices, every_day_from_year_1_to_10000_follows_the_calendar) {
+TEST_F(Devices, EveryDayFromYear1To10000FollowsTheCalendar) {
     fake.clock = {1, 1, 1, 0, 0, 0, 0};
     int64_t t = dos_time();
     int year = 1, month = 1, day = 1, yday = 0;
@@ -287,7 +287,7 @@ TEST_F(devices, every_day_from_year_1_to_10000_follows_the_calendar) {
     EXPECT_EQ(dos_time(), t);
 }
 
-TEST_F(devices, strftime_on_the_converted_time_gives_the_local_date) {
+TEST_F(Devices, StrftimeOnTheConvertedTimeGivesTheLocalDate) {
     fake.clock = {2024, 6, 15, 23, 5, 9, 0};
     std::tm tm;
     dos_localtime(dos_time(), &tm);
@@ -300,7 +300,7 @@ TEST_F(devices, strftime_on_the_converted_time_gives_the_local_date) {
     EXPECT_STREQ(text, "10000 01 01");
 }
 
-TEST_F(devices, emulated_environment_leaves_the_process_environment_alone) {
+TEST_F(Devices, EmulatedEnvironmentLeavesTheProcessEnvironmentAlone) {
     const char* saved = std::getenv("TZ");
     std::string saved_value = saved ? saved : "";
     setenv("TZ", "UTC0", 1);
@@ -336,7 +336,7 @@ TEST_F(devices, emulated_environment_leaves_the_process_environment_alone) {
     }
 }
 
-TEST_F(devices, speaker_calls_reach_the_host_in_order) {
+TEST_F(Devices, SpeakerCallsReachTheHostInOrder) {
     sound(1400);
     delay(700);
     nosound();
@@ -344,7 +344,7 @@ TEST_F(devices, speaker_calls_reach_the_host_in_order) {
     EXPECT_EQ(fake.calls, expected);
 }
 
-TEST_F(devices, farmalloc_hook_fails_the_next_allocations_only) {
+TEST_F(Devices, FarmallocHookFailsTheNextAllocationsOnly) {
     farmalloc_fail_next(2);
     EXPECT_EQ(farmalloc(1000), nullptr);
     EXPECT_EQ(farmalloc(1000), nullptr);
@@ -360,7 +360,7 @@ TEST_F(devices, farmalloc_hook_fails_the_next_allocations_only) {
     farfree(block);
 }
 
-TEST(devices_without_host, stray_calls_neither_hang_nor_crash) {
+TEST(DevicesWithoutHost, StrayCallsNeitherHangNorCrash) {
     platform_use_host(nullptr);
     devices_power_on();
     EXPECT_FALSE(kbhit());

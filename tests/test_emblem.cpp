@@ -4,8 +4,9 @@
 #include <vector>
 
 #include "platform/graphics.h"
-#include "platform/vga.h"
+#include "platform/vga_inspect.h"
 #include "render/emblem.h"
+#include "screen_image.h"
 
 namespace {
 
@@ -63,19 +64,15 @@ protected:
             }
         }
     }
-    static std::vector<uint8_t> screen() {
-        const uint8_t* slots = vga_slots();
-        return std::vector<uint8_t>(slots, slots + SCREEN_WIDTH * SCREEN_HEIGHT);
-    }
 };
 
 TEST_F(EmblemDrawing, StaysInsideItsRectangleAndRedrawsToTheSamePicture) {
     for (const caller_case& c : CALLERS) {
         SetUp();
         fill_background(c.colour);
-        std::vector<uint8_t> before = screen();
+        std::vector<uint8_t> before = screen_slots();
         draw_emblem(c.x1, c.y1, c.x2, c.y2, c.colour);
-        std::vector<uint8_t> once = screen();
+        std::vector<uint8_t> once = screen_slots();
         int outside = 0, drawn = 0, other = 0;
         for (int y = 0; y < SCREEN_HEIGHT; y++) {
             for (int x = 0; x < SCREEN_WIDTH; x++) {
@@ -90,7 +87,7 @@ TEST_F(EmblemDrawing, StaysInsideItsRectangleAndRedrawsToTheSamePicture) {
         EXPECT_EQ(other, 0) << c.name << ": pixels changed to another colour";
         EXPECT_GT(drawn, 0) << c.name;
         draw_emblem(c.x1, c.y1, c.x2, c.y2, c.colour);
-        EXPECT_TRUE(screen() == once) << c.name << ": a second drawing changed the picture";
+        EXPECT_TRUE(screen_slots() == once) << c.name << ": a second drawing changed the picture";
     }
 }
 

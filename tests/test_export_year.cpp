@@ -1,6 +1,6 @@
 // The year page export: each page written by orvantilex-script --export-year is the page the
 // calendar view shows, as the script runner shoots it, with every pixel a scale x scale block.
-// Each export runs in a process of its own (the program starts as at power-on once per process).
+// Most exports run through the command; the function itself is called in this process too.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -12,6 +12,8 @@
 #include <cstring>
 #include <string>
 
+#include "host/export_year.h"
+#include "program_run.h"
 #include "script_harness.h"
 
 namespace {
@@ -23,13 +25,16 @@ int export_page(const std::string& dir, int year, int scale, const std::string& 
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// From the clock view: the calendar view, shot well after it was drawn.
+const char SHOOT_PAGE[] = "wait 0.3\nkey Enter\nwait 0.5\nshot page.png\nwait 0.01\n";
+
 std::string four_digits(int year) {
     char text[8];
     std::snprintf(text, sizeof text, "%04d", year);
     return text;
 }
 
-TEST(export_year, each_page_is_the_runners_shot_of_it_scaled_up) {
+TEST(ExportYear, EachPageIsTheRunnersShotOfItScaledUp) {
     struct page_case {
         int year, scale;
     };
@@ -37,8 +42,7 @@ TEST(export_year, each_page_is_the_runners_shot_of_it_scaled_up) {
     const page_case cases[] = {{2024, 2}, {2049, 2}, {2024, 1}, {1, 1}, {9999, 3}, {1900, 8}};
     for (const page_case& c : cases) {
         // The runner's page: another day and time of that year, shot well after it was drawn.
-        script_run_result run = run_script("clock " + four_digits(c.year) +
-                                           "-02-03 08:30:04\nwait 0.3\nkey Enter\nwait 0.5\nshot page.png\nwait 0.01\n");
+        script_run_result run = run_script("clock " + four_digits(c.year) + "-02-03 08:30:04\n" + SHOOT_PAGE);
         ASSERT_EQ(run.status, 0) << run.err;
         shot_image page;
         ASSERT_TRUE(read_shot(run.dir + "/page.png", &page));
@@ -57,15 +61,15 @@ TEST(export_year, each_page_is_the_runners_shot_of_it_scaled_up) {
         EXPECT_EQ(0, std::memcmp(exported.rgb, page.rgb, sizeof page.rgb)) << c.year;
         // It is the calendar view: the page of that year differs from the year before's.
         if (c.year == 2024) {
-            script_run_result other = run_script("clock 2023-02-03 08:30:04\nwait 0.3\nkey Enter\nwait 0.5\nshot p.png\nwait 0.01\n");
+            script_run_result other = run_script(std::string("clock 2023-02-03 08:30:04\n") + SHOOT_PAGE);
             shot_image before;
-            ASSERT_TRUE(read_shot(other.dir + "/p.png", &before));
+            ASSERT_TRUE(read_shot(other.dir + "/page.png", &before));
             EXPECT_GT(count_differences(before, page), 1000);
         }
     }
 }
 
-TEST(export_year, a_page_that_cannot_be_written_leaves_nothing) {
+TEST(ExportYear, APageThatCannotBeWrittenLeavesNothing) {
     script_run_result run = run_script("");
     ASSERT_EQ(run.status, 0);
     ASSERT_EQ(mkdir((run.dir + "/taken.png").c_str(), 0755), 0);
@@ -86,6 +90,49 @@ TEST(export_year, a_page_that_cannot_be_written_leaves_nothing) {
     }
     pclose(ls);
     EXPECT_EQ(listing, "err\nrun.script\ntaken.png\n");
+}
+
+// The function the window program's command line calls: each call starts the program afresh, and
+// a year or scale out of range is refused with a reason before anything runs.
+TEST(ExportYear, TheFunctionRunsTheProgramAfreshEachTimeAndChecksItsArguments) {
+    script_run_result folder = run_script("");
+    ASSERT_EQ(folder.status, 0);
+    for (int year : {2049, 1949, 2049}) {
+        program_run run = run_program("clock " + std::to_string(year) +
+                                      "-11-30 23:15:07\nwait 0.2\nkey Enter\nwait 0.3\nshot p\nwait 0.01\n");
+        shot_image page;
+        ASSERT_TRUE(shot_of(run, "p", &page)) << run.err;
+        std::string path = folder.dir + "/" + std::to_string(year) + ".png";
+        FILE* errors = std::tmpfile();
+        ASSERT_EQ(export_year_page(year, 1, path.c_str(), errors), 0) << year;
+        EXPECT_EQ(std::ftell(errors), 0);
+        std::fclose(errors);
+        shot_image exported;
+        ASSERT_TRUE(read_shot(path, &exported));
+        EXPECT_EQ(count_differences(exported, page), 0) << year;
+    }
+    struct refused {
+        int year, scale;
+        const char* reason;
+    };
+    const refused cases[] = {
+        {0, 1, "year 0 is out of range (1 to 9999)\n"},
+        {10000, 1, "year 10000 is out of range (1 to 9999)\n"},
+        {2024, 0, "scale 0 is out of range (1 to 8)\n"},
+        {2024, 9, "scale 9 is out of range (1 to 8)\n"},
+    };
+    for (const refused& c : cases) {
+        std::string path = folder.dir + "/refused.png";
+        FILE* errors = std::tmpfile();
+        EXPECT_EQ(export_year_page(c.year, c.scale, path.c_str(), errors), 2);
+        std::rewind(errors);
+        char reason[128] = {};
+        EXPECT_NE(std::fgets(reason, sizeof reason, errors), nullptr);
+        std::fclose(errors);
+        EXPECT_STREQ(reason, c.reason);
+        shot_image none;
+        EXPECT_FALSE(read_shot(path, &none));
+    }
 }
 
 }  // namespace

@@ -7,15 +7,11 @@
 #include <vector>
 
 #include "platform/graphics.h"
-#include "platform/vga.h"
+#include "platform/vga_inspect.h"
 #include "render/glyph_writer.h"
+#include "screen_image.h"
 
 namespace {
-
-std::vector<uint8_t> screen() {
-    const uint8_t* slots = vga_slots();
-    return std::vector<uint8_t>(slots, slots + SCREEN_WIDTH * SCREEN_HEIGHT);
-}
 
 void fill_random(std::mt19937& rng) {
     for (int y = 0; y < SCREEN_HEIGHT; y++) {
@@ -47,14 +43,6 @@ std::vector<uint8_t> model(std::vector<uint8_t> before, int x, int y, const uint
         }
     }
     return before;
-}
-
-int differences(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-    int n = 0;
-    for (size_t i = 0; i < a.size(); i++) {
-        n += a[i] != b[i];
-    }
-    return n;
 }
 
 void expect_defaults_restored(uint8_t colour) {
@@ -89,10 +77,10 @@ TEST_F(GlyphWriter, EveryPhaseAndModeMatchesThePixelModel) {
                     b = (uint8_t)rng();
                 }
                 uint8_t colour = (uint8_t)(rng() & 15);
-                std::vector<uint8_t> before = screen();
+                std::vector<uint8_t> before = screen_slots();
                 write_glyph(x, base[1], cell, colour, mode);
                 std::vector<uint8_t> expected = model(before, x, base[1], cell, colour, mode);
-                ASSERT_EQ(differences(screen(), expected), 0)
+                ASSERT_EQ(slot_differences(screen_slots(), expected), 0)
                     << "x " << x << " y " << base[1] << " mode " << mode << " colour " << +colour;
                 expect_defaults_restored(colour);
             }
@@ -108,9 +96,9 @@ TEST_F(GlyphWriter, FullCellCoversExactlySixteenColumns) {
     uint8_t cell[24];
     memset(cell, 0xFF, sizeof cell);
     for (int16_t x : {64, 67, 71}) {
-        std::vector<uint8_t> before = screen();
+        std::vector<uint8_t> before = screen_slots();
         write_glyph(x, 40, cell, 9, GLYPH_REPLACE);
-        std::vector<uint8_t> after = screen();
+        std::vector<uint8_t> after = screen_slots();
         for (int r = -1; r <= 12; r++) {
             for (int c = -8; c < 24; c++) {
                 size_t i = (size_t)((40 + r) * SCREEN_WIDTH + x + c);
@@ -124,21 +112,21 @@ TEST_F(GlyphWriter, FullCellCoversExactlySixteenColumns) {
 TEST_F(GlyphWriter, XorTwiceRestoresAndEmptyCellChangesNothing) {
     std::mt19937 rng(99);
     fill_random(rng);
-    std::vector<uint8_t> before = screen();
+    std::vector<uint8_t> before = screen_slots();
     uint8_t cell[24];
     for (uint8_t& b : cell) {
         b = (uint8_t)rng();
     }
     for (int16_t x : {300, 301, 307}) {
         write_glyph(x, 200, cell, 13, GLYPH_XOR);
-        EXPECT_GT(differences(screen(), before), 0);
+        EXPECT_GT(slot_differences(screen_slots(), before), 0);
         write_glyph(x, 200, cell, 13, GLYPH_XOR);
-        EXPECT_EQ(differences(screen(), before), 0) << "x " << x;
+        EXPECT_EQ(slot_differences(screen_slots(), before), 0) << "x " << x;
     }
     const uint8_t empty[24] = {};
     for (int16_t mode : MODES) {
         write_glyph(123, 321, empty, 15, mode);
-        EXPECT_EQ(differences(screen(), before), 0) << "mode " << mode;
+        EXPECT_EQ(slot_differences(screen_slots(), before), 0) << "mode " << mode;
     }
 }
 
@@ -146,12 +134,12 @@ TEST_F(GlyphWriter, XorTwiceRestoresAndEmptyCellChangesNothing) {
 TEST_F(GlyphWriter, UnknownModeIsIgnored) {
     std::mt19937 rng(5);
     fill_random(rng);
-    std::vector<uint8_t> before = screen();
+    std::vector<uint8_t> before = screen_slots();
     uint8_t cell[24];
     memset(cell, 0xFF, sizeof cell);
     for (int16_t mode : {-1, 4, 1000}) {
         write_glyph(100, 100, cell, 7, mode);
-        EXPECT_EQ(differences(screen(), before), 0) << "mode " << mode;
+        EXPECT_EQ(slot_differences(screen_slots(), before), 0) << "mode " << mode;
         EXPECT_EQ(vga_graphics_register(8), 0xFF);
         EXPECT_EQ(vga_graphics_register(1), 0x00);
         EXPECT_EQ(vga_graphics_register(3), 0x00);
@@ -182,9 +170,9 @@ TEST_F(GlyphWriter, GraphicsKernelDrawsAsIfTheWriterHadNeverRun) {
     initgraph(&driver, &mode, "");
     std::mt19937 rng(31);
     fill_random(rng);
-    std::vector<uint8_t> background = screen();
+    std::vector<uint8_t> background = screen_slots();
     draw_figures();
-    std::vector<uint8_t> plain = screen();
+    std::vector<uint8_t> plain = screen_slots();
 
     const uint8_t empty[24] = {};
     for (int16_t glyph_mode : MODES) {
@@ -196,7 +184,7 @@ TEST_F(GlyphWriter, GraphicsKernelDrawsAsIfTheWriterHadNeverRun) {
         }
         write_glyph(100, 100, empty, 15, glyph_mode);
         draw_figures();
-        EXPECT_EQ(differences(screen(), plain), 0) << "after mode " << glyph_mode;
+        EXPECT_EQ(slot_differences(screen_slots(), plain), 0) << "after mode " << glyph_mode;
     }
 }
 

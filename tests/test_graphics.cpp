@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "platform/graphics.h"
-#include "platform/vga.h"
+#include "platform/machine_inspect.h"
+#include "platform/vga_inspect.h"
 
 namespace {
 
@@ -96,6 +97,33 @@ TEST(GraphicsState, InitgraphDetectsAndStartsFromTheDefaults) {
     EXPECT_EQ(vga_get_pixel(11, 21), 15) << "solid fill in colour 15";
     closegraph();
     EXPECT_FALSE(graphics_active());
+}
+
+// graphics_power_on returns the kernel to how the machine starts: out of graphics mode, and
+// initgraph after it draws as on a fresh start, XOR figures included.
+TEST(GraphicsState, PowerOnLeavesTheKernelAsTheMachineStarts) {
+    int16_t driver = DETECT, mode = 0;
+    auto draw_scene = [&] {
+        initgraph(&driver, &mode, "");
+        setwritemode(XOR_PUT);
+        rectangle(10, 10, 40, 30);
+        line(10, 10, 40, 30);
+        setwritemode(COPY_PUT);
+        setlinestyle(USERBIT_LINE, 0xF0F0, 1);
+        line(0, 50, 100, 50);
+        return std::vector<uint8_t>(vga_slots(), vga_slots() + SCREEN_WIDTH * SCREEN_HEIGHT);
+    };
+    graphics_power_on();
+    std::vector<uint8_t> first = draw_scene();
+    setcolor(3);
+    setfillstyle(EMPTY_FILL, 5);
+    setwritemode(XOR_PUT);
+    circle(100, 100, 20);
+    graphics_power_on();
+    EXPECT_FALSE(graphics_active());
+    EXPECT_EQ(getcolor(), 15);
+    EXPECT_EQ(draw_scene(), first);
+    closegraph();
 }
 
 struct segment_case {

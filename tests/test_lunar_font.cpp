@@ -16,7 +16,7 @@
 #include "platform/devices.h"
 #include "platform/machine_inspect.h"
 #include "platform/host_interface.h"
-#include "platform/vga.h"
+#include "platform/vga_inspect.h"
 #include "render/lunar_font.h"
 #include "screen_image.h"
 

@@ -1,6 +1,6 @@
-// The main loop through the whole program: what each view does with each key and click, the
-// release wait, the view switches and the exit sequence; and, in this process, the mouse counter
-// at every poll of a whole run.
+// The main loop through the whole program, run in this process: what each view does with each key
+// and click, the release wait, the view switches and the exit sequence, the mouse counter at every
+// poll of a whole run, and a second run in one process that is a first run again.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -14,14 +14,13 @@
 #include "platform/device_inputs.h"
 #include "platform/devices.h"
 #include "platform/host_interface.h"
-#include "platform/vga.h"
+#include "platform/vga_inspect.h"
+#include "stepped_host.h"
 
 namespace {
 
 void start_screen() {
-    devices_power_on();
-    int16_t driver = DETECT, mode = 0;
-    initgraph(&driver, &mode, "");
+    start_program(nullptr);
     fill_menu_hotspots();
 }
 

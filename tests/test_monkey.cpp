@@ -18,7 +18,7 @@
 #include "monkey_references.h"
 #include "monkey_shrinker.h"
 #include "monkey_watcher.h"
-#include "platform/vga.h"
+#include "platform/vga_inspect.h"
 
 namespace {
 

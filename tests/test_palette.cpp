@@ -11,7 +11,7 @@
 #include "platform/civil_date.h"
 #include "platform/device_inputs.h"
 #include "platform/host_interface.h"
-#include "platform/vga.h"
+#include "platform/vga_inspect.h"
 #include "stepped_host.h"
 
 namespace {
@@ -35,18 +35,12 @@ std::vector<rgb> all_slot_colours() {
     return result;
 }
 
-class Palette : public ::testing::Test {
+class Palette : public SteppedProgram {
 protected:
     void SetUp() override {
-        vga_reset();
-        devices_power_on();
-        platform_use_host(&STEPPED_HOST);
-        int16_t driver = DETECT, mode = 0;
-        initgraph(&driver, &mode, "");
+        SteppedProgram::SetUp();
         set_stepped_clock(0);
-        palette_power_on();
     }
-    void TearDown() override { platform_use_host(nullptr); }
 
     // One pulse call with the clock's hundredths at h; true when slot 2 changed.
     bool pulse_at(int h) {

@@ -16,7 +16,7 @@
 #include "host/headless_host.h"
 #include "host/script.h"
 #include "host/shot_png.h"
-#include "platform/vga.h"
+#include "platform/vga_inspect.h"
 #include "script_harness.h"
 
 namespace {
@@ -39,7 +39,7 @@ std::string many(const std::string& piece, size_t count) {
     return out;
 }
 
-TEST(script_parser, rejects_bad_lines_with_their_line_and_reason) {
+TEST(ScriptParser, RejectsBadLinesWithTheirLineAndReason) {
     const bad_script cases[] = {
         {"jump 3\n", "line 1: unknown command 'jump'"},
         {"# comment\n\nWAIT 1\n", "line 3: unknown command 'WAIT'"},
@@ -111,7 +111,7 @@ TEST(script_parser, rejects_bad_lines_with_their_line_and_reason) {
 }
 
 // Huge tokens are quoted by their first 40 bytes; what cannot fit is refused, never taken on.
-TEST(script_parser, refuses_what_cannot_fit_and_quotes_only_a_short_start) {
+TEST(ScriptParser, RefusesWhatCannotFitAndQuotesOnlyAShortStart) {
     const std::string forty_x(40, 'x'), forty_9(40, '9'), forty_k(40, 'K');
     const bad_script cases[] = {
         {"jump" + std::string(1000, 'x') + "\n", "line 1: unknown command 'jump" + forty_x.substr(4) + "...'"},
@@ -129,7 +129,8 @@ TEST(script_parser, refuses_what_cannot_fit_and_quotes_only_a_short_start) {
         {"key a\nwait 1\ntype " + std::string(SCRIPT_MAX_LINE_BYTES, 'a') + "\nkey b\n",
          "line 3: the line is longer than 16 MiB"},
         {"#" + std::string(SCRIPT_MAX_LINE_BYTES, ' ') + "\n", "line 1: the line is longer than 16 MiB"},
-        {many("key a\n", SCRIPT_MAX_ACTIONS) + "key b\n", "line 2000001: key: the script has more than 2000000 actions"},
+        {many("key a\n", SCRIPT_MAX_ACTIONS) + "key b\n",
+         "line 2000001: key: the script has more than 2000000 actions"},
         {many("key a\n", SCRIPT_MAX_ACTIONS - 2) + "click left 5 5\n",
          "line 1999999: click: the script has more than 2000000 actions"},
         {many("type " + std::string(12 << 20, 't') + "\n", 3),
@@ -149,7 +150,7 @@ TEST(script_parser, refuses_what_cannot_fit_and_quotes_only_a_short_start) {
 }
 
 // A typed text stays one action until it is applied, and a shot's name is kept once.
-TEST(script_parser, a_typed_text_is_one_action_and_a_shot_name_is_the_rest_of_the_line) {
+TEST(ScriptParser, ATypedTextIsOneActionAndAShotNameIsTheRestOfTheLine) {
     const std::string ten_mb(10u << 20, 'q');
     script_parse_result r = parse("type " + ten_mb + "\nwait 1\n" + many("shot a b.png\n", 1000) +
                                   "shot \t my  year \xE5\xB9\xB4.png \t\n");
@@ -168,11 +169,12 @@ TEST(script_parser, a_typed_text_is_one_action_and_a_shot_name_is_the_rest_of_th
 
 // A stream is read in chunks: lines that straddle them come out as parse_script sees them, and a
 // line that is too long stops the reading at once.
-TEST(script_parser, reading_a_stream_gives_what_parsing_the_text_gives) {
+TEST(ScriptParser, ReadingAStreamGivesWhatParsingTheTextGives) {
     std::string text = "clock 2024-06-15 10:59:59\n";
     for (int i = 0; i < 20000; i++) {
         text += i % 3 == 0 ? "key " + std::string(1, (char)('a' + i % 26)) + "\n"
-                : i % 3 == 1 ? "# " + std::string((size_t)(i % 97), '#') + "\r\nwait 0." + std::to_string(100 + i % 900) + "\n"
+                : i % 3 == 1 ? "# " + std::string((size_t)(i % 97), '#') + "\r\nwait 0." +
+                                   std::to_string(100 + i % 900) + "\n"
                              : "type " + std::string((size_t)(1 + i % 300), (char)('A' + i % 26)) + "\nshot s" +
                                    std::to_string(i % 7) + ".png\n";
     }
@@ -207,7 +209,7 @@ TEST(script_parser, reading_a_stream_gives_what_parsing_the_text_gives) {
     EXPECT_LT(stopped_at, (long)SCRIPT_MAX_LINE_BYTES + (1 << 20));
 }
 
-TEST(script_parser, builds_the_timeline_of_a_good_script) {
+TEST(ScriptParser, BuildsTheTimelineOfAGoodScript) {
     script_parse_result r = parse(
         "# a comment\n"
         "  \n"
@@ -270,7 +272,7 @@ TEST(script_parser, builds_the_timeline_of_a_good_script) {
     EXPECT_EQ(t.end_ms, 1850);
 }
 
-TEST(script_parser, takes_any_bytes_and_defaults_the_clock) {
+TEST(ScriptParser, TakesAnyBytesAndDefaultsTheClock) {
     script_parse_result empty = parse("");
     ASSERT_TRUE(empty.ok);
     EXPECT_EQ(empty.timeline.start.year, 2000);
@@ -334,7 +336,7 @@ void polling_program() {
     }
 }
 
-TEST(headless_host, every_poll_advances_virtual_time_by_one_millisecond) {
+TEST(HeadlessHost, EveryPollAdvancesVirtualTimeByOneMillisecond) {
     readings.clear();
     captured_run run = run_with(timeline_of("clock 2024-06-15 10:59:59.98\nwait 2.5\n"), polling_program);
     EXPECT_EQ(run.status, 0);
@@ -368,7 +370,7 @@ void tone_program() {
     read_time();
 }
 
-TEST(headless_host, tones_are_logged_and_take_their_time_and_a_return_logs_the_exit) {
+TEST(HeadlessHost, TonesAreLoggedAndTakeTheirTimeAndAReturnLogsTheExit) {
     readings.clear();
     captured_run run = run_with(timeline_of("clock 2024-06-15 10:59:55\nwait 10\n"), tone_program);
     EXPECT_EQ(run.status, 0);
@@ -382,7 +384,7 @@ TEST(headless_host, tones_are_logged_and_take_their_time_and_a_return_logs_the_e
     EXPECT_EQ(readings[2].ti_hund, 45);
 }
 
-TEST(headless_host, the_run_stops_in_a_tone_that_outlasts_the_script) {
+TEST(HeadlessHost, TheRunStopsInAToneThatOutlastsTheScript) {
     captured_run run = run_with(timeline_of("clock 2024-06-15 10:59:55\nwait 0.8\n"), tone_program);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out,
@@ -412,7 +414,7 @@ void note_time(void* context, const script_action&) {
     static_cast<std::vector<int64_t>*>(context)->push_back(headless_elapsed_ms());
 }
 
-TEST(headless_host, keys_due_during_a_delay_wait_in_the_type_ahead_buffer) {
+TEST(HeadlessHost, KeysDueDuringADelayWaitInTheTypeAheadBuffer) {
     typed.clear();
     std::vector<int64_t> applied_at;
     headless_observer observer;
@@ -440,7 +442,7 @@ void blocking_program() {
     }
 }
 
-TEST(headless_host, a_waiting_getch_jumps_to_the_next_key_and_ends_when_none_is_left) {
+TEST(HeadlessHost, AWaitingGetchJumpsToTheNextKeyAndEndsWhenNoneIsLeft) {
     readings.clear();
     captured_run quits = run_with(timeline_of("wait 5\nkey a\nwait 60\nkey q\nwait 1\n"), blocking_program);
     EXPECT_EQ(quits.status, 0);
@@ -481,7 +483,7 @@ void note_poll(void* context) {
     static_cast<watch_log*>(context)->polls++;
 }
 
-TEST(headless_host, a_timeline_from_code_drives_the_mouse_and_the_observer_sees_every_step) {
+TEST(HeadlessHost, ATimelineFromCodeDrivesTheMouseAndTheObserverSeesEveryStep) {
     script_timeline timeline;
     timeline.start = {9999, 12, 31, 23, 59, 59, 0};
     script_action move;
@@ -527,7 +529,7 @@ void drawing_program() {
     }
 }
 
-TEST(headless_host, a_shot_holds_the_slots_and_the_colours_they_show) {
+TEST(HeadlessHost, AShotHoldsTheSlotsAndTheColoursTheyShow) {
     char dir_template[] = "/tmp/orv-shot-XXXXXX";
     ASSERT_NE(mkdtemp(dir_template), nullptr);
     std::string path = std::string(dir_template) + "/screen.png";
@@ -557,7 +559,7 @@ TEST(headless_host, a_shot_holds_the_slots_and_the_colours_they_show) {
 }
 
 // A log that cannot be written ends the run at its first lost line, with the reason.
-TEST(headless_host, a_lost_event_line_stops_the_run_with_a_reason) {
+TEST(HeadlessHost, ALostEventLineStopsTheRunWithAReason) {
     readings.clear();
     FILE* full = std::fopen("/dev/full", "w");
     ASSERT_NE(full, nullptr);
@@ -582,7 +584,7 @@ TEST(headless_host, a_lost_event_line_stops_the_run_with_a_reason) {
 
 // Scaled pictures: every slot becomes a block; a shot that cannot be put in place leaves nothing
 // behind in its folder.
-TEST(shot_png, scales_by_whole_factors_and_leaves_no_temporary_behind) {
+TEST(ShotPng, ScalesByWholeFactorsAndLeavesNoTemporaryBehind) {
     char dir_template[] = "/tmp/orv-scale-XXXXXX";
     ASSERT_NE(mkdtemp(dir_template), nullptr);
     const std::string dir = dir_template;
@@ -620,7 +622,7 @@ TEST(shot_png, scales_by_whole_factors_and_leaves_no_temporary_behind) {
     EXPECT_EQ(rmdir(dir.c_str()), 0) << "the folder is not empty";
 }
 
-TEST(headless_host, setclock_moves_the_local_clock_and_script_time_runs_on) {
+TEST(HeadlessHost, SetclockMovesTheLocalClockAndScriptTimeRunsOn) {
     readings.clear();
     std::vector<int64_t> applied_at;
     headless_observer observer;
@@ -662,7 +664,7 @@ TEST(headless_host, setclock_moves_the_local_clock_and_script_time_runs_on) {
 
 // ---- The command, through the harness ---------------------------------------------------------
 
-TEST(script_command, a_bad_line_stops_before_the_program_starts) {
+TEST(ScriptCommand, ABadLineStopsBeforeTheProgramStarts) {
     script_run_result r = run_script("wait 1\nshot first.png\nmouse 700 1\n");
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "line 3: mouse: x 700 is off the screen (0 to 639)\n");
@@ -671,7 +673,7 @@ TEST(script_command, a_bad_line_stops_before_the_program_starts) {
     EXPECT_FALSE(read_shot(r.dir + "/first.png", &image));  // nothing ran
 }
 
-TEST(script_command, a_missing_script_file_is_named) {
+TEST(ScriptCommand, AMissingScriptFileIsNamed) {
     script_run_result r = run_script("");
     ASSERT_EQ(r.status, 0) << r.err;
     std::string missing = r.dir + "/no-such.script";
@@ -723,7 +725,7 @@ command_result run_command(const std::string& arguments, const std::string& redi
     return result;
 }
 
-TEST(script_command, options_help_and_version_and_wrong_command_lines) {
+TEST(ScriptCommand, OptionsHelpAndVersionAndWrongCommandLines) {
     struct command_case {
         const char* arguments;
         const char* redirect;
@@ -776,7 +778,7 @@ TEST(script_command, options_help_and_version_and_wrong_command_lines) {
 }
 
 // The real program: the pips before the hour and the tone on the hour, and Esc through its exit.
-TEST(script_command, the_program_chimes_at_the_full_hour_and_exits_on_esc) {
+TEST(ScriptCommand, TheProgramChimesAtTheFullHourAndExitsOnEsc) {
     script_run_result r = run_script("clock 2024-06-15 10:59:53\nwait 9\nkey Esc\nwait 1\n");
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<std::string> lines = split_lines(r.out);

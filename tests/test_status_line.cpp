@@ -11,7 +11,7 @@
 #include "platform/civil_date.h"
 #include "platform/device_inputs.h"
 #include "platform/host_interface.h"
-#include "platform/vga.h"
+#include "platform/vga_inspect.h"
 #include "render/text_font.h"
 #include "render/texts.h"
 #include "program_run.h"
@@ -70,20 +70,11 @@ rows_image expected_rows(step_content content) {
     return rows;
 }
 
-class StatusLine : public ::testing::Test {
+class StatusLine : public SteppedProgram {
 protected:
     void SetUp() override {
-        devices_power_on();
-        platform_use_host(&STEPPED_HOST);
+        SteppedProgram::SetUp();
         stepped_clock = {2024, 6, 15, 12, 0, 0, 0};
-        int16_t driver = DETECT, mode = 0;
-        initgraph(&driver, &mode, "");
-        mouse_reset();
-        mouse_show();
-        status_line_power_on();
-    }
-    void TearDown() override {
-        platform_use_host(nullptr);
     }
 };
 
@@ -174,7 +165,7 @@ TEST_F(StatusLine, TextsStayInsideTheLine) {
     }
 }
 
-// ---- The whole program through the script runner ----------------------------------------------
+// ---- The whole program on the headless host ----------------------------------------------
 
 TEST(StatusLineProgram, CalendarEnteredAtSecondTwentyFive) {
     program_run run = run_program(

@@ -3,6 +3,7 @@
 // path and its defaults, the chunky copy and the dirty tiles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -10,7 +11,7 @@
 #include <vector>
 
 #include "host/shot_png.h"
-#include "platform/vga.h"
+#include "platform/vga_inspect.h"
 
 namespace {
 
@@ -239,16 +240,81 @@ TEST(VgaGlyphSequence, SetsExactlyTheCellPixelsAtEveryAlignmentInEveryMode) {
     }
 }
 
-TEST(VgaReset, RestoresThePowerOnState) {
-    graphics_register(0, 7);
-    graphics_register(5, 3);
-    graphics_register(8, 0x11);
+// Everything a reader of the adapter can see, for comparing two moments.
+struct adapter_view {
+    std::vector<uint8_t> registers, palette, slots, tiles;
+    uint8_t latched_planes[4];
+};
+
+adapter_view look_at_adapter() {
+    adapter_view v;
+    for (uint8_t i = 0; i < 16; i++) {
+        v.registers.push_back(vga_graphics_register(i));
+        v.registers.push_back(vga_sequencer_register(i));
+    }
+    v.registers.push_back(vga_graphics_index());
+    v.registers.push_back(inportb(VGA_SEQUENCER_INDEX));
+    for (int i = 0; i < 16; i++) {
+        v.palette.push_back(vga_palette_register((uint8_t)i));
+    }
+    for (int i = 0; i < 256; i++) {
+        uint8_t r, g, b;
+        vga_get_dac((uint8_t)i, &r, &g, &b);
+        v.palette.insert(v.palette.end(), {r, g, b});
+    }
+    v.slots.assign(vga_slots(), vga_slots() + SCREEN_WIDTH * SCREEN_HEIGHT);
+    uint8_t tiles[VGA_TILES_Y][VGA_TILES_X];
+    v.tiles.push_back(vga_take_dirty(tiles));
+    v.tiles.insert(v.tiles.end(), &tiles[0][0], &tiles[0][0] + sizeof tiles);
+    // The latches, through write mode 1 (latches to memory) at a byte no one else uses.
+    outportb(VGA_GRAPHICS_INDEX, GC_MODE);
+    outportb(VGA_GRAPHICS_DATA, 1);
+    vga_write(60000, 0);
+    outportb(VGA_GRAPHICS_DATA, 0);
+    for (uint8_t p = 0; p < 4; p++) {
+        outportb(VGA_GRAPHICS_INDEX, GC_READ_MAP_SELECT);
+        outportb(VGA_GRAPHICS_DATA, p);
+        v.latched_planes[p] = vga_read(60000);
+    }
+    outportb(VGA_GRAPHICS_DATA, 0);
+    outportb(VGA_GRAPHICS_INDEX, (uint8_t)v.registers[32]);
+    return v;
+}
+
+void disturb_adapter() {
+    graphics_register(GC_SET_RESET, 7);
+    graphics_register(GC_MODE, 3);
+    graphics_register(GC_BIT_MASK, 0x11);
     map_mask(0x3);
     vga_set_palette_register(3, 0x2A);
     vga_set_dac(0, 9, 9, 9);
+    vga_set_dac(200, 1, 2, 3);
     vga_put_pixel(5, 5, 12);
     vga_write(50000, 0x77);
-    vga_reset();
+    vga_read(1234);
+    outportb(VGA_SEQUENCER_INDEX, SEQ_MEMORY_MODE);
+}
+
+// A second power-on leaves the adapter as the first did, whatever happened in between: every
+// register, the latches, palette and DAC, memory and the tiles waiting for the host.
+TEST(VgaPowerOn, ASecondPowerOnEqualsTheFirst) {
+    vga_power_on();
+    adapter_view first = look_at_adapter();
+    disturb_adapter();
+    vga_power_on();
+    adapter_view second = look_at_adapter();
+    EXPECT_EQ(second.registers, first.registers);
+    EXPECT_EQ(second.palette, first.palette);
+    EXPECT_EQ(second.slots, first.slots);
+    EXPECT_EQ(second.tiles, first.tiles);
+    EXPECT_EQ(std::memcmp(second.latched_planes, first.latched_planes, 4), 0);
+    EXPECT_EQ(first.tiles[0], 1) << "every tile waits to be painted";
+    EXPECT_EQ(std::count(first.tiles.begin() + 1, first.tiles.end(), 1), VGA_TILES_X * VGA_TILES_Y);
+}
+
+TEST(VgaPowerOn, RestoresThePowerOnState) {
+    disturb_adapter();
+    vga_reset();  // the older name does the same
     const uint8_t GRAPHICS_DEFAULTS[9] = {0, 0, 0, 0, 0, 0, 0x05, 0x0F, 0xFF};
     for (uint8_t i = 0; i < 9; i++) {
         EXPECT_EQ(vga_graphics_register(i), GRAPHICS_DEFAULTS[i]) << "graphics register " << (int)i;

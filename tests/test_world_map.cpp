@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/graphics.h"
-#include "platform/vga.h"
+#include "platform/vga_inspect.h"
 #include "render/world_map.h"
 
 namespace {

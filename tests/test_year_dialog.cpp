@@ -16,7 +16,7 @@
 #include "platform/civil_date.h"
 #include "platform/device_inputs.h"
 #include "platform/host_interface.h"
-#include "platform/vga.h"
+#include "platform/vga_inspect.h"
 #include "render/text_font.h"
 #include "render/texts.h"
 #include "program_run.h"
@@ -50,9 +50,6 @@ run_outcome run_dialog(int16_t year, std::vector<step> script) {
 
 step advance(long hundredths) {
     return [=] { set_clock(clock_hundredths + hundredths); };
-}
-step key(uint8_t ascii, uint8_t scan) {
-    return [=] { keyboard_push(ascii, scan); };
 }
 
 // The field's text rows, x 364 to 394, rows 210 to 221.
@@ -91,21 +88,11 @@ std::string cursor_row_with(int n, int colour) {
     return row;
 }
 
-class YearDialog : public ::testing::Test {
+class YearDialog : public SteppedProgram {
 protected:
     void SetUp() override {
-        devices_power_on();
-        platform_use_host(&STEPPED_HOST);
-        int16_t driver = DETECT, mode = 0;
-        initgraph(&driver, &mode, "");
-        mouse_reset();
-        mouse_show();
-        status_line_power_on();
-        year_dialog_power_on();
+        SteppedProgram::SetUp();
         set_clock(START);
-    }
-    void TearDown() override {
-        platform_use_host(nullptr);
     }
 };
 
@@ -197,7 +184,7 @@ TEST_F(YearDialog, KeysEditTheFieldAndEnterOrEscClose) {
                 EXPECT_EQ(cursor_row(), cursor_row_with((int)text.size(), colour)) << "before key " << i;
                 EXPECT_TRUE(field_now() == looks[text]) << "before key " << i << ", field " << text;
             });
-            script.push_back(key(k.ascii, k.scan));
+            script.push_back(key_step(k.ascii, k.scan));
             if (!k.field) {
                 closing_step = script.size();
                 break;
@@ -260,7 +247,7 @@ TEST_F(YearDialog, DrawsShadowFaceFramePromptAndYear) {
                 seen.push_back(vga_get_pixel(p.x, p.y));
             }
         },
-        key(27, 1),
+        key_step(27, 1),
     });
     EXPECT_FALSE(outcome.stuck);
     EXPECT_EQ(outcome.result, 2024);
@@ -305,7 +292,7 @@ TEST_F(YearDialog, BlinkCarriesOnIntoTheNextDialog) {
     auto look = [](std::vector<std::string>& rows) { return [&rows] { rows.push_back(cursor_row()); }; };
     run_outcome first = run_dialog(2024, {
         advance(11), look(first_rows), advance(11), look(first_rows), advance(11), look(first_rows),
-        key(27, 1),
+        key_step(27, 1),
     });
     ASSERT_FALSE(first.stuck);
     EXPECT_EQ(first_rows, (std::vector<std::string>{cursor_row_with(4, 15), cursor_row_with(4, 0),
@@ -314,7 +301,7 @@ TEST_F(YearDialog, BlinkCarriesOnIntoTheNextDialog) {
     // then black, since the first dialog's last cursor was white.
     run_outcome second = run_dialog(123, {
         look(second_rows), advance(5), look(second_rows), advance(6), look(second_rows), advance(11),
-        look(second_rows), key(13, 28),
+        look(second_rows), key_step(13, 28),
     });
     ASSERT_FALSE(second.stuck);
     EXPECT_EQ(second.result, 123);
@@ -354,8 +341,8 @@ TEST_F(YearDialog, MouseIgnoredStatusLineRuns) {
                 }
             }
         },
-        key(BS, BS_SCAN),
-        key(13, 28),
+        key_step(BS, BS_SCAN),
+        key_step(13, 28),
     });
     EXPECT_FALSE(outcome.stuck);
     EXPECT_EQ(outcome.steps_run, 11u);
@@ -364,7 +351,7 @@ TEST_F(YearDialog, MouseIgnoredStatusLineRuns) {
     EXPECT_EQ(outcome.result, 202);
 }
 
-// ---- The whole program through the script runner ----------------------------------------------
+// ---- The whole program on the headless host ----------------------------------------------
 
 bool shows_dialog(const shot_image& shot) {
     return shot_slot(shot, 231, 201) == 7 && shot_slot(shot, 230, 200) == 15 && shot_slot(shot, 422, 243) == 0;

@@ -21,11 +21,13 @@
 #include "platform/machine_inspect.h"
 #include "platform/host_interface.h"
 #include "host/shot_png.h"
-#include "platform/vga.h"
+#include "platform/vga_inspect.h"
 #include "render/lunar_font.h"
 #include "render/text_font.h"
 #include "program_run.h"
+#include "screen_image.h"
 #include "script_harness.h"
+#include "stepped_host.h"
 
 namespace {
 
@@ -69,19 +71,13 @@ TEST(GregorianYear, AgreesWithDayNumbersForEveryYear) {
 
 using picture = std::vector<uint8_t>;
 
-picture screen() {
-    const uint8_t* slots = vga_slots();
-    return picture(slots, slots + SCREEN_WIDTH * SCREEN_HEIGHT);
-}
 
 uint8_t at(const picture& p, int x, int y) {
     return p[y * SCREEN_WIDTH + x];
 }
 
 void start_screen() {
-    devices_power_on();
-    int16_t driver = DETECT, mode = 0;
-    initgraph(&driver, &mode, "");
+    start_program(nullptr);
     set_view_palette(1);
     fill_menu_hotspots();
 }
@@ -146,7 +142,7 @@ picture numbers_and_labels(int16_t year) {
         for (int d = 1; civil_date_valid(year, m, d); d++) {
             int w = (first + d - 1) % 7, k = (first + d - 1) / 7;
             int x = bx_of(m) + 11 + 21 * w, y = by_of(m) + 16 + 22 * k;
-            char number[4];
+            char number[12];
             std::snprintf(number, sizeof number, "%2d", d);
             draw_text((int16_t)x, (int16_t)y, number, 15, 0);
             auto found = lunar.find({m, d});
@@ -158,7 +154,7 @@ picture numbers_and_labels(int16_t year) {
         }
     }
     mouse_show();
-    return screen();
+    return screen_slots();
 }
 
 const int16_t PAGE_YEARS[] = {1, 1582, 1900, 1901, 1984, 2000, 2023, 2033, 2034, 2049, 2050, 2100, 9999};
@@ -170,7 +166,7 @@ TEST(YearPage, DayNumbersAndLabelsStandInTheirCells) {
     for (int16_t year : PAGE_YEARS) {
         start_screen();
         draw_year_page(year, 1);
-        picture page = screen();
+        picture page = screen_slots();
         picture expected = numbers_and_labels(year);
         int wrong = 0, outside = 0;
         for (int y = 0; y < SCREEN_HEIGHT; y++) {
@@ -199,7 +195,7 @@ TEST(YearPage, WeekRowFive) {
     for (const row_five_case& c : cases) {
         start_screen();
         draw_year_page(c.year, 1);
-        picture page = screen();
+        picture page = screen_slots();
         std::vector<int> inked;
         for (int m = 1; m <= 12; m++) {
             int bx = bx_of(m), by = by_of(m), n = 0;
@@ -221,7 +217,7 @@ TEST(YearPage, WeekRowFive) {
 TEST(YearPage, FullRedrawFurniture) {
     start_screen();
     draw_year_page(9999, 1);
-    picture page = screen();
+    picture page = screen_slots();
     for (int m = 1; m <= 12; m++) {
         int bx = bx_of(m), by = by_of(m);
         for (int x = bx + 1; x <= bx + 159; x++) {
@@ -288,12 +284,12 @@ TEST(YearPage, YearDigits) {
     for (const auto& [year, digits] : cases) {
         start_screen();
         draw_text(304, 1, digits, 5, 0);
-        picture expected = screen();
+        picture expected = screen_slots();
         for (int16_t full : {(int16_t)1, (int16_t)0}) {
             start_screen();
             if (!full) draw_year_page(year == 9999 ? 9998 : (int16_t)(year + 1), 1);
             draw_year_page(year, full);
-            picture page = screen();
+            picture page = screen_slots();
             int wrong = 0;
             for (int y = 0; y <= 14; y++)
                 for (int x = 300; x <= 329; x++) wrong += (at(page, x, y) == 5) != (at(expected, x, y) == 5);
@@ -312,12 +308,12 @@ TEST(YearPage, NumbersOnlyRedrawEqualsFullRedraw) {
     for (const auto& [from, to] : steps) {
         start_screen();
         draw_year_page(to, 1);
-        picture fresh = screen();
+        picture fresh = screen_slots();
         start_screen();
         draw_year_page(from, 1);
         set_palette_rgb(2, 0, 63, 0);  // as the clock's pulse may have left it
         draw_year_page(to, 0);
-        picture stepped = screen();
+        picture stepped = screen_slots();
         int differ = 0;
         for (size_t i = 0; i < fresh.size(); i++) differ += fresh[i] != stepped[i];
         EXPECT_EQ(differ, 0) << from << " -> " << to;
@@ -363,10 +359,10 @@ TEST(YearPage, TellingLunarLabels) {
         mouse_hide();
         draw_lunar_text((int16_t)x, (int16_t)y, gb2312(c.label).c_str(), c.colour);
         mouse_show();
-        picture expected = screen();
+        picture expected = screen_slots();
         start_screen();
         draw_year_page(c.year, 1);
-        picture page = screen();
+        picture page = screen_slots();
         int wrong = 0, ink = 0;
         for (int yy = y; yy < y + 12; yy++) {
             for (int xx = x; xx < x + 16; xx++) {
@@ -385,7 +381,7 @@ TEST(YearPage, TellingLunarLabels) {
 picture full_page(int16_t year) {
     start_screen();
     draw_year_page(year, 1);
-    return screen();
+    return screen_slots();
 }
 
 // The status line and the menu bar (hover) aside.

@@ -1,15 +1,31 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when any is missing.
-# Usage: tools/deps.sh build|test
+# Installs the Debian packages the build, the package or the tests need, when any is missing.
+# Usage: tools/deps.sh build|package|test|generators
+#   build    what building the programs needs
+#   package  that and what `cpack -G DEB` and the checks of a package need
+#   test     all of that and what the tests need (the package tests install the .deb in a root
+#            made by debootstrap)
+#   generators  what the table generators in tools/ read (fonts, astronomy)
 set -euo pipefail
 
 build_packages=(cmake make g++ pkg-config libsdl2-dev libx11-dev libpng-dev libgtest-dev libbenchmark-dev)
-test_packages=(xvfb x11-utils x11-apps xdotool openbox desktop-file-utils imagemagick sox faketime libfaketime clang libclang-rt-14-dev dbus)
+package_packages=(dpkg-dev file lintian appstream desktop-file-utils man-db)
+test_packages=(xvfb x11-utils x11-apps xdotool openbox imagemagick sox faketime libfaketime clang libclang-rt-14-dev dbus
+  debootstrap wget weston)
+generator_packages=(xfonts-wqy xfonts-base pcf2bdf python3-ephem python3-erfa python3-lunardate)
 
-wanted=("${build_packages[@]}")
-if [ "${1:-build}" = test ]; then
-  wanted+=("${test_packages[@]}")
-fi
+mode=${1:-build}
+case "$mode" in
+  build) wanted=("${build_packages[@]}") ;;
+  package) wanted=("${build_packages[@]}" "${package_packages[@]}") ;;
+  generators) wanted=("${generator_packages[@]}") ;;
+  test) wanted=("${build_packages[@]}" "${package_packages[@]}" "${test_packages[@]}") ;;
+  *)
+    echo "tools/deps.sh: unknown mode '$mode'" >&2
+    echo "usage: tools/deps.sh build|package|test|generators" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for package in "${wanted[@]}"; do

@@ -12,6 +12,8 @@
 #include "app/menu_bar.h"
 #include "gb2312_text.h"
 #include "platform/vga.h"
+#include "platform/vga_pixels.h"
+#include "platform/vga_present.h"
 #include "render/lunar_font.h"
 #include "render/text_font.h"
 #include "render/texts.h"

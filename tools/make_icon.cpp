@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/graphics.h"
-#include "platform/vga.h"
+#include "platform/vga_present.h"
 #include "render/emblem.h"
 
 namespace {

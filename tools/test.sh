@@ -1,48 +1,124 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the suite, the real-window tests under a virtual display,
-# the suite again under AddressSanitizer and UndefinedBehaviorSanitizer, the script parser under
-# libFuzzer for a bounded time, the benchmarks once, and the window program's idle cost. The monkey run takes a new seed each time
-# (set ORV_MONKEY_SEED to repeat one); ORV_FUZZ_SECONDS bounds the fuzzing (180 when unset).
+# Builds everything and runs every test: the suite with the real-window tests under a virtual
+# display and the package tests (the .deb installed in a fresh Debian root), the suite again built
+# with clang and again under AddressSanitizer and UndefinedBehaviorSanitizer, the script parser
+# under libFuzzer for a bounded time, the benchmarks once, and the window program's idle cost. The
+# monkey run takes a new seed each time (set ORV_MONKEY_SEED to repeat one); ORV_FUZZ_SECONDS
+# bounds the fuzzing (180 when unset); ORV_JOBS sets how many jobs build and test at once (all
+# cores when unset).
+# Each build states all its options, so whatever configured a build folder before, every test is
+# built and run. What the compilers, ctest and the fuzzer print goes to a log in the build folder;
+# a step that fails shows the end of its log (and ctest the output of the failed tests).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-jobs=$(nproc)
+jobs=${ORV_JOBS:-$(nproc)}
 bash "$top/tools/deps.sh" test
+started=$SECONDS
+step_started=$SECONDS
+skipped=()
 
-echo "== build"
-cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$top/build" -j"$jobs"
-echo "== tests"
-ctest --test-dir "$top/build" -j"$jobs" --output-on-failure --timeout 900
+step() {
+    echo "== $*"
+    step_started=$SECONDS
+}
+step_done() {
+    echo "   ($((SECONDS - step_started)) s)"
+}
+# run_logged LOG COMMAND...: COMMAND's output goes to LOG; when it fails, the end of LOG shows.
+run_logged() {
+    local log=$1
+    shift
+    if ! "$@" >"$log" 2>&1; then
+        tail -n 60 "$log"
+        echo "FAILED: $* (whole log: $log)"
+        exit 1
+    fi
+}
+# build_tree DIR CMAKE_OPTIONS...: configures DIR with exactly these options and builds it all.
+build_tree() {
+    local dir=$1
+    shift
+    mkdir -p "$dir"
+    run_logged "$dir/configure.log" cmake -S "$top" -B "$dir" "$@"
+    run_logged "$dir/build.log" cmake --build "$dir" -j"$jobs"
+    echo "   built $dir, $(grep -c 'warning:' "$dir/build.log" || true) compiler warnings"
+}
+# run_tests DIR CTEST_OPTIONS...: runs DIR's tests, an empty selection counting as a failure;
+# prints the summary, and on a failure the output of each test that did not pass.
+run_tests() {
+    local dir=$1
+    shift
+    local log="$dir/ctest.log" status=0
+    ctest --test-dir "$dir" -j"$jobs" --no-tests=error --output-on-failure "$@" >"$log" 2>&1 || status=$?
+    if [ "$status" -ne 0 ]; then
+        awk '/^ *Start +[0-9]+: / { next } /^ *[0-9]+\/[0-9]+ Test +#/ { show = ($0 !~ / Passed / && $0 !~ /Skipped/) } show' "$log" | tail -n 150
+    fi
+    if grep -q 'tests passed, ' "$log"; then
+        sed -n '/tests passed, /,$p' "$log" | grep -v -e '^$' -e '^Errors while running CTest' | sed 's/^/   /'
+    else
+        tail -n 20 "$log"
+    fi
+    if [ "$status" -ne 0 ]; then
+        echo "FAILED: tests in $dir (whole log: $log)"
+        exit 1
+    fi
+    while read -r name; do
+        skipped+=("$name")
+    done < <(sed -n 's/^[[:space:]]*[0-9]* - \([^ ]*\) (Skipped)$/\1/p' "$log")
+}
 
-echo "== build and tests with clang"
-cmake -S "$top" -B "$top/build-clang" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-  -DORV_BENCH=OFF >/dev/null
-cmake --build "$top/build-clang" -j"$jobs"
-ctest --test-dir "$top/build-clang" -j"$jobs" --output-on-failure --timeout 900
+step "build"
+build_tree "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DORV_WINDOW=ON -DORV_BENCH=ON \
+    -DORV_SANITIZE=OFF -DORV_FUZZ=OFF
+step_done
+step "tests"
+run_tests "$top/build" --timeout 1800
+step_done
 
-echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S "$top" -B "$top/build-asan" -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=ON -DORV_BENCH=OFF >/dev/null
-cmake --build "$top/build-asan" -j"$jobs"
+step "build and tests with clang"
+build_tree "$top/build-clang" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DBUILD_TESTING=ON \
+    -DORV_WINDOW=ON -DORV_BENCH=OFF -DORV_SANITIZE=OFF -DORV_FUZZ=OFF
+run_tests "$top/build-clang" --timeout 900 -LE package
+step_done
+
+step "tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+build_tree "$top/build-asan" -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DORV_WINDOW=ON -DORV_BENCH=OFF \
+    -DORV_SANITIZE=ON -DORV_FUZZ=OFF
 # Eight virtual hours of monkey input instead of three days: the sanitized debug build polls
-# about ten times slower.
+# about ten times slower. The real-window and package tests ran above.
 ORV_MONKEY_HOURS=8 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir "$top/build-asan" -j"$jobs" --output-on-failure --timeout 1800 -LE window
+    run_tests "$top/build-asan" --timeout 1800 -LE 'window|package'
+step_done
 
-echo "== script parser under libFuzzer"
-cmake -S "$top" -B "$top/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build "$top/build-fuzz" -j"$jobs"
+step "script parser under libFuzzer, ${ORV_FUZZ_SECONDS:-180} s"
+build_tree "$top/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++
 mkdir -p "$top/build-fuzz/corpus" "$top/build-fuzz/crashes"
 # New inputs go to the build's corpus; the seeds in tests/fuzz/corpus stay as they are. A crash,
 # a sanitizer report or a failed check in the target stops the fuzzer with a non-zero status.
+fuzz_log="$top/build-fuzz/fuzz.log"
+fuzz_status=0
 "$top/build-fuzz/fuzz_script" -max_total_time="${ORV_FUZZ_SECONDS:-180}" -timeout=10 -rss_limit_mb=2048 \
-  -dict="$top/tests/fuzz/script.dict" -artifact_prefix="$top/build-fuzz/crashes/" -print_final_stats=1 \
-  "$top/build-fuzz/corpus" "$top/tests/fuzz/corpus"
+    -dict="$top/tests/fuzz/script.dict" -artifact_prefix="$top/build-fuzz/crashes/" -print_final_stats=1 \
+    "$top/build-fuzz/corpus" "$top/tests/fuzz/corpus" >"$fuzz_log" 2>&1 || fuzz_status=$?
+if [ "$fuzz_status" -ne 0 ]; then
+    tail -n 60 "$fuzz_log"
+    echo "FAILED: the fuzzer stopped with status $fuzz_status (whole log: $fuzz_log; inputs in build-fuzz/crashes)"
+    exit 1
+fi
+grep -E '^(Done |stat::)' "$fuzz_log" | sed 's/^/   /'
+step_done
 
 if [ -x "$top/build/orvantilex-bench" ]; then
-  echo "== benchmarks"
-  "$top/build/orvantilex-bench" --benchmark_min_time=0.05
+    step "benchmarks"
+    "$top/build/orvantilex-bench" --benchmark_min_time=0.05
+    step_done
 fi
-echo "== idle cost of the window program, beside xclock"
+step "idle cost of the window program, beside xclock"
 bash "$top/tools/check_idle.sh" "$top/build" 30
+step_done
 
-echo "== all tests passed"
+if [ ${#skipped[@]} -gt 0 ]; then
+    echo "== all tests passed in $((SECONDS - started)) s; skipped (status 77): ${skipped[*]}"
+else
+    echo "== all tests passed in $((SECONDS - started)) s"
+fi

@@ -17,6 +17,7 @@ enum menu_item : int16_t {
 constexpr int16_t MENU_COLOUR_NORMAL = 7;
 constexpr int16_t MENU_COLOUR_HOVER = 15;
 
+// The labels are MENU_LABELS of render/texts.h (tools/fonts/texts.txt), also ORDER MENU.
 extern int16_t menu_hotspots[MENU_ITEMS][2];  // ORDER MENU
 extern int16_t hovered_item;
 

@@ -5,6 +5,7 @@
 #include "app/input.h"
 #include "app/main_loop.h"
 #include "app/menu_bar.h"
+#include "calendar/almanac.h"
 #include "calendar/lunar_walk.h"
 #include "calendar/year_page.h"
 #include "clock/clock_tick.h"
@@ -13,15 +14,17 @@
 #include "dialogs/status_line.h"
 #include "dialogs/year_dialog.h"
 #include "platform/devices.h"
+#include "platform/graphics.h"
 #include "platform/vga.h"
 #include "render/glyph_writer.h"
 #include "render/lunar_font.h"
 #include "render/text_font.h"
 
 void program_power_on() {
-    // The machine under the program: the adapter (initgraph resets it again, as on the machine)
-    // and the keyboard, mouse driver, environment and heap hook.
-    vga_reset();
+    // The machine under the program: the adapter (initgraph resets it again, as on the machine),
+    // the graphics kernel, and the keyboard, mouse driver, environment and heap hook.
+    vga_power_on();
+    graphics_power_on();
     devices_power_on();
 
     main_loop_power_on();
@@ -34,6 +37,7 @@ void program_power_on() {
     palette_power_on();
     year_page_power_on();
     lunar_walk_power_on();
+    almanac_power_on();
     status_line_power_on();
     year_dialog_power_on();
     about_box_power_on();

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "calendar/almanac.h"
 #include "calendar/lunar_labels.h"
 #include "calendar/year_page.h"
 #include "render/lunar_font.h"
@@ -37,7 +38,9 @@ int16_t leap_month_length(int16_t next_lunar_year) {
 uint16_t lunar_entry(int16_t lunar_year) {
     int16_t index = (int16_t)(lunar_year - TABLE_FIRST_YEAR);
     if (index < 0 || index >= TABLE_YEARS) {
-        return 0;  // the walk never reads outside the table; this only keeps a bad caller in bounds
+        // Past 2049 only the almanac mode has entries; otherwise the walk never reads outside the
+        // table and this only keeps a bad caller in bounds.
+        return almanac_lunar_entry(lunar_year);
     }
     return (uint16_t)((lunar_table[2 * index] << 8) | lunar_table[2 * index + 1]);
 }
@@ -64,7 +67,7 @@ void build_lunar_month_list(int16_t y, int16_t code, lunar_month_list* list) {
 
 void walk_lunar_year(int16_t year, lunar_day_visitor visit, void* context, lunar_month_list* list) {
     lunar_month_list months = {};
-    if (year > LUNAR_LAST_YEAR) {
+    if (year > lunar_last_year()) {
         year = LUNAR_FIRST_YEAR - 1;  // past the table the lists would run out: no days at all
     }
     int16_t code = LUNAR_START_MONTH;
@@ -102,12 +105,19 @@ void walk_lunar_year(int16_t year, lunar_day_visitor visit, void* context, lunar
 void draw_lunar_pass(int16_t year) {
     walk_lunar_year(
         year,
-        [](void*, int16_t code, int16_t day, int16_t month, int16_t, int16_t column, int16_t row) {
+        [](void* shown, int16_t code, int16_t day, int16_t month, int16_t day_of_month,
+           int16_t column, int16_t row) {
+            int16_t x = (int16_t)(block_x(month) + BLOCK_INSET + DAY_COLUMN_PITCH * column);
+            int16_t y = (int16_t)(block_y(month) + DAY_ROW_PITCH * row + 26);
+            if (almanac_enabled()) {
+                int16_t colour = build_almanac_label(*(int16_t*)shown, month, day_of_month, code, day, day_label);
+                draw_almanac_text(x, y, day_label, colour);
+                return;
+            }
             int16_t colour = build_lunar_label(code, day, day_label);
-            draw_lunar_text((int16_t)(block_x(month) + BLOCK_INSET + DAY_COLUMN_PITCH * column),
-                            (int16_t)(block_y(month) + DAY_ROW_PITCH * row + 26), day_label, colour);
+            draw_lunar_text(x, y, day_label, colour);
         },
-        nullptr, nullptr);
+        &year, nullptr);
 }
 
 void lunar_walk_power_on() {

@@ -7,6 +7,7 @@
 
 #include "app/input.h"
 #include "app/menu_bar.h"
+#include "calendar/almanac.h"
 #include "calendar/lunar_walk.h"
 #include "clock/palette.h"
 #include "platform/graphics.h"
@@ -140,7 +141,7 @@ void draw_year_page(int16_t year, int16_t full) {
     std::snprintf(number_text, sizeof number_text, "%04u", (unsigned)year % 10000u);
     draw_text(304, 1, number_text, YEAR_COLOUR, 0);
     draw_day_numbers(year, column);
-    if (year >= LUNAR_FIRST_YEAR && year <= LUNAR_LAST_YEAR) {
+    if (year >= LUNAR_FIRST_YEAR && year <= lunar_last_year()) {
         draw_lunar_pass(year);
     }
     mouse_show();

@@ -36,7 +36,8 @@ void script_actions::push_shot(int64_t at_ms, int line, const char* file, size_t
     script_packed_action p = packed_at(at_ms, line, script_action_kind::shot);
     p.small = scale;
     // A script that shoots the same file again and again keeps its name once.
-    if (last_shot_ != UINT32_MAX && last_shot_length_ == length && std::memcmp(texts_.data() + last_shot_, file, length) == 0) {
+    if (last_shot_ != UINT32_MAX && last_shot_length_ == length &&
+        std::memcmp(texts_.data() + last_shot_, file, length) == 0) {
         p.ref = last_shot_;
     } else {
         p.ref = keep_text(file, length);

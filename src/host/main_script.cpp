@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/main_loop.h"
+#include "calendar/almanac.h"
 #include "host/export_year.h"
 #include "host/script.h"
 #include "host/shot_png.h"
@@ -32,6 +33,8 @@ const char USAGE[] =
     "  --export-year YEAR  write the calendar page of YEAR (1 to 9999) to FILE as a PNG, as the\n"
     "                      calendar view shows it right after it is first drawn\n"
     "  --scale N           with --export-year: each pixel a block of N x N (1 to 8, default 1)\n"
+    "  --almanac           the calendar page shows festivals and solar terms, and lunar dates\n"
+    "                      up to 2100 (with a script or with --export-year)\n"
     "  -h, --help          show this help and exit\n"
     "      --version       show the version and exit\n"
     "\n"
@@ -39,13 +42,14 @@ const char USAGE[] =
     "1 when a shot, the event log or the page could not be written; 2 when the command line or the\n"
     "script is wrong.\n";
 
-enum option_code { OPT_VERSION = 256, OPT_EXPORT_YEAR, OPT_SCALE };
+enum option_code { OPT_VERSION = 256, OPT_EXPORT_YEAR, OPT_SCALE, OPT_ALMANAC };
 
 const option OPTIONS[] = {
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, OPT_VERSION},
     {"export-year", required_argument, nullptr, OPT_EXPORT_YEAR},
     {"scale", required_argument, nullptr, OPT_SCALE},
+    {"almanac", no_argument, nullptr, OPT_ALMANAC},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -84,13 +88,13 @@ std::string shown(const char* s) {
     return "'" + (t.size() > 40 ? t.substr(0, 40) + "..." : t) + "'";
 }
 
-// Standard streams that are closed get /dev/null, so no file opened later takes their numbers;
-// true when standard output was one of them.
-bool stdout_was_closed() {
-    bool closed = false;
+// Standard streams that are closed get /dev/null, so no file opened later takes their numbers.
+// Returns which were closed: bit 0 standard input, bit 1 standard output, bit 2 standard error.
+int reopen_closed_streams() {
+    int closed = 0;
     for (int fd = 0; fd <= 2; fd++) {
         if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
-            closed = closed || fd == 1;
+            closed |= 1 << fd;
             int null = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
             if (null >= 0 && null != fd) {
                 dup2(null, fd);
@@ -102,7 +106,7 @@ bool stdout_was_closed() {
 }
 
 int run(int argc, char** argv) {
-    bool no_stdout = stdout_was_closed();
+    int closed = reopen_closed_streams();
     // Past a file size limit a write fails with a reason instead of killing the process.
     signal(SIGXFSZ, SIG_IGN);
     long year = 0, scale = 1;
@@ -126,6 +130,9 @@ int run(int argc, char** argv) {
                 return wrong("--scale: " + shown(optarg) + " is not a whole factor from 1 to 8");
             }
             scale_given = true;
+            break;
+        case OPT_ALMANAC:
+            almanac_enable(true);
             break;
         case ':':
             return wrong("option " + shown(argv[optind - 1]) + " needs a value");
@@ -155,7 +162,11 @@ int run(int argc, char** argv) {
     if (export_page) {
         return export_year_page((int)year, (int)scale, argv[optind], stderr);
     }
-    if (no_stdout) {
+    if ((closed & 1) && std::strcmp(argv[optind], "-") == 0) {
+        std::fprintf(stderr, "orvantilex-script: cannot read script '(standard input)': %s\n", std::strerror(EBADF));
+        return 2;
+    }
+    if (closed & 2) {
         std::fprintf(stderr, "orvantilex-script: standard output is closed: the event log would be lost\n");
         return 1;
     }

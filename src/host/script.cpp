@@ -14,7 +14,7 @@ using text = std::string_view;
 
 constexpr int64_t CLICK_MS = 50;
 // Messages show at most this much of a token, so a huge one cannot flood the terminal.
-constexpr size_t QUOTED_BYTES = 40;
+constexpr size_t QUOTED_CHARACTERS = 40;
 // No command takes more words than this; a longer line is not split further.
 constexpr size_t MAX_WORDS = 5;
 
@@ -46,20 +46,22 @@ std::string str(text t) {
     return std::string(t.data(), t.size());
 }
 
-// Shown in messages: the token's start as it is, with bytes that would garble a terminal escaped.
+// Shown in messages: the token's start as it is, with bytes that would garble a terminal escaped;
+// at most QUOTED_CHARACTERS characters of it.
 std::string quoted(text token) {
     std::string out = "'";
-    for (size_t i = 0; i < token.size() && i < QUOTED_BYTES; i++) {
+    for (size_t i = 0; i < token.size(); i++) {
         unsigned char c = (unsigned char)token[i];
-        if (printable((char)c)) {
-            out += (char)c;
-        } else {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
+        char piece[8] = {(char)c, '\0'};
+        if (!printable((char)c)) {
+            std::snprintf(piece, sizeof piece, "\\x%02X", c);
         }
+        if (out.size() - 1 + std::strlen(piece) > QUOTED_CHARACTERS) {
+            return out + "...'";
+        }
+        out += piece;
     }
-    return out + (token.size() > QUOTED_BYTES ? "...'" : "'");
+    return out + "'";
 }
 
 // Exactly count decimal digits from s[at].

@@ -2,6 +2,7 @@
 // speaker on the audio output. main_window.cpp sees only the first three calls; the rest tie the
 // sdl_*.cpp files together. No SDL type appears here, so the header stays SDL-free.
 #pragma once
+#include <csignal>
 #include <cstdint>
 
 #include "platform/civil_date.h"
@@ -46,7 +47,18 @@ int window_ms_to_map_again();
 // does nothing when nothing changed.
 void window_present_if_due();
 
-// sdl_input.cpp: takes every waiting event. True when any arrived. Throws host_stop when the
+// sdl_screensaver.cpp: screensaver mode, for window_open: the window the options name (the root
+// or a foreign X11 window) as an SDL window drawn into; null, with SDL's error set, when it cannot
+// be.
+struct SDL_Window;
+SDL_Window* screensaver_window_open(const sdl_host_options& options);
+
+// sdl_input.cpp: what the options say about input (screensaver mode ignores it), before the first
+// event.
+void input_configure(const sdl_host_options& options);
+// Set by a signal handler to end the program; the next take of events ends it with status 0.
+extern volatile sig_atomic_t input_stop_asked;
+// Takes every waiting event. True when any arrived. Throws host_stop when the
 // window is closed.
 bool input_pump();
 // Counts a poll of the program's; true while a release waits for the program to see its press.
@@ -55,8 +67,14 @@ bool input_counts_poll();
 bool input_wait(int timeout_ms);
 
 // sdl_audio.cpp: a square wave on the audio output; silence when there is none. The output opens
-// at a tone and closes a few seconds after the last; audio_idle closes it when that time has come.
+// at a tone and closes a few seconds after the last, on a thread of its own; audio_idle reaps that
+// thread once it has ended. audio_configure comes before the first tone.
+void audio_configure(const sdl_host_options& options);
+// Mutes or unmutes the speaker; true when it is now muted.
+bool audio_toggle_mute();
 void audio_idle();
-void audio_close();
+// Ends the output. False when it is stuck in the sound driver: it was left to the end of the
+// process, which must then not wait for it (no SDL_Quit, whose audio clean-up would wait too).
+bool audio_close();
 void audio_tone_start(uint16_t hz);
 void audio_tone_stop();

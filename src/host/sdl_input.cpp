@@ -9,6 +9,37 @@
 
 namespace {
 
+bool input_ignored = false;  // screensaver mode: the clock only shows
+
+// The mute key's answer shows in the window title for a moment.
+constexpr Uint64 TITLE_NOTE_MS = 2000;
+SDL_Window* noted_window = nullptr;
+char plain_title[128] = "";
+Uint64 title_noted_at_ms = 0;
+
+void note_in_title(Uint32 window_id, const char* note) {
+    SDL_Window* window = SDL_GetWindowFromID(window_id);
+    if (!window) {
+        return;
+    }
+    if (!noted_window) {
+        SDL_strlcpy(plain_title, SDL_GetWindowTitle(window), sizeof plain_title);
+    }
+    char title[192];
+    // Plain ASCII: outside a UTF-8 locale (and the program sets none) Xlib drops a UTF-8 title.
+    SDL_snprintf(title, sizeof title, "%s - %s", plain_title, note);
+    SDL_SetWindowTitle(window, title);
+    noted_window = window;
+    title_noted_at_ms = SDL_GetTicks64();
+}
+
+void restore_title() {
+    if (noted_window && SDL_GetTicks64() - title_noted_at_ms >= TITLE_NOTE_MS) {
+        SDL_SetWindowTitle(noted_window, plain_title);
+        noted_window = nullptr;
+    }
+}
+
 // The program reads the buttons' state, not their changes, so a click whose press and release
 // arrive together would pass unseen: a release then waits until the press has been there for a few
 // polls (a pass of the program's loop reads the keyboard and both buttons).
@@ -90,8 +121,19 @@ void push_key(const SDL_KeyboardEvent& key) {
     case SDL_SCANCODE_TAB:
         keyboard_push(ASCII_TAB, SCAN_TAB);
         return;
+    case SDL_SCANCODE_F11:
+        if (!key.repeat) {
+            window_toggle_fullscreen();  // the host's own key, as Alt+Enter
+        }
+        return;
     default:
         break;
+    }
+    if (key.keysym.sym == SDLK_m && (key.keysym.mod & KMOD_CTRL)) {
+        if (!key.repeat) {
+            note_in_title(key.windowID, audio_toggle_mute() ? "muted" : "sound on");  // the host's own key
+        }
+        return;
     }
     if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F10) {
         keyboard_push(0, (uint8_t)(SCAN_F1 + (code - SDL_SCANCODE_F1)));
@@ -130,6 +172,10 @@ void set_button(uint8_t button, bool down) {
 }
 
 void take(const SDL_Event& event) {
+    if (input_ignored && (event.type == SDL_KEYDOWN || event.type == SDL_TEXTINPUT || event.type == SDL_MOUSEMOTION ||
+                          event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP)) {
+        return;
+    }
     switch (event.type) {
     case SDL_QUIT:
         throw host_stop{0};
@@ -176,6 +222,12 @@ bool take_queued() {
 
 }  // namespace
 
+volatile sig_atomic_t input_stop_asked = 0;
+
+void input_configure(const sdl_host_options& options) {
+    input_ignored = options.root_window || options.foreign_window;
+}
+
 bool input_counts_poll() {
     if (!release_waiting) {
         return false;
@@ -191,13 +243,27 @@ bool input_counts_poll() {
 // The events are pumped from the display once per call; what that brings is then taken from the
 // queue without pumping again.
 bool input_pump() {
+    if (input_stop_asked) {
+        throw host_stop{0};  // SIGTERM or SIGINT, should SDL's own handler not have said so
+    }
+    restore_title();
     SDL_PumpEvents();
     return take_queued();
 }
 
 bool input_wait(int timeout_ms) {
+    if (input_stop_asked) {
+        throw host_stop{0};
+    }
+    restore_title();
+    if (noted_window) {
+        // The wait may be for input alone; the title still returns on time.
+        int left = (int)(TITLE_NOTE_MS - (SDL_GetTicks64() - title_noted_at_ms)) + 1;
+        timeout_ms = timeout_ms < 0 || timeout_ms > left ? left : timeout_ms;
+    }
     SDL_Event event;
     if (!SDL_WaitEventTimeout(&event, timeout_ms)) {
+        restore_title();
         return false;
     }
     take(event);

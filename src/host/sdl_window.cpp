@@ -18,14 +18,15 @@
 #include "host/sdl_host.h"
 #include "host/sdl_icon.h"
 #include "host/sdl_x11.h"
-#include "platform/vga.h"
+#include "platform/vga_present.h"
 
 namespace {
 
 constexpr Uint64 MAP_AGAIN_MS = 1000;
 
 SDL_Window* window = nullptr;
-bool direct = false;  // presenting through sdl_x11.cpp
+bool foreign = false;  // screensaver mode: the window is someone else's
+bool direct = false;   // presenting through sdl_x11.cpp
 SDL_Renderer* renderer = nullptr;
 SDL_Texture* texture = nullptr;
 
@@ -69,7 +70,7 @@ struct cursor_state {
 cursor_state cursor_drawn = {false, 0, 0};
 
 cursor_state sample_cursor() {
-    cursor_state cursor = {mouse_cursor_shown(), 0, 0};
+    cursor_state cursor = {mouse_cursor_shown() && !foreign, 0, 0};
     mouse_cursor_position(&cursor.x, &cursor.y);
     return cursor;
 }
@@ -556,6 +557,22 @@ bool open_presenter(bool x11_driver) {
 bool window_open(const sdl_host_options& options) {
     const char* driver = SDL_GetCurrentVideoDriver();
     bool x11_driver = driver && std::strcmp(driver, "x11") == 0;
+    if (options.root_window || options.foreign_window) {
+        // Screensaver mode: a window its owner maps, sizes and shows; no cursor over the clock.
+        window = screensaver_window_open(options);
+        if (!window) {
+            return false;
+        }
+        foreign = true;
+        mapped_once = true;
+        focused_once = true;
+        reported_first_frame = true;
+        if (!open_presenter(x11_driver)) {
+            return false;
+        }
+        lay_out();
+        return true;
+    }
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.fullscreen) {
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -635,6 +652,9 @@ void window_changed(uint8_t window_event_id) {
 }
 
 void window_toggle_fullscreen() {
+    if (foreign) {
+        return;  // the window's owner decides its size
+    }
     bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     lay_out();

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/vga.h"
+#include "platform/vga_present.h"
 
 void shot_palette(const uint8_t dac_rgb[16][3], uint8_t rgb[16][3]) {
     for (int slot = 0; slot < 16; slot++) {

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/machine_inspect.h"
 #include "platform/vga.h"
+#include "platform/vga_pixels.h"
 
 namespace {
 
@@ -175,6 +177,18 @@ void initgraph(int16_t* driver, int16_t* mode, const char* /*path*/) {
     line_pattern = 0xFFFF;
     write_mode = COPY_PUT;
     active = true;
+}
+
+void graphics_power_on() {
+    active = false;
+    draw_colour = 15;
+    fill_colour = 15;
+    fill_empty = false;
+    line_pattern = 0xFFFF;
+    write_mode = COPY_PUT;
+    std::memset(figure_stamp, 0, sizeof figure_stamp);
+    figure_generation = 0;
+    std::memset(row_half_width, 0, sizeof row_half_width);
 }
 
 void closegraph() {

@@ -26,7 +26,9 @@ int16_t registerbgidriver(int16_t driver);
 // VGAHI_MODE.
 void initgraph(int16_t* driver, int16_t* mode, const char* path);
 void closegraph();
-bool graphics_active();
+// The kernel as the machine starts: not in graphics mode, colours 15, solid lines, COPY_PUT, no
+// XOR figure drawn yet. Leaves the adapter alone (vga_power_on).
+void graphics_power_on();
 
 void setcolor(int16_t colour);
 void setfillstyle(int16_t pattern, int16_t colour);

@@ -2,6 +2,9 @@
 // see. Nothing in the program or the hosts includes this.
 #pragma once
 
+// Whether the graphics kernel is in graphics mode (between initgraph and closegraph).
+bool graphics_active();
+
 // The mouse driver's show/hide counter: 0 visible, below 0 hidden.
 int mouse_cursor_counter();
 

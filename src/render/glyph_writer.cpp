@@ -29,13 +29,13 @@ void write_glyph(int16_t x, int16_t y, const uint8_t* cell, int16_t colour, int1
     if (mode < GLYPH_REPLACE || mode > GLYPH_AND) {
         return;  // no such logical function: nothing is written and no register changes
     }
-    graphics_register(3, FUNCTION_SELECT[mode]);
-    outportb(VGA_SEQUENCER_INDEX, 2);
+    graphics_register(GC_DATA_ROTATE, FUNCTION_SELECT[mode]);
+    outportb(VGA_SEQUENCER_INDEX, SEQ_MAP_MASK);
     outportb(VGA_SEQUENCER_DATA, 0x0F);
-    graphics_register(0, (uint8_t)(colour & 0x0F));
-    graphics_register(1, 0x0F);
+    graphics_register(GC_SET_RESET, (uint8_t)(colour & 0x0F));
+    graphics_register(GC_ENABLE_SET_RESET, 0x0F);
     // From here the index stays at the Bit Mask and only the data port is written.
-    outportb(VGA_GRAPHICS_INDEX, 8);
+    outportb(VGA_GRAPHICS_INDEX, GC_BIT_MASK);
 
     // The offset is a 16-bit segment offset, as on the machine: a cell off the screen wraps
     // inside display memory and never outside it.
@@ -58,8 +58,8 @@ void write_glyph(int16_t x, int16_t y, const uint8_t* cell, int16_t colour, int1
     }
 
     outportb(VGA_GRAPHICS_DATA, 0xFF);
-    graphics_register(1, 0x00);
-    graphics_register(3, 0x00);
+    graphics_register(GC_ENABLE_SET_RESET, 0x00);
+    graphics_register(GC_DATA_ROTATE, 0x00);
 }
 
 void glyph_writer_power_on() {

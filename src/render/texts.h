@@ -16,7 +16,7 @@ extern const char PHONE_TEXT[21];  // Tel: +1-202-555-0143
 extern const char YEAR_PROMPT_TEXT[20];  // 请输入年份(1-9999):
 // Sunday first.
 extern const char WEEKDAY_CHARS[15];  // 日一二三四五六
-// The menu bar's six slots of 5 bytes, in item order: two characters and a NUL each.
+// The menu bar's six slots of 5 bytes, in item order (ORDER MENU): two characters and a NUL each.
 extern const char MENU_LABELS[30];  // 上年\0下年\0某年\0时钟\0关于\0退出
 // The clock view's date line, for strftime; the weekday's character follows it.
 extern const char DATE_FORMAT[18];  // %Y年%m月%d日 星期
@@ -35,3 +35,7 @@ extern const char LUNAR_TEEN_CHAR[3];  // 十
 extern const char LUNAR_TWENTIES_CHAR[3];  // 廿
 extern const char LUNAR_TWO_CHAR[3];  // 二
 extern const char LUNAR_THREE_CHAR[3];  // 三
+// The almanac page's festivals, in almanac.h's order, and its 24 solar terms from 小寒: 5 bytes a
+// name, two characters and a NUL. The characters the lunar index lacks make the almanac index.
+extern const char ALMANAC_FESTIVAL_NAMES[40];  // 春节\0元宵\0端午\0七夕\0中秋\0重阳\0腊八\0除夕
+extern const char ALMANAC_TERM_NAMES[120];  // 小寒\0大寒\0立春\0雨水\0惊蛰\0春分\0清明\0谷雨\0立夏\0小满\0芒种\0夏至\0小暑\0大暑\0立秋\0处暑\0白露\0秋分\0寒露\0霜降\0立冬\0小雪\0大雪\0冬至

@@ -40,6 +40,7 @@ FAKETIME_LIB=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -1 || 
 [ -x "$ORV_SCRIPT_BIN" ] || fail "no script runner at $ORV_SCRIPT_BIN"
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/orv-e2e.XXXXXX")
+PROG_ARGS=()
 # For a program built with the sanitizers: what the display and sound libraries keep until exit
 # is not the program's leak.
 printf 'leak:libX11.so\nleak:libSDL2\nleak:libdbus\nleak:libxcb\nleak:libXi\nleak:libwayland\n' >"$WORK/lsan.supp"
@@ -147,8 +148,9 @@ sleep_until() {
 }
 
 # start_program [FAKE_START [NAME=VALUE...]]: starts the window program, on a fake clock that
-# starts at FAKE_START ("2024-06-15 23:59:50", in the zone TZ names) when one is given; sets
-# PROG_PID, WID and STARTED (the moment it was started).
+# starts at FAKE_START ("2024-06-15 23:59:50", in the zone TZ names) when one is given, with the
+# options in the array PROG_ARGS; sets PROG_PID, WID and STARTED (the moment it was started).
+# With FOREIGN_WID set, the program draws into that window (screensaver mode) and WID is it.
 start_program() {
     local fake=${1:-}
     shift || true
@@ -165,8 +167,12 @@ start_program() {
         environment+=(LD_PRELOAD="${asan:+$asan }$FAKETIME_LIB" FAKETIME="@$fake" FAKETIME_DONT_FAKE_MONOTONIC=1)
     fi
     STARTED=$(now)
-    env "${environment[@]}" "$ORV_WINDOW_BIN" >"$WORK/program.log" 2>&1 &
+    env "${environment[@]}" "$ORV_WINDOW_BIN" "${PROG_ARGS[@]}" >"$WORK/program.log" 2>&1 &
     PROG_PID=$!
+    if [ -n "${FOREIGN_WID:-}" ]; then
+        WID=$FOREIGN_WID
+        return 0
+    fi
     WID=$(timeout 10 xdotool search --sync --pid "$PROG_PID" 2>/dev/null | head -1 || true)
     [ -n "$WID" ] || fail "no window appeared within 10 s: $(tail -3 "$WORK/program.log")"
     # The window exists before it is on the display; nothing is sent to it before it is (unless

@@ -12,7 +12,7 @@ start_program "$START" TZ=UTC
 title=$(xdotool getwindowname "$WID")
 [ "$title" = Orvantilex ] || fail "window title '$title'"
 class=$(xprop -id "$WID" WM_CLASS | sed -n 's/.*= "\([^"]*\)", "\([^"]*\)"$/\2/p')
-desktop_class=$(sed -n 's/^StartupWMClass=//p' "$E2E_DIR/../../packaging/orvantilex.desktop")
+desktop_class=$(sed -n 's/^StartupWMClass=//p' "$E2E_DIR/../../packaging/io.github.orvantilex.Orvantilex.desktop")
 [ "$class" = "$desktop_class" ] || fail "window class '$class', but the desktop entry expects '$desktop_class'"
 read -r w h < <(window_size)
 [ "$w $h" = "1280 960" ] || fail "window is ${w}x$h; on a 1920x1080 display the screen fits twice: 1280x960"

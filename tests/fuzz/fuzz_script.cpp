@@ -1,6 +1,7 @@
 // libFuzzer target for the script parser: any bytes at all are read without a crash or a
-// sanitizer report; a refused script names a line that holds a command, and a reason in plain
-// ASCII; an accepted one gives a timeline the headless host can run as it stands.
+// sanitizer report; a refused script names a line that holds a command (or one past a length
+// bound), a reason in plain ASCII and short; an accepted one gives a timeline the headless host
+// can run as it stands. The stream reader gives what the parser gives.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -56,8 +57,13 @@ void check_refusal(const uint8_t* data, size_t size, const std::string& error) {
     }
     if (colon + 2 >= error.size()) broken("no reason", error);
     if (!printable(error)) broken("reason not plain ASCII", error);
+    if (error.size() > 200) broken("reason too long", error.substr(0, 200));
     std::string line;
     if (n < 1 || !line_of(data, size, n, &line)) broken("line number past the text", error);
+    if (error.find("is longer than 16 MiB") != std::string::npos ||
+        error.find("script is longer") != std::string::npos) {
+        return;  // a bound on any line, blank or not
+    }
     size_t first = line.find_first_not_of(" \t");
     if (first == std::string::npos || line[first] == '#') broken("blamed line holds no command", error);
 }
@@ -81,11 +87,33 @@ void check_timeline(const script_timeline& t) {
             break;
         case script_action_kind::shot:
             if (a.file.empty()) broken("shot without a file", "");
+            if (a.file.front() == ' ' || a.file.back() == ' ') broken("shot name with blanks around it", a.file);
+            if (a.scale != 1) broken("shot scale from a script", std::to_string(a.scale));
+            break;
+        case script_action_kind::type:
+            if (a.text.empty() || !printable(a.text)) broken("typed text", a.text);
             break;
         case script_action_kind::set_clock:
             if (!valid_reading(a.clock)) broken("setclock time", "invalid");
             break;
         }
+    }
+}
+
+void check_same_as_read(const uint8_t* data, size_t size, const script_parse_result& parsed) {
+    FILE* stream = fmemopen(const_cast<uint8_t*>(data), size, "rb");
+    if (!stream) return;  // fmemopen refuses an empty buffer on some C libraries
+    script_parse_result read = read_script(stream);
+    std::fclose(stream);
+    if (read.ok != parsed.ok || read.error != parsed.error) broken("reader and parser disagree", read.error);
+    if (!read.ok) return;
+    if (read.timeline.actions.size() != parsed.timeline.actions.size() ||
+        read.timeline.end_ms != parsed.timeline.end_ms)
+        broken("reader and parser timelines differ", "");
+    for (size_t i = 0; i < read.timeline.actions.size(); i++) {
+        script_action a = read.timeline.actions[i], b = parsed.timeline.actions[i];
+        if (a.at_ms != b.at_ms || a.kind != b.kind || a.line != b.line || a.text != b.text || a.file != b.file)
+            broken("reader and parser actions differ", std::to_string(i));
     }
 }
 
@@ -99,5 +127,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         check_refusal(data, size, r.error);
     }
+    check_same_as_read(data, size, r);
     return 0;
 }

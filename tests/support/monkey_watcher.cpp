@@ -9,7 +9,7 @@
 #include "platform/device_inputs.h"
 #include "platform/host_interface.h"
 #include "platform/machine_inspect.h"
-#include "platform/vga.h"
+#include "platform/vga_inspect.h"
 
 namespace monkey {
 

@@ -5,7 +5,7 @@
 #include "app/main_loop.h"
 #include "host/script.h"
 #include "host/shot_png.h"
-#include "platform/vga.h"
+#include "platform/vga_inspect.h"
 
 namespace {
 

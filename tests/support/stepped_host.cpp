@@ -2,6 +2,10 @@
 
 #include <utility>
 
+#include "app/input.h"
+#include "app/power_on.h"
+#include "platform/graphics.h"
+
 host_clock_reading stepped_clock = {2024, 6, 15, 12, 0, 0, 0};
 
 namespace {
@@ -50,4 +54,28 @@ stepped_outcome run_stepped(std::vector<host_step> script, const std::function<v
         return {true, steps_run};
     }
     return {false, steps_run};
+}
+
+host_step key_step(uint8_t ascii, uint8_t scan) {
+    return [=] { keyboard_push(ascii, scan); };
+}
+
+host_step press_step(int16_t x, int16_t y, uint16_t buttons) {
+    return [=] {
+        mouse_set_position(x, y);
+        mouse_set_buttons(buttons);
+    };
+}
+
+host_step release_step() {
+    return [] { mouse_set_buttons(0); };
+}
+
+void start_program(const platform_host* host) {
+    program_power_on();
+    platform_use_host(host);
+    int16_t driver = DETECT, mode = 0;
+    initgraph(&driver, &mode, "");
+    mouse_reset();
+    mouse_show();
 }

@@ -38,6 +38,23 @@ DOUBLE_BYTE_SOURCES = ['STUDIO_TEXT', 'TITLE_TEXT', 'AUTHOR_TEXT', 'MENU_LABELS'
 ASCII_BASE = '- 0123456789.:()'
 ASCII_SOURCES = ['EMAIL_TEXT', 'PHONE_TEXT', 'STUDIO_TEXT', 'TITLE_TEXT', 'AUTHOR_TEXT']
 LUNAR_INDEX = '一二三四五六七八九十廿闰初正冬腊月星期日'
+
+
+def listed_text(name):
+    """One text of texts.txt by name, read ahead of the rest for the almanac index below."""
+    with open(os.path.join(HERE, 'texts.txt'), encoding='utf-8') as f:
+        m = re.search(rf'^{name} "([^"]*)"$', f.read(), re.M)
+    if not m:
+        sys.exit(f'texts.txt: no {name}')
+    return m.group(1)
+
+
+# The almanac page's festival and solar-term names (texts.txt); their characters the lunar index
+# lacks get a second index of their own, searched two bytes at a time, so the first one stays as
+# it is.
+ALMANAC_NAMES = (listed_text('ALMANAC_FESTIVAL_NAMES') + '\\0' + listed_text('ALMANAC_TERM_NAMES')).split('\\0')
+LUNAR_ALMANAC_INDEX = ''.join(dict.fromkeys(ch for name in ALMANAC_NAMES for ch in name
+                                            if ch not in LUNAR_INDEX))
 # Characters in neither font that tests write to see them skipped.
 TEST_ONLY_CHARS = '龙'
 
@@ -173,8 +190,8 @@ def build_index(parts):
                 sys.exit(f'{name}: "{ch}" would be missing from the index')
     for name, text, _ in parts['lunar font']:
         for ch in drawn_chars(name, text):
-            if ch not in LUNAR_INDEX:
-                sys.exit(f'{name}: "{ch}" is not in the lunar font\'s index')
+            if ch not in LUNAR_INDEX + LUNAR_ALMANAC_INDEX:
+                sys.exit(f'{name}: "{ch}" is not in the lunar font\'s index nor the almanac\'s')
     for ch in double:
         b = ch.encode('gb2312')
         if len(b) != 2 or min(b) < 0xA1:
@@ -324,8 +341,25 @@ def write_lunar_font(path, glyphs):
         out.append(f'    /* {k:2} {ch} */ {hex_rows(glyphs[ch])},\n')
     out.append('};\n\nstatic_assert(sizeof(lunar_font) == 12 * (sizeof(lunar_font_index) - 1) / 2,\n'
                '              "12 bytes of glyph for every character of the index");\n')
+    out += write_lunar_almanac(glyphs)
     with open(path, 'w', encoding='utf-8') as f:
         f.write(''.join(out))
+
+
+def write_lunar_almanac(glyphs):
+    """The almanac's glyphs: the index as GB2312 byte escapes, which no execution charset changes."""
+    escapes = ''.join(''.join(f'\\x{b:02X}' for b in ch.encode('gb2312')) for ch in LUNAR_ALMANAC_INDEX)
+    out = ['\n// The almanac page\'s festival and solar-term characters:\n',
+           f'// {LUNAR_ALMANAC_INDEX}\n',
+           '#include "render/lunar_almanac_font.h"\n\n',
+           f'const char lunar_almanac_index[] = "{escapes}";\n\n',
+           'const uint8_t lunar_almanac_font[] = {\n',
+           f'    //         {"  ".join(f"r{r:<3}" for r in range(ROWS))}\n'.rstrip() + '\n']
+    for k, ch in enumerate(LUNAR_ALMANAC_INDEX):
+        out.append(f'    /* {k:2} {ch} */ {hex_rows(glyphs[ch])},\n')
+    out.append('};\n\nstatic_assert(sizeof(lunar_almanac_font) == 12 * (sizeof(lunar_almanac_index) - 1) / 2,\n'
+               '              "12 bytes of glyph for every character of the almanac index");\n')
+    return out
 
 
 def write_texts(header_path, source_path, parts):
@@ -400,10 +434,11 @@ def main():
             sys.exit(f'hand-drawn "{ch}" is not in the index')
 
     lunar_art = read_art(os.path.join(HERE, 'lunar_glyphs.txt'), 8)
-    derived = {ch: narrow(place(song[ord(ch)], 12, 9, 0, ch)) for ch in LUNAR_INDEX}
-    lunar = {ch: lunar_art.get(ch) or derived[ch] for ch in LUNAR_INDEX}
+    lunar_all = LUNAR_INDEX + LUNAR_ALMANAC_INDEX
+    derived = {ch: narrow(place(song[ord(ch)], 12, 9, 0, ch)) for ch in lunar_all}
+    lunar = {ch: lunar_art.get(ch) or derived[ch] for ch in lunar_all}
     for ch in lunar_art:
-        if ch not in LUNAR_INDEX:
+        if ch not in lunar_all:
             sys.exit(f'hand-drawn lunar "{ch}" is not in the index')
 
     write_text_font(os.path.join(TOP, 'src', 'render', 'text_font_data.cpp'),
@@ -412,15 +447,15 @@ def main():
     write_texts(os.path.join(TOP, 'src', 'render', 'texts.h'),
                 os.path.join(TOP, 'src', 'render', 'texts.cpp'), parts)
     table = []
-    for ch in double + list(LUNAR_INDEX) + list(TEST_ONLY_CHARS):
+    for ch in double + list(LUNAR_INDEX) + list(LUNAR_ALMANAC_INDEX) + list(TEST_ONLY_CHARS):
         if ch not in table:
             table.append(ch)
     write_test_table(os.path.join(HERE, 'gb2312_text.cpp'), table)
     if args.show:
         show('text font', glyphs, double + ascii_part)
-        show('lunar font', lunar, LUNAR_INDEX)
+        show('lunar font', lunar, lunar_all)
     if args.show_derived:
-        show('lunar font as derived', derived, LUNAR_INDEX)
+        show('lunar font as derived', derived, lunar_all)
 
 
 if __name__ == '__main__':

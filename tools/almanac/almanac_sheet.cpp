@@ -1,0 +1,78 @@
+// almanac_sheet OUT.png: the almanac's glyphs and labels on the emulated screen, at four times
+// their size. Row 1: the new glyphs on 8 x 12 boxes (dark grey), in the order of their index.
+// Below: the festival and term names at the labels' real spacing, in their colours, then white.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "calendar/almanac.h"
+#include "clock/palette.h"
+#include "host/shot_png.h"
+#include "platform/devices.h"
+#include "platform/graphics.h"
+#include "platform/vga.h"
+#include "platform/vga_pixels.h"
+#include "platform/vga_present.h"
+#include "render/lunar_almanac_font.h"
+
+namespace {
+
+constexpr int SCALE = 4;
+constexpr int SHEET_WIDTH = 220;
+constexpr uint8_t BOX = 8;
+
+int draw_sheet() {
+    devices_power_on();
+    int16_t driver = DETECT, mode = 0;
+    initgraph(&driver, &mode, "");
+    set_view_palette(1);
+    int y = 4;
+    int count = (int)std::strlen(lunar_almanac_index) / 2;
+    for (int k = 0; k < count; k++) {
+        int x = 4 + 12 * (k % 18), row = y + 16 * (k / 18);
+        for (int r = 0; r < 12; r++) vga_fill_span(row + r, x, x + 7, BOX);
+        char text[3] = {lunar_almanac_index[2 * k], lunar_almanac_index[2 * k + 1], 0};
+        draw_almanac_text((int16_t)x, (int16_t)row, text, 15);
+    }
+    y += 16 * ((count + 17) / 18) + 6;
+    for (int pass = 0; pass < 2; pass++) {
+        for (int16_t f = 0; f < ALMANAC_FESTIVALS; f++) {
+            draw_almanac_text((int16_t)(4 + 21 * f), (int16_t)y, almanac_festival_name(f),
+                              pass ? 15 : ALMANAC_COLOUR_FESTIVAL);
+        }
+        y += 16;
+        for (int16_t t = 0; t < ALMANAC_TERMS; t++) {
+            draw_almanac_text((int16_t)(4 + 21 * (t % 10)), (int16_t)(y + 16 * (t / 10)),
+                              almanac_term_name(t), pass ? 15 : ALMANAC_COLOUR_TERM);
+        }
+        y += 16 * 3 + 6;
+    }
+    return y;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: almanac_sheet OUT.png\n");
+        return 2;
+    }
+    int height = draw_sheet();
+    std::vector<uint8_t> sheet((size_t)SHEET_WIDTH * height);
+    const uint8_t* slots = vga_slots();
+    for (int y = 0; y < height; y++) {
+        for (int x = 0; x < SHEET_WIDTH; x++) {
+            sheet[(size_t)y * SHEET_WIDTH + x] = slots[y * SCREEN_WIDTH + x];
+        }
+    }
+    uint8_t dac[16][3], rgb[16][3];
+    vga_slot_colours(dac);
+    shot_palette(dac, rgb);
+    std::string error;
+    if (!write_shot_png(argv[1], sheet.data(), SHEET_WIDTH, height, rgb, SCALE, &error)) {
+        std::fprintf(stderr, "almanac_sheet: cannot write %s: %s\n", argv[1], error.c_str());
+        return 1;
+    }
+    return 0;
+}
