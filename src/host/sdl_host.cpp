@@ -98,12 +98,10 @@ void idle_step(int64_t wake, int limit_ms, bool second_only) {
         limited = true;
     }
     bool input = false;
-    int ms = timeout == INT64_MAX ? -1 : (int)timeout;  // INT64_MAX: until input
-    if (timeout == 0 || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
-        input = input_pump();
+    if (timeout > 0) {
+        input = input_wait(timeout == INT64_MAX ? -1 : (int)timeout);  // INT64_MAX: until input
     } else {
-        int ready = x11_wait(ms);
-        input = ready < 0 ? input_wait(ms) : ready > 0 && input_pump();
+        input = input_pump();
     }
     woke_on_second = second_only && !limited && !input;
 }

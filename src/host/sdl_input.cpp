@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include "host/sdl_host.h"
+#include "host/sdl_x11.h"
 #include "platform/bios_keys.h"
 
 namespace {
@@ -260,6 +261,14 @@ bool input_wait(int timeout_ms) {
         // The wait may be for input alone; the title still returns on time.
         int left = (int)(TITLE_NOTE_MS - (SDL_GetTicks64() - title_noted_at_ms)) + 1;
         timeout_ms = timeout_ms < 0 || timeout_ms > left ? left : timeout_ms;
+    }
+    // On X11 a wake-up by the timer is one poll of the display connection (sdl_x11.cpp), and SDL
+    // pumps only when the server sent something or a signal came.
+    int ready = SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) ? 1 : x11_wait(timeout_ms);
+    if (ready >= 0) {
+        bool any = ready > 0 && input_pump();
+        restore_title();
+        return any;
     }
     SDL_Event event;
     if (!SDL_WaitEventTimeout(&event, timeout_ms)) {
