@@ -9,20 +9,7 @@ if ldd "$BIN" 2> /dev/null | grep -q 'libasan'; then
     echo "skipped: a sanitizer build reserves more address space than the limits allow"
     exit 77
 fi
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-failed=0
-check() {  # check NAME CONDITION...
-    local name=$1
-    shift
-    if "$@"; then
-        echo "ok: $name"
-    else
-        echo "FAILED: $name"
-        failed=1
-    fi
-}
+source "$(dirname "$0")/script_checks.sh"
 # run KIB ARGS...: the runner under an address-space limit of KIB KiB, within 60 s; sets status
 # and leaves standard output in out, standard error in err.
 run() {

@@ -5,20 +5,7 @@
 # Usage: script_output.sh ORVANTILEX_SCRIPT
 set -u
 BIN=$(realpath "$1")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-failed=0
-check() {  # check NAME CONDITION...
-    local name=$1
-    shift
-    if "$@"; then
-        echo "ok: $name"
-    else
-        echo "FAILED: $name"
-        failed=1
-    fi
-}
+source "$(dirname "$0")/script_checks.sh"
 first_error_is() { [ "$(head -n1 err)" = "$1" ]; }
 
 printf 'clock 2024-06-15 10:59:53\nwait 9\nkey Esc\nwait 1\n' > chime.script

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -485,7 +486,10 @@ int run_runner(const std::string& options, const std::string& script, std::strin
 struct removed_at_end {
     std::vector<std::string> dirs;
     ~removed_at_end() {
-        for (const std::string& d : dirs) std::system(("rm -rf '" + d + "'").c_str());
+        for (const std::string& d : dirs) {
+            std::error_code ignored;
+            std::filesystem::remove_all(d, ignored);
+        }
     }
 };
 

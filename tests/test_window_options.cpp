@@ -104,7 +104,21 @@ TEST(WindowOptions, ExportYear) {
         EXPECT_EQ(command.export_year, c.year);
         EXPECT_EQ(command.export_scale, c.scale);
         EXPECT_EQ(command.export_path, c.path);
+        EXPECT_FALSE(command.almanac);
     }
+}
+
+TEST(WindowOptions, AlmanacGoesWithAWindowAndAnExport) {
+    EXPECT_FALSE(parse({}).almanac);
+    window_command run = parse({"--almanac", "--scale", "2"});
+    ASSERT_EQ(run.action, window_action::run) << run.error;
+    EXPECT_TRUE(run.almanac);
+    EXPECT_EQ(run.options.scale, 2);
+    window_command page = parse({"--export-year", "2033", "--almanac", "2033.png"});
+    ASSERT_EQ(page.action, window_action::export_year) << page.error;
+    EXPECT_TRUE(page.almanac);
+    EXPECT_EQ(page.export_year, 2033);
+    EXPECT_EQ(page.export_path, "2033.png");
 }
 
 TEST(WindowOptions, RefusedCommandLines) {
@@ -147,7 +161,7 @@ TEST(WindowOptions, RefusedCommandLines) {
         {{"--export-year", "2025"}, nullptr,
          "--export-year needs the file name: --export-year YEAR [--scale N] FILE.png", false},
         {{"--export-year", "2025", "a.png", "b.png"}, nullptr, "--export-year writes one file, not 2", false},
-        {{"--export-year", "2025", "--mute", "a.png"}, nullptr, "--export-year takes only --scale and the file name",
+        {{"--export-year", "2025", "--mute", "a.png"}, nullptr, "--export-year takes only --scale, --almanac and the file name",
          false},
         {{"--window-id", "abc"}, nullptr,
          "--window-id: 'abc' is not an X11 window id (decimal or 0x hexadecimal)", false},

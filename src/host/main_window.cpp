@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "app/main_loop.h"
+#include "calendar/almanac.h"
 #include "host/export_year.h"
 #include "host/sdl_host.h"
 #include "host/window_options.h"
@@ -127,6 +128,8 @@ int export_year(const window_command& command) {
 
 int main(int argc, char** argv) {
     window_command command = parse_window_command(argc, argv, std::getenv("XSCREENSAVER_WINDOW"));
+    // Before the program starts: the mode is read, never changed, while it runs.
+    almanac_enable(command.almanac);
     switch (command.action) {
     case window_action::help:
         print_window_usage(stdout);

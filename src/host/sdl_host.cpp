@@ -97,6 +97,11 @@ void idle_step(int64_t wake, int limit_ms, bool second_only) {
         timeout = map_ms;
         limited = true;
     }
+    int title_ms = input_ms_to_title();
+    if (title_ms >= 0 && title_ms < timeout) {
+        timeout = title_ms;
+        limited = true;
+    }
     bool input = false;
     if (timeout > 0) {
         input = input_wait(timeout == INT64_MAX ? -1 : (int)timeout);  // INT64_MAX: until input

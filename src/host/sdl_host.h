@@ -65,6 +65,8 @@ bool input_pump();
 bool input_counts_poll();
 // Waits up to timeout_ms for an event and takes it with any that follow it.
 bool input_wait(int timeout_ms);
+// Milliseconds until a note in the window title is due to go, 0 when it is due now, -1 when none.
+int input_ms_to_title();
 
 // sdl_audio.cpp: a square wave on the audio output; silence when there is none. The output opens
 // at a tone and closes a few seconds after the last, on a thread of its own; audio_idle reaps that

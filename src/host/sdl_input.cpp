@@ -252,6 +252,14 @@ bool input_pump() {
     return take_queued();
 }
 
+int input_ms_to_title() {
+    if (!noted_window) {
+        return -1;
+    }
+    Uint64 since = SDL_GetTicks64() - title_noted_at_ms;
+    return since >= TITLE_NOTE_MS ? 0 : (int)(TITLE_NOTE_MS - since) + 1;
+}
+
 bool input_wait(int timeout_ms) {
     if (input_stop_asked) {
         throw host_stop{0};

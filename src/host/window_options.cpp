@@ -27,6 +27,7 @@ enum option_id {
     OPT_WINDOW_ID,
     OPT_CHIMES,
     OPT_EXPORT_YEAR,
+    OPT_ALMANAC,
     OPT_VERSION,
 };
 
@@ -42,6 +43,7 @@ const option LONG_OPTIONS[] = {
     {"window-id", required_argument, nullptr, OPT_WINDOW_ID},
     {"chimes", no_argument, nullptr, OPT_CHIMES},
     {"export-year", required_argument, nullptr, OPT_EXPORT_YEAR},
+    {"almanac", no_argument, nullptr, OPT_ALMANAC},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -199,6 +201,9 @@ window_command parse_window_command(int argc, char** argv, const char* screensav
         case OPT_CHIMES:
             chimes_given = window_options_given = true;
             break;
+        case OPT_ALMANAC:
+            command.almanac = true;
+            break;
         case OPT_EXPORT_YEAR:
             if (!read_number(arg, 1, 9999, &value)) {
                 return failure("--export-year: " + quoted(arg) + " is not a year from 1 to 9999");
@@ -224,7 +229,7 @@ window_command parse_window_command(int argc, char** argv, const char* screensav
     int positional = argc - optind;
     if (export_given) {
         if (window_options_given) {
-            return failure("--export-year takes only --scale and the file name");
+            return failure("--export-year takes only --scale, --almanac and the file name");
         }
         if (positional != 1) {
             return failure(positional == 0 ? "--export-year needs the file name: --export-year YEAR [--scale N] FILE.png"
@@ -276,6 +281,8 @@ void print_window_usage(FILE* out) {
         "                       XSCREENSAVER_WINDOW names\n"
         "  --window-id ID       screensaver mode: draw into the X11 window ID\n"
         "  --chimes             sound the chimes in screensaver mode too\n"
+        "  --almanac            the calendar page shows festivals and solar terms, and lunar\n"
+        "                       dates up to 2100 (also with --export-year)\n"
         "  --export-year YEAR   write the calendar page of YEAR (1 to 9999) to FILE.png, at\n"
         "                       --scale N (1 to 8, default 1), and end\n"
         "  -h, --help           show this help and end\n"

@@ -13,6 +13,7 @@ enum class window_action { run, help, version, export_year, error };
 struct window_command {
     window_action action = window_action::run;
     sdl_host_options options;
+    bool almanac = false;  // festivals and solar terms on the calendar page, lunar dates to 2100
     // export_year: the calendar page of this year as a PNG at this scale.
     int export_year = 0;
     int export_scale = 1;
