@@ -25,6 +25,9 @@ namespace {
 constexpr Uint64 MAP_AGAIN_MS = 1000;
 
 SDL_Window* window = nullptr;
+// Started fullscreen: the window size to take when fullscreen is first left (0 once taken).
+int first_windowed_w = 0;
+int first_windowed_h = 0;
 bool foreign = false;  // screensaver mode: the window is someone else's
 bool direct = false;   // presenting through sdl_x11.cpp
 SDL_Renderer* renderer = nullptr;
@@ -592,7 +595,11 @@ bool window_open(const sdl_host_options& options) {
     asked_factor = options.scale > 0 && !options.fullscreen ? options.scale : 0;
     int w, h;
     size_for_factor(f, ppp, &w, &h);
-    if (!options.fullscreen) {
+    if (options.fullscreen) {
+        // The window manager has no windowed size to give back when fullscreen is left.
+        first_windowed_w = w;
+        first_windowed_h = h;
+    } else {
         SDL_SetWindowSize(window, w, h);
         SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     }
@@ -657,6 +664,11 @@ void window_toggle_fullscreen() {
     }
     bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (full && first_windowed_w > 0) {
+        SDL_SetWindowSize(window, first_windowed_w, first_windowed_h);
+        SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        first_windowed_w = first_windowed_h = 0;
+    }
     lay_out();
 }
 

@@ -27,7 +27,10 @@ while :; do
     past "$from" 5 && fail "F11 did not leave fullscreen ($(window_size))"
     sleep 0.05
 done
-note "after F11: ${w}x$h"
+# Started fullscreen, the window manager has no windowed size of its own to give back: the window
+# takes the largest whole factor that fits.
+wait_for_size 1280 960 3 || fail "F11 left fullscreen for $(window_size), not the 1280x960 window that fits the display"
+note "after F11: $(window_size)"
 xdotool keydown --window "$WID" Escape
 wait_for_exit 2
 [ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS"
