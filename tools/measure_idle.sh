@@ -13,6 +13,8 @@
 #
 # Usage: tools/measure_idle.sh [BUILD_DIR [SECONDS [ROUNDS]]]   (defaults: build, 30, 4)
 # MEASURE_PROGRAM_ENV="NAME=VALUE ..." sets variables for the window program's rows only.
+# MEASURE_BEFORE="PROGRAM ..." adds a clock view row for each other build of the window program
+# (an earlier commit's, say), so that before and after are measured in the same rounds.
 # MEASURE_WAYLAND=1 runs the rows on a Wayland compositor (weston, nested in the virtual X
 # display; its CPU and the X server's are the "display" column); xclock is then left out.
 # It runs inside a session bus of its own, as on a desktop, where one is missing: without one, SDL
@@ -140,6 +142,12 @@ rows=(
     "floor: a small fill over X every 110 ms||$work/idle_floor"
 )
 [ -z "$wayland" ] || unset 'rows[4]' 'rows[6]'
+others=()
+for other in ${MEASURE_BEFORE:-}; do
+    [ -x "$other" ] || { echo "MEASURE_BEFORE: no program $other" >&2; exit 1; }
+    others+=("$other")
+    rows+=("clock view, other build ${#others[@]}||$other")
+done
 
 # measure_row INDEX: one round of one row; appends "INDEX cpu% server% wakeups/s rss_mb threads
 # first_ms" to the results.
@@ -261,5 +269,8 @@ awk -v seconds="$seconds" -v rounds="$rounds" -v display="$([ -n "$wayland" ] &&
         if (peer in peak && peak[peer] > 0)
             printf "  clock view peak RSS / minimal SDL peak RSS: %.2f\n", peak[clock] / peak[peer]
     }' "$work/labels" "$work/results"
+for i in "${!others[@]}"; do
+    echo "other build $((i + 1)): ${others[$i]}"
+done
 echo "CPU % is of one core. The sound output opens only around the chimes, so at rest there is no sound thread."
 echo "session bus: $([ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] && echo yes || echo none); display: $([ -n "$wayland" ] && echo "weston (pixman) in Xvfb" || echo Xvfb)"
