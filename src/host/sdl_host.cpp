@@ -287,10 +287,13 @@ bool sdl_host_open(const sdl_host_options& options) {
     if (compose_off) {
         setenv("XCOMPOSEFILE", "/dev/null", 1);
     }
-    // For the same reason no input method: SDL_Init looks on the session bus for one (IBus) and,
-    // where one runs, sets up a context with it through several calls, after which every key
-    // would pass through it, one call each. SDL reads IBUS_ADDRESS as the name of the file that
-    // holds the address, and /dev/null holds none.
+    // For the same reason no input method: SDL_Init looks on the session bus for one (Fcitx where
+    // XMODIFIERS or SDL_IM_MODULE names it, else IBus) and, where one runs, sets up a context
+    // with it through several calls, after which every key would pass through it, one call each.
+    // Any module name but fcitx sends SDL to IBus; SDL reads IBUS_ADDRESS as the name of the file
+    // that holds IBus's address, and /dev/null holds none.
+    probe_variable input_module = {"SDL_IM_MODULE", nullptr, false};
+    set_for_probe(&input_module, "none");
     probe_variable input_method = {"IBUS_ADDRESS", nullptr, false};
     set_for_probe(&input_method, "/dev/null");
     // Without a session bus libdbus would start one for SDL (dbus-launch: a fork, and a daemon
@@ -304,6 +307,7 @@ bool sdl_host_open(const sdl_host_options& options) {
     int init_status = init_video_quietly();
     put_back(&session_bus);
     put_back(&input_method);
+    put_back(&input_module);
     if (init_status != 0) {
         say_no_display(SDL_GetError());
         return false;
