@@ -292,6 +292,9 @@ TEST(GraphicsXor, FiguresToggleEachPixelOnceAndVanishWhenDrawnTwice) {
     static const int16_t HAND[] = {309, 238, 319, 87, 329, 239, 318, 273, 309, 238};
     static const int16_t CROSSING[] = {100, 100, 200, 200, 200, 100, 100, 200, 100, 100};
     static const int16_t BACKTRACK[] = {50, 50, 90, 70, 50, 50};
+    // Far more pixels than one figure usually has (over 7000), crossing itself on every leg.
+    static const int16_t ZIGZAG[] = {0, 0, 80, 479, 160, 0, 240, 479, 320, 0, 400, 479, 480, 0, 560, 479, 639, 0,
+                                     0, 479, 639, 240, 0, 0};
     const struct {
         const char* what;
         std::function<void()> draw;
@@ -305,6 +308,7 @@ TEST(GraphicsXor, FiguresToggleEachPixelOnceAndVanishWhenDrawnTwice) {
         {"hand outline", [] { drawpoly(5, HAND); }, {{309, 238}, {319, 87}, {329, 239}, {318, 273}}},
         {"crossing outline", [] { drawpoly(5, CROSSING); }, {{100, 100}, {200, 200}, {150, 150}}},
         {"there and back", [] { drawpoly(3, BACKTRACK); }, {{50, 50}, {90, 70}}},
+        {"screen-wide zigzag", [] { drawpoly(12, ZIGZAG); }, {{0, 0}, {80, 479}, {639, 240}}},
         {"patterned rectangle", [] { setlinestyle(USERBIT_LINE, 0xE4E4, 1); rectangle(300, 300, 331, 340); }, {{300, 300}}},
     };
     const uint8_t COLOUR = 4;

@@ -19,19 +19,29 @@ bool fill_empty;
 uint16_t line_pattern = 0xFFFF;
 int16_t write_mode = COPY_PUT;
 
-// XOR figures toggle each pixel once however many of their segments pass through it; a pixel
-// belongs to the current figure when its stamp equals the figure's generation.
-uint32_t figure_stamp[SCREEN_WIDTH * SCREEN_HEIGHT];
-uint32_t figure_generation;
+// XOR figures toggle each pixel once however many of their segments pass through it. A figure
+// marks the pixels it has toggled; the next figure clears the marks, through the list of those
+// set when it is short enough (a figure is a few lines), wholly otherwise. A bit a pixel keeps
+// this out of the resident memory that a word a pixel would take.
+uint8_t figure_marks[SCREEN_WIDTH * SCREEN_HEIGHT / 8];
+constexpr int LISTED_MARKS = 4096;
+uint32_t marked[LISTED_MARKS];
+int marked_count;  // LISTED_MARKS + 1 once the list has overflowed
 
-// Half-widths of each row of a filled ellipse, below or above its centre.
+// Half-widths of each row of a filled ellipse, below or above its centre; scratch that each
+// ellipse sets before use, so it is never cleared and its pages are touched only as far as the
+// radii reach.
 int32_t row_half_width[32768 + 1];
 
 void begin_figure() {
-    if (++figure_generation == 0) {
-        std::memset(figure_stamp, 0, sizeof figure_stamp);
-        figure_generation = 1;
+    if (marked_count > LISTED_MARKS) {
+        std::memset(figure_marks, 0, sizeof figure_marks);
+    } else {
+        for (int i = 0; i < marked_count; i++) {
+            figure_marks[marked[i] >> 3] = 0;
+        }
     }
+    marked_count = 0;
 }
 
 void figure_pixel(int x, int y) {
@@ -39,9 +49,16 @@ void figure_pixel(int x, int y) {
         return;
     }
     if (write_mode == XOR_PUT) {
-        uint32_t& stamp = figure_stamp[y * SCREEN_WIDTH + x];
-        if (stamp != figure_generation) {
-            stamp = figure_generation;
+        uint32_t index = (uint32_t)(y * SCREEN_WIDTH + x);
+        uint8_t bit = (uint8_t)(1u << (index & 7));
+        uint8_t& byte = figure_marks[index >> 3];
+        if (!(byte & bit)) {
+            byte |= bit;
+            if (marked_count < LISTED_MARKS) {
+                marked[marked_count++] = index;
+            } else {
+                marked_count = LISTED_MARKS + 1;
+            }
             vga_xor_pixel(x, y, draw_colour);
         }
     } else {
@@ -186,9 +203,8 @@ void graphics_power_on() {
     fill_empty = false;
     line_pattern = 0xFFFF;
     write_mode = COPY_PUT;
-    std::memset(figure_stamp, 0, sizeof figure_stamp);
-    figure_generation = 0;
-    std::memset(row_half_width, 0, sizeof row_half_width);
+    std::memset(figure_marks, 0, sizeof figure_marks);
+    marked_count = 0;
 }
 
 void closegraph() {
