@@ -78,6 +78,7 @@ awk -v starts="$starts" '
         m = n[id]
         for (i = 1; i <= m; i++) s[i] = v[id, i]
         for (i = 1; i <= m; i++) for (j = i + 1; j <= m; j++) if (s[j] < s[i]) { t = s[i]; s[i] = s[j]; s[j] = t }
+        low[id] = s[1]
         med[id] = m % 2 ? s[(m + 1) / 2] : (s[m / 2] + s[m / 2 + 1]) / 2
         return sprintf("%6.1f / %6.1f / %6.1f", s[1], med[id], s[m])
     }
@@ -86,11 +87,8 @@ awk -v starts="$starts" '
         printf "  orvantilex                                 %s\n", stats("program")
         printf "  minimal SDL program                        %s\n", stats("peer")
         if (n["baseline"]) printf "  baseline build                             %s\n", stats("baseline")
-        if (med["peer"] > 0) printf "  ratio of the medians                       %.2f\n", med["program"] / med["peer"]
-        worst = 0
-        for (i = 1; i <= n["program"] && i <= n["peer"]; i++) {
-            r = v["program", i] / v["peer", i]; if (r > worst) worst = r
-        }
-        printf "  worst ratio of one start to the peer start after it   %.2f\n", worst
+        # The minima show what a start costs where nothing else got in the way.
+        if (med["peer"] > 0) printf "  orvantilex / minimal SDL program: %.2f (medians), %.2f (minima)\n", med["program"] / med["peer"], low["program"] / low["peer"]
+        if (med["baseline"] > 0) printf "  orvantilex / baseline build:      %.2f (medians), %.2f (minima)\n", med["program"] / med["baseline"], low["program"] / low["baseline"]
     }' "$work/results"
 echo "session bus: $([ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] && echo yes || echo none); display: Xvfb"
