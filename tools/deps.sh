@@ -8,7 +8,7 @@
 #   generators  what the table generators in tools/ read (fonts, astronomy)
 set -euo pipefail
 
-build_packages=(cmake make g++ pkg-config libsdl2-dev libx11-dev libpng-dev libgtest-dev libbenchmark-dev)
+build_packages=(cmake make g++ pkg-config libsdl2-dev libx11-dev libxcb1-dev libpng-dev libgtest-dev libbenchmark-dev)
 package_packages=(dpkg-dev file lintian appstream desktop-file-utils man-db)
 test_packages=(xvfb x11-utils x11-apps xdotool openbox imagemagick sox faketime libfaketime clang libclang-rt-14-dev dbus
   debootstrap wget weston)

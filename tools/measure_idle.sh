@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Measures what the window program costs while it sits idle, from /proc, on a virtual display of
-# its own, beside two yardsticks measured the same way in the same run: the X11 analog clock
-# updating every second (xclock -update 1) and a minimal SDL program presenting a 2x picture once
-# a second (tools/idle_peer.c). Every row is measured once per round and the rounds interleave,
-# so that a machine's changing load falls on every row alike; each figure is given as
-# min / median / max over the rounds.
+# its own, beside three yardsticks measured the same way in the same run: the X11 analog clock
+# updating every second (xclock -update 1), a minimal SDL program presenting a 2x picture once a
+# second (tools/idle_peer.c), and a floor for the clock view's rhythm: a bare X client that fills
+# a few squares every 110 ms and does nothing else (tools/idle_floor.c). Every row is measured
+# once per round and the rounds interleave, so that a machine's changing load falls on every row
+# alike; each figure is given as min / median / max over the rounds.
 #
 # Columns: CPU time of the process (all its threads) and of the display server, in % of one core;
 # wake-ups a second (the process's voluntary context switches: each is a sleep that ended); peak
@@ -49,6 +50,8 @@ trap cleanup EXIT
 # shellcheck disable=SC2046 # sdl2-config gives several words
 cc -O2 -o "$work/idle_peer" "$top/tools/idle_peer.c" $(sdl2-config --cflags --libs) ||
     { echo "cannot build tools/idle_peer.c" >&2; exit 1; }
+cc -O2 -o "$work/idle_floor" "$top/tools/idle_floor.c" -lxcb ||
+    { echo "cannot build tools/idle_floor.c (libxcb1-dev)" >&2; exit 1; }
 
 Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
 xvfb_pid=$!
@@ -134,8 +137,9 @@ rows=(
     "orvantilex, about box open|Return F1|$program"
     "xclock -update 1 (analog, every second)||xclock -update 1"
     "minimal SDL program, 2x, once a second||$work/idle_peer"
+    "floor: a small fill over X every 110 ms||$work/idle_floor"
 )
-[ -z "$wayland" ] || unset 'rows[4]'
+[ -z "$wayland" ] || unset 'rows[4]' 'rows[6]'
 
 # measure_row INDEX: one round of one row; appends "INDEX cpu% server% wakeups/s rss_mb threads
 # first_ms" to the results.
@@ -241,12 +245,15 @@ awk -v seconds="$seconds" -v rounds="$rounds" -v display="$([ -n "$wayland" ] &&
             peak[label[id]] = rss[id]
         }
         clock = "orvantilex, clock view (pulse running)"; xc = "xclock -update 1 (analog, every second)"; peer = "minimal SDL program, 2x, once a second"
+        floor = "floor: a small fill over X every 110 ms"
         print ""
         print "ratios (medians):"
         if (xc in med_cpu && med_cpu[xc] > 0)
             printf "  clock view CPU / xclock CPU: %.2f\n", med_cpu[clock] / med_cpu[xc]
         if (peer in med_cpu && med_cpu[peer] > 0)
             printf "  clock view CPU / minimal SDL CPU: %.2f\n", med_cpu[clock] / med_cpu[peer]
+        if (floor in med_cpu && med_cpu[floor] > 0)
+            printf "  clock view CPU / floor CPU: %.2f (xclock CPU / floor CPU: %.2f)\n", med_cpu[clock] / med_cpu[floor], med_cpu[xc] / med_cpu[floor]
         if (xc in med_wake && med_wake[xc] > 0)
             printf "  clock view wake-ups / xclock wake-ups: %.2f\n", med_wake[clock] / med_wake[xc]
         if (peer in med_first && med_first[peer] > 0)

@@ -4,10 +4,10 @@
 //
 // Presenting sends what changed and nothing more: the bounding box of the pixels in each changed
 // tile whose slot or colour differs from what the window shows (a palette step sends only the
-// pixels of the slots it changed), the cursor only when it or what is under it changes. On X11
-// the pixels go straight to the window with no window-sized buffer and no reply awaited
-// (sdl_x11.cpp); elsewhere (Wayland) through SDL's renderer with a 640 x 480 streaming texture
-// scaled on the way out.
+// pixels of the slots it changed, on X11 as rectangles of their new colour), the cursor only when
+// it or what is under it changes. On X11 the pixels go straight to the window with no
+// window-sized buffer and no reply awaited (sdl_x11.cpp); elsewhere (Wayland) through SDL's
+// renderer with a 640 x 480 streaming texture scaled on the way out.
 #include <SDL.h>
 
 #include <cstdio>
@@ -15,9 +15,11 @@
 #include <cstring>
 
 #include "host/host_time.h"
+#include "host/recolour_rects.h"
 #include "host/sdl_host.h"
 #include "host/sdl_icon.h"
 #include "host/sdl_x11.h"
+#include "platform/compiler.h"
 #include "platform/vga_present.h"
 
 namespace {
@@ -139,14 +141,17 @@ void refresh_colours() {
 
 // Nearest-pixel sampling at pixel centres: output pixel o shows screen pixel
 // (2o + 1) * 640 / (2 pic_w), rounded down (for whole factors simply o / factor). out_x(x) is the
-// first output pixel that shows screen column x or one after it, so screen columns x0..x1 - 1
-// cover output pixels out_x(x0)..out_x(x1) - 1.
+// first output pixel that shows screen column x or one after it (see recolour_rects.h).
+picture_layout layout() {
+    return picture_layout{factor, pic_w, pic_h, origin_x, origin_y};
+}
+
 int out_x(int x) {
-    return factor ? x * factor : (2 * pic_w * x - SCREEN_WIDTH + 2 * SCREEN_WIDTH - 1) / (2 * SCREEN_WIDTH);
+    return picture_column(layout(), x);
 }
 
 int out_y(int y) {
-    return factor ? y * factor : (2 * pic_h * y - SCREEN_HEIGHT + 2 * SCREEN_HEIGHT - 1) / (2 * SCREEN_HEIGHT);
+    return picture_row(layout(), y);
 }
 
 int source_x(int o) {
@@ -307,29 +312,60 @@ void send(const area& a, const uint8_t* slots) {
     }
 }
 
+constexpr uint64_t BYTES_LOW7 = 0x7F7F7F7F7F7F7F7FULL;
+constexpr uint64_t BYTES_HIGH = 0x8080808080808080ULL;
+constexpr uint64_t BYTES_ONE = 0x0101010101010101ULL;
+constexpr uint64_t BYTES_SLOT = 0x0F0F0F0F0F0F0F0FULL;
+
+// 0x80 in each byte of x that is not zero, 0 in the others.
+uint64_t nonzero_bytes(uint64_t x) {
+    return (((x & BYTES_LOW7) + BYTES_LOW7) | x) & BYTES_HIGH;
+}
+
+// The slots whose colour changed since the last present, listed for the tile scan.
+uint8_t recoloured[16];
+int recoloured_count = 0;
+
+// 0x80 in each byte of eight pixels that moved to another slot or whose slot was recoloured.
+uint64_t changed_bytes(uint64_t now, uint64_t shown, uint64_t* moved) {
+    uint64_t changed = nonzero_bytes(now ^ shown);
+    *moved |= changed;
+    uint64_t slots = now & BYTES_SLOT;
+    for (int i = 0; i < recoloured_count; i++) {
+        changed |= ~nonzero_bytes(slots ^ (recoloured[i] * BYTES_ONE)) & BYTES_HIGH;
+    }
+    return changed;
+}
+
 // The bounding box of the pixels of tile (tx, ty) whose slot or colour differs from what the
-// window shows; the window's copy is brought up to date on the way.
-bool changed_in_tile(int tx, int ty, const uint8_t* slots, area* box) {
+// window shows, eight pixels at a time; the window's copy is brought up to date on the way.
+// *slots_differ says whether any pixel changed its slot (not only its colour).
+static_assert(VGA_TILE == 16, "a tile row is two words");
+bool changed_in_tile(int tx, int ty, const uint8_t* slots, area* box, bool* slots_differ) {
     int x0 = tx * VGA_TILE, y0 = ty * VGA_TILE;
     int min_x = VGA_TILE, max_x = -1, min_y = VGA_TILE, max_y = -1;
+    uint64_t moved = 0;
     for (int y = 0; y < VGA_TILE; y++) {
         int offset = (y0 + y) * SCREEN_WIDTH + x0;
         const uint8_t* now = slots + offset;
         uint8_t* shown = shown_slots + offset;
-        for (int x = 0; x < VGA_TILE; x++) {
-            if (now[x] != shown[x] || (colours_changed >> (now[x] & 15) & 1)) {
-                min_x = x < min_x ? x : min_x;
-                max_x = x > max_x ? x : max_x;
-                min_y = y < min_y ? y : min_y;
-                max_y = y;
-            }
+        uint64_t left = changed_bytes(load_little_endian_64(now), load_little_endian_64(shown), &moved);
+        uint64_t right = changed_bytes(load_little_endian_64(now + 8), load_little_endian_64(shown + 8), &moved);
+        if (left | right) {
+            int first = left ? lowest_bit(left) / 8 : 8 + lowest_bit(right) / 8;
+            int last = right ? 8 + highest_bit(right) / 8 : highest_bit(left) / 8;
+            min_x = first < min_x ? first : min_x;
+            max_x = last > max_x ? last : max_x;
+            min_y = y < min_y ? y : min_y;
+            max_y = y;
+            std::memcpy(shown, now, VGA_TILE);
         }
-        std::memcpy(shown, now, VGA_TILE);
     }
     if (max_x < 0) {
         return false;
     }
     *box = area{x0 + min_x, y0 + min_y, x0 + max_x + 1, y0 + max_y + 1};
+    *slots_differ = moved != 0;
     return true;
 }
 
@@ -340,7 +376,13 @@ constexpr int MAX_BOXES = VGA_TILES_X * VGA_TILES_Y + 2;
 constexpr int MERGE_UP_TO = 64;     // boxes; beyond, joining would cost more than it saves
 constexpr int MERGE_SLACK = 64;     // screen pixels a join may add
 area boxes[MAX_BOXES];
+bool recoloured_only[MAX_BOXES];  // no pixel of the box changed its slot, only slots their colour
 int count = 0;
+
+void add_box(const area& a, bool recoloured) {
+    recoloured_only[count] = recoloured;
+    boxes[count++] = a;
+}
 
 area joined(const area& a, const area& b) {
     return area{a.x0 < b.x0 ? a.x0 : b.x0, a.y0 < b.y0 ? a.y0 : b.y0, a.x1 > b.x1 ? a.x1 : b.x1,
@@ -364,12 +406,37 @@ void merge_boxes() {
                              boxes[j].y0 <= boxes[i].y1;
                 if (touch && size_of(u) <= size_of(boxes[i]) + size_of(boxes[j]) + MERGE_SLACK) {
                     boxes[i] = u;
-                    boxes[j--] = boxes[--count];
+                    recoloured_only[i] = recoloured_only[i] && recoloured_only[j];
+                    --count;
+                    recoloured_only[j] = recoloured_only[count];
+                    boxes[j--] = boxes[count];
                     again = true;
                 }
             }
         }
     }
+}
+
+// A palette step's recoloured pixels go to X11 as rectangles of their new colour, unless they
+// would take more rectangles than a picture of the area is worth.
+constexpr int MAX_RECTS = 2048;
+fill_rect rects[MAX_RECTS];
+
+bool fill_recoloured(const area& a, const uint8_t* slots) {
+    int budget = size_of(a) / 8 + 16;
+    int first[17];
+    if (!recoloured_rects(slots, a.x0, a.y0, a.x1, a.y1, colours_changed, layout(), rects,
+                          budget < MAX_RECTS ? budget : MAX_RECTS, first)) {
+        return false;
+    }
+    for (int slot = 0; slot < 16; slot++) {
+        x11_fill(colours[slot], rects + first[slot], first[slot + 1] - first[slot]);
+    }
+    return true;
+}
+
+bool overlaps(const area& a, const area& b) {
+    return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
 }
 
 void present_to_window() {
@@ -400,39 +467,54 @@ void present(bool whole, bool cursor_moved, bool was_shown, const area& old_curs
         send(area{0, 0, SCREEN_WIDTH, SCREEN_HEIGHT}, slots);
     } else {
         count = 0;
+        recoloured_count = 0;
+        for (int slot = 0; slot < 16; slot++) {
+            if (colours_changed >> slot & 1) {
+                recoloured[recoloured_count++] = (uint8_t)slot;
+            }
+        }
         for (int ty = 0; ty < VGA_TILES_Y; ty++) {
             // Neighbouring changed tiles of a row go as one box.
             bool open = false;
+            bool run_recoloured = false;
             area run = {};
             for (int tx = 0; tx < VGA_TILES_X; tx++) {
                 area box;
-                bool changed = pending[ty][tx] && changed_in_tile(tx, ty, slots, &box);
+                bool slots_differ = false;
+                bool changed = pending[ty][tx] && changed_in_tile(tx, ty, slots, &box, &slots_differ);
                 pending[ty][tx] = 0;
                 if (changed && open && run.x1 == tx * VGA_TILE && box.x0 == tx * VGA_TILE) {
                     run = joined(run, box);
+                    run_recoloured = run_recoloured && !slots_differ;
                     continue;
                 }
                 if (open) {
-                    boxes[count++] = run;
+                    add_box(run, run_recoloured);
                 }
                 open = changed;
                 run = box;
+                run_recoloured = !slots_differ;
             }
             if (open) {
-                boxes[count++] = run;
+                add_box(run, run_recoloured);
             }
         }
         if (cursor_moved) {
             if (was_shown) {
-                boxes[count++] = old_cursor;
+                add_box(old_cursor, false);
             }
             if (cursor_drawn.shown) {
-                boxes[count++] = cursor_area(cursor_drawn);
+                add_box(cursor_area(cursor_drawn), false);
             }
         }
         merge_boxes();
+        area arrow = cursor_area(cursor_drawn);
         for (int i = 0; i < count; i++) {
-            send(boxes[i], slots);
+            // Rectangles of colour would paint over the arrow; a picture of the box has it.
+            bool under_arrow = cursor_drawn.shown && overlaps(boxes[i], arrow);
+            if (!(direct && recoloured_only[i] && !under_arrow && fill_recoloured(boxes[i], slots))) {
+                send(boxes[i], slots);
+            }
         }
     }
     colours_changed = 0;

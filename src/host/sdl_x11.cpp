@@ -7,8 +7,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 #include <X11/Xutil.h>
+#include <xcb/xcb.h>
 
 #include <poll.h>
+
+#include <cstddef>
 
 #include <cstdlib>
 #include <cstring>
@@ -58,10 +61,29 @@ bool has_wm_state(Display* display, Window xwindow) {
     return type == wm_state;
 }
 
+// SDL's connection: its events are waited for here.
 Display* present_display = nullptr;
-Window present_window = 0;
-GC present_gc = nullptr;
-XImage image;  // a header only: its data points at the caller's pixels for one call
+// The pixels go over a connection of their own that asks for no events, so that writing them
+// never reads anything the event connection would have to hear of, and a wake-up by the timer
+// costs that connection nothing: no flush, no read.
+xcb_connection_t* pixels = nullptr;
+xcb_window_t pixels_window = 0;
+xcb_gcontext_t pixels_gc = 0;
+uint8_t pixels_depth = 0;
+uint32_t pixels_foreground = 0;
+uint32_t longest_request = 0;  // bytes
+// The request number of SDL's connection when its output was last flushed and its input read.
+unsigned long drained_at = 0;
+
+static_assert(sizeof(fill_rect) == sizeof(xcb_rectangle_t) && offsetof(fill_rect, width) == offsetof(xcb_rectangle_t, width),
+              "fill_rect is sent as it is");
+
+void set_foreground(uint32_t colour) {
+    if (colour != pixels_foreground) {
+        xcb_change_gc(pixels, pixels_gc, XCB_GC_FOREGROUND, &colour);
+        pixels_foreground = colour;
+    }
+}
 
 }  // namespace
 
@@ -159,82 +181,103 @@ bool x11_present_open(SDL_Window* window) {
     if (formats) {
         XFree(formats);
     }
-    if (!thirty_two) {
+    // Native words go as they are only to a server of the same byte order.
+    if (!thirty_two || ImageByteOrder(display) != LSBFirst) {
         return false;
     }
-    std::memset(&image, 0, sizeof image);
-    image.format = ZPixmap;
-    image.byte_order = LSBFirst;  // the pixels are native words on a little-endian host
-    image.bitmap_unit = 32;
-    image.bitmap_bit_order = LSBFirst;
-    image.bitmap_pad = 32;
-    image.depth = attributes.depth;
-    image.bits_per_pixel = 32;
-    image.red_mask = visual->red_mask;
-    image.green_mask = visual->green_mask;
-    image.blue_mask = visual->blue_mask;
-    image.width = 1;
-    image.height = 1;
-    image.bytes_per_line = 4;
-    if (!XInitImage(&image)) {
+    xcb_connection_t* connection = xcb_connect(DisplayString(display), nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
         return false;
     }
-    present_gc = XCreateGC(display, xwindow, 0, nullptr);
-    if (!present_gc) {
-        return false;
-    }
-    XSetForeground(display, present_gc, 0);
-    XSetGraphicsExposures(display, present_gc, False);
+    pixels = connection;
+    pixels_window = (xcb_window_t)xwindow;
+    pixels_depth = (uint8_t)attributes.depth;
+    pixels_gc = xcb_generate_id(pixels);
+    uint32_t values[] = {0, 0};  // foreground black, no exposure events
+    xcb_create_gc(pixels, pixels_gc, pixels_window, XCB_GC_FOREGROUND | XCB_GC_GRAPHICS_EXPOSURES, values);
+    pixels_foreground = 0;
+    // The setup's limit, so that no request needs the extension for longer ones (and a round trip
+    // to enable it); a band of pixels is well within it.
+    longest_request = (uint32_t)xcb_get_setup(pixels)->maximum_request_length * 4;
     present_display = display;
-    present_window = xwindow;
+    drained_at = 0;  // the replies above may have read events in: the first wait takes them
     return true;
 }
 
 void x11_present_close() {
-    if (present_gc) {
-        XFreeGC(present_display, present_gc);
-        present_gc = nullptr;
+    if (pixels) {
+        xcb_disconnect(pixels);  // the server frees the GC with the connection
+        pixels = nullptr;
     }
     present_display = nullptr;
-    present_window = 0;
 }
 
-// Plain XPutImage, no shared memory: Xlib copies the pixels into its output buffer or writes them
-// to the connection before it returns, so no reply need be awaited before the buffer is used
-// again, and no window-sized segment is kept.
-void x11_put(const uint32_t* pixels, int stride, int x, int y, int w, int h) {
-    if (!present_gc || w <= 0 || h <= 0) {
+// Plain puts, no shared memory: xcb copies the pixels into its output buffer or writes them to
+// the connection before it returns, so no reply need be awaited before the buffer is used again,
+// and no window-sized segment is kept.
+void x11_put(const uint32_t* data, int stride, int x, int y, int w, int h) {
+    if (!pixels || w <= 0 || h <= 0) {
         return;
     }
-    image.width = w;
-    image.height = h;
-    image.bytes_per_line = stride * 4;
-    image.data = (char*)pixels;
-    XPutImage(present_display, present_window, present_gc, &image, 0, 0, x, y, (unsigned)w, (unsigned)h);
-    image.data = nullptr;
+    uint32_t row_bytes = (uint32_t)w * 4;
+    int rows_per_put = (int)((longest_request - 64) / row_bytes);
+    rows_per_put = rows_per_put < 1 ? 1 : rows_per_put;
+    if (stride != w) {
+        rows_per_put = 1;  // each put takes rows back to back
+    }
+    for (int row = 0; row < h; row += rows_per_put) {
+        int rows = h - row < rows_per_put ? h - row : rows_per_put;
+        xcb_put_image(pixels, XCB_IMAGE_FORMAT_Z_PIXMAP, pixels_window, pixels_gc, (uint16_t)w, (uint16_t)rows,
+                      (int16_t)x, (int16_t)(y + row), 0, pixels_depth, row_bytes * (uint32_t)rows,
+                      (const uint8_t*)(data + (size_t)row * stride));
+    }
+}
+
+void x11_fill(uint32_t colour, const fill_rect* rects, int count) {
+    if (!pixels || count <= 0) {
+        return;
+    }
+    set_foreground(colour);
+    int per_request = (int)((longest_request - 64) / sizeof(fill_rect));
+    for (int i = 0; i < count; i += per_request) {
+        int n = count - i < per_request ? count - i : per_request;
+        xcb_poly_fill_rectangle(pixels, pixels_window, pixels_gc, (uint32_t)n, (const xcb_rectangle_t*)(rects + i));
+    }
 }
 
 void x11_fill_black(int x, int y, int w, int h) {
-    if (present_gc && w > 0 && h > 0) {
-        XFillRectangle(present_display, present_window, present_gc, x, y, (unsigned)w, (unsigned)h);
+    if (w > 0 && h > 0) {
+        fill_rect rect = {(int16_t)x, (int16_t)y, (uint16_t)w, (uint16_t)h};
+        x11_fill(0, &rect, 1);
     }
 }
 
 void x11_flush() {
-    if (present_display) {
-        XFlush(present_display);
+    if (!pixels) {
+        return;
+    }
+    xcb_flush(pixels);
+    // What comes back is only errors for a window its owner has destroyed; they mean nothing.
+    while (xcb_generic_event_t* event = xcb_poll_for_queued_event(pixels)) {
+        std::free(event);
     }
 }
 
 // SDL's own wait pumps its events before and after it sleeps and reads the connection each time:
 // three reads and more for a wake-up that a timer made. Here a wake-up by the timer costs one
 // poll, and SDL pumps only when the server sent something or a signal came (SDL turns SIGTERM
-// into a quit event when it pumps).
+// into a quit event when it pumps). SDL's connection is flushed, and what that read taken in,
+// only when a request went out on it since the last time: an Xlib write may read events into the
+// connection's queue, where polling the socket would not see them.
 int x11_wait(int timeout_ms) {
     if (!present_display) {
         return -1;
     }
-    XFlush(present_display);
+    if (XNextRequest(present_display) != drained_at) {
+        XFlush(present_display);
+        drained_at = XNextRequest(present_display);
+    }
     if (XEventsQueued(present_display, QueuedAlready) > 0) {
         return 1;
     }

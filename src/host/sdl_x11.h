@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "host/recolour_rects.h"
+
 struct SDL_Window;
 
 // Before SDL_Init: filters the one harmless error when SDL is about to try X11 first. After it:
@@ -19,14 +21,17 @@ bool x11_ask_to_map(SDL_Window* window, bool* managed);
 // Asks for the keyboard: through the window manager when there is one, directly otherwise.
 bool x11_take_focus(SDL_Window* window);
 
-// Presenting straight to the window: true when the window's visual takes 32-bit pixels
-// 0x00RRGGBB, so that x11_put can send them as they are.
+// Presenting straight to the window, over a connection of its own: true when the window's
+// visual takes 32-bit pixels 0x00RRGGBB, so that x11_put can send them as they are.
 bool x11_present_open(SDL_Window* window);
 void x11_present_close();
 // Sends w x h pixels (stride in pixels) to the window at x, y. The pixels are copied out before
 // the call returns, so the caller may rewrite them at once.
 void x11_put(const uint32_t* pixels, int stride, int x, int y, int w, int h);
+// Fills rectangles of the window with one colour 0x00RRGGBB.
+void x11_fill(uint32_t colour, const fill_rect* rects, int count);
 void x11_fill_black(int x, int y, int w, int h);
+// Sends what was put and filled.
 void x11_flush();
 // Waits up to timeout_ms (for ever when negative) for the display connection to have something to
 // read, or a signal: 1 when it has (or may have), 0 when the time ran out, -1 when the window is

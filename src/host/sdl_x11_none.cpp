@@ -23,6 +23,8 @@ void x11_present_close() {}
 
 void x11_put(const uint32_t*, int, int, int, int, int) {}
 
+void x11_fill(uint32_t, const fill_rect*, int) {}
+
 void x11_fill_black(int, int, int, int) {}
 
 void x11_flush() {}

@@ -54,11 +54,18 @@ read -r pulse other colours < <(paste -d' ' "$WORK/window.txt" "$WORK/runner.txt
         if (runner != later) { pulse++; seen[window] = 1 }
         else if (window != runner) other++
     }
-    END { n = 0; for (c in seen) n++; print pulse + 0, other + 0, n }')
-note "pulsing pixels $pulse, showing $colours colour(s); $other other pixels differ"
+    END { n = 0; for (c in seen) { n++; shown = c }; gsub(" ", ",", shown); print pulse + 0, other + 0, n, shown }')
+read -r colours shown <<<"$colours"
+note "pulsing pixels $pulse, showing $colours colour(s) ($shown); $other other pixels differ"
 [ "$pulse" -gt 0 ] || fail "no pulsing pixels found: the check would prove nothing"
 [ "$other" = 0 ] || fail "$other pixels outside the pulse differ from the runner's screen"
 [ "$colours" = 1 ] || fail "the pulsing slot shows $colours colours in the window: a palette step was partly lost"
+# And that colour is one the pulse can have: no red or blue, green one of the 54 levels from DAC
+# value 10 to 63, widened to 8 bits.
+awk -v c="$shown" 'BEGIN {
+    split(c, v, ","); if (v[1] != 0 || v[3] != 0) exit 1
+    for (d = 10; d <= 63; d++) if (int((d * 255 + 31) / 63) == v[2]) exit 0
+    exit 1 }' || fail "the pulsing slot shows $shown in the window, not a colour of the pulse"
 
 xdotool keydown --window "$WID" Escape  # the window is gone before a key release could reach it
 wait_for_exit 2
