@@ -11,6 +11,7 @@
 // draw, present, sleep.
 #include <SDL.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -82,8 +83,12 @@ int64_t next_wake(int64_t now, bool* second_only) {
 
 // Presents what the program drew, then waits for input or the moment wake (wall clock),
 // whichever is first; up to limit_ms at most (none when negative), and no longer than until the
-// window is to be asked again to show. Pumps the events once.
+// window is to be asked again to show. Pumps the events once (before the window first shows,
+// once more before presenting).
 void idle_step(int64_t wake, int limit_ms, bool second_only) {
+    // Until the window shows, the server has usually mapped it while the program drew its first
+    // picture: one pump learns that, so the first present is the one that shows.
+    bool input_first = window_ms_to_map_again() >= 0 && input_pump();
     window_present_if_due();
     int64_t left_ms = wake == INT64_MAX ? INT64_MAX : (wake - wall_ns() + 999999) / 1000000;
     int64_t timeout = left_ms <= 0 ? 0 : left_ms;
@@ -102,8 +107,10 @@ void idle_step(int64_t wake, int limit_ms, bool second_only) {
         timeout = title_ms;
         limited = true;
     }
-    bool input = false;
-    if (timeout > 0) {
+    bool input = input_first;
+    if (input_first) {
+        // what the pump brought is the program's to see before any wait
+    } else if (timeout > 0) {
         input = input_wait(timeout == INT64_MAX ? -1 : (int)timeout);  // INT64_MAX: until input
     } else {
         input = input_pump();
@@ -221,6 +228,50 @@ int init_video_quietly() {
     return status;
 }
 
+// A variable set for SDL_Init's own probing only, and put back as it was right after: nothing
+// the program starts or shows later sees it.
+struct probe_variable {
+    const char* name;
+    char* before;  // the value it had, or null when it was not set
+    bool changed;
+};
+
+void set_for_probe(probe_variable* variable, const char* value) {
+    const char* before = std::getenv(variable->name);
+    variable->before = before ? strdup(before) : nullptr;
+    variable->changed = setenv(variable->name, value, 1) == 0;
+}
+
+void put_back(probe_variable* variable) {
+    if (variable->changed) {
+        if (variable->before) {
+            setenv(variable->name, variable->before, 1);
+        } else {
+            unsetenv(variable->name);
+        }
+    }
+    std::free(variable->before);
+    variable->before = nullptr;
+    variable->changed = false;
+}
+
+// No session bus to be found where libdbus looks for one: the address named, else the
+// desktop's per-user bus in XDG_RUNTIME_DIR.
+bool no_session_bus() {
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address && *address) {
+        return false;
+    }
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime || !*runtime) {
+        return true;
+    }
+    char path[4096];
+    struct stat info;
+    std::snprintf(path, sizeof path, "%s/bus", runtime);
+    return stat(path, &info) != 0 || !S_ISSOCK(info.st_mode);
+}
+
 }  // namespace
 
 bool sdl_host_open(const sdl_host_options& options) {
@@ -236,7 +287,28 @@ bool sdl_host_open(const sdl_host_options& options) {
     if (compose_off) {
         setenv("XCOMPOSEFILE", "/dev/null", 1);
     }
-    if (init_video_quietly() != 0) {
+    // For the same reason no input method: SDL_Init looks on the session bus for one (Fcitx where
+    // XMODIFIERS or SDL_IM_MODULE names it, else IBus) and, where one runs, sets up a context
+    // with it through several calls, after which every key would pass through it, one call each.
+    // Any module name but fcitx sends SDL to IBus; SDL reads IBUS_ADDRESS as the name of the file
+    // that holds IBus's address, and /dev/null holds none.
+    probe_variable input_module = {"SDL_IM_MODULE", nullptr, false};
+    set_for_probe(&input_module, "none");
+    probe_variable input_method = {"IBUS_ADDRESS", nullptr, false};
+    set_for_probe(&input_method, "/dev/null");
+    // Without a session bus libdbus would start one for SDL (dbus-launch: a fork, and a daemon
+    // left running) only for SDL to look for the input method on it; an address of no transport
+    // makes SDL do without, at once. Where a bus is found, SDL keeps it (and the system bus, which
+    // lends the sound thread its priority).
+    probe_variable session_bus = {"DBUS_SESSION_BUS_ADDRESS", nullptr, false};
+    if (no_session_bus()) {
+        set_for_probe(&session_bus, "disabled:");
+    }
+    int init_status = init_video_quietly();
+    put_back(&session_bus);
+    put_back(&input_method);
+    put_back(&input_module);
+    if (init_status != 0) {
         say_no_display(SDL_GetError());
         return false;
     }

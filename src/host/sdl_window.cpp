@@ -808,6 +808,11 @@ void window_present_if_due() {
         ask_to_map();
     }
     window_take_changes(nullptr);
+    if (!mapped_once) {
+        // Nothing shows before the window is mapped: the first picture waits for the map (the
+        // host pumps for it before it presents), and goes once, complete.
+        return;
+    }
     if (!window_needs_present()) {
         return;
     }
