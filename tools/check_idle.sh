@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Runs the idle measurement and fails when the window program is far off its targets (below 1% of a
-# core, 40 MB, a first frame within 150 ms). The bounds here are loose, so that a busy CI machine
-# does not fail a sound program; the figures are printed either way.
+# Runs the idle measurement and fails when the window program is far off its targets. The bounds
+# (5% of a core, 40 MB, a first frame within a second, each settable below) are loose, so that a
+# busy CI machine does not fail a sound program; the figures are printed either way.
 # Usage: tools/check_idle.sh [BUILD_DIR [SECONDS [ROUNDS]]]   (defaults: build, 30, 1)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
