@@ -33,14 +33,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# shellcheck disable=SC2046 # sdl2-config gives several words
-cc -O2 -o "$work/idle_peer" "$top/tools/idle_peer.c" $(sdl2-config --cflags --libs) ||
-    { echo "cannot build tools/idle_peer.c" >&2; exit 1; }
+# shellcheck source=tools/measure_common.sh
+source "$top/tools/measure_common.sh"
+build_idle_peer
 
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(head -1 "$work/display")"
+start_xvfb
 
 # first_frame NAME COMMAND...: one start; appends "NAME ms" to the results.
 first_frame() {

@@ -49,16 +49,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# shellcheck disable=SC2046 # sdl2-config gives several words
-cc -O2 -o "$work/idle_peer" "$top/tools/idle_peer.c" $(sdl2-config --cflags --libs) ||
-    { echo "cannot build tools/idle_peer.c" >&2; exit 1; }
+# shellcheck source=tools/measure_common.sh
+source "$top/tools/measure_common.sh"
+build_idle_peer
 cc -O2 -o "$work/idle_floor" "$top/tools/idle_floor.c" -lxcb ||
     { echo "cannot build tools/idle_floor.c (libxcb1-dev)" >&2; exit 1; }
 
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(head -1 "$work/display")"
+start_xvfb
 server_pids=("$xvfb_pid")
 run_env=()
 if [ -n "$wayland" ]; then
