@@ -1,6 +1,16 @@
 # What tools/measure_idle.sh and tools/measure_first_frame.sh share: sourced, with $top and $work
 # set. The minimal SDL program to measure beside the window program, and a virtual display.
 
+# end_all PID...: ends the processes still running (empty ones are skipped) and removes $work;
+# each script's exit trap calls it with the pids it keeps.
+end_all() {
+    local pid
+    for pid in "$@"; do
+        [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+    done
+    rm -rf "$work"
+}
+
 # build_idle_peer: tools/idle_peer.c as $work/idle_peer.
 build_idle_peer() {
     # shellcheck disable=SC2046 # sdl2-config gives several words

@@ -25,16 +25,12 @@ done
 work=$(mktemp -d)
 xvfb_pid=
 app_pid=
-cleanup() {
-    for pid in "$app_pid" "$xvfb_pid"; do
-        [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
 # shellcheck source=tools/measure_common.sh
 source "$top/tools/measure_common.sh"
+cleanup() {
+    end_all "$app_pid" "$xvfb_pid"
+}
+trap cleanup EXIT
 build_idle_peer
 
 start_xvfb

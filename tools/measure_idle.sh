@@ -41,16 +41,12 @@ xvfb_pid=
 weston_pid=
 app_pid=
 watcher_pid=
-cleanup() {
-    for pid in "$app_pid" "$watcher_pid" "$weston_pid" "$xvfb_pid"; do
-        [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
 # shellcheck source=tools/measure_common.sh
 source "$top/tools/measure_common.sh"
+cleanup() {
+    end_all "$app_pid" "$watcher_pid" "$weston_pid" "$xvfb_pid"
+}
+trap cleanup EXIT
 build_idle_peer
 cc -O2 -o "$work/idle_floor" "$top/tools/idle_floor.c" -lxcb ||
     { echo "cannot build tools/idle_floor.c (libxcb1-dev)" >&2; exit 1; }
