@@ -5,19 +5,20 @@
 #include <cstdint>
 #include <cstring>
 
-#include "app/input.h"
-#include "app/menu_bar.h"
+#include "calendar/menu_bar.h"
 #include "calendar/year_page.h"
 #include "clock/clock_face.h"
 #include "clock/clock_tick.h"
 #include "clock/palette.h"
-#include "platform/devices.h"
-#include "platform/graphics.h"
 #include "platform/civil_date.h"
 #include "platform/device_inputs.h"
+#include "platform/devices.h"
+#include "platform/graphics.h"
 #include "platform/host_interface.h"
 #include "platform/vga_inspect.h"
 #include "render/glyph_writer.h"
+#include "render/input.h"
+#include "render/screen.h"
 #include "render/world_map.h"
 
 namespace {

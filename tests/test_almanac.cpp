@@ -14,10 +14,11 @@
 #include <tuple>
 #include <vector>
 
-#include "app/menu_bar.h"
 #include "calendar/almanac.h"
+#include "calendar/gregorian.h"
 #include "calendar/lunar_labels.h"
 #include "calendar/lunar_walk.h"
+#include "calendar/menu_bar.h"
 #include "calendar/year_page.h"
 #include "clock/palette.h"
 #include "platform/civil_date.h"
@@ -26,6 +27,7 @@
 #include "platform/vga_inspect.h"
 #include "render/lunar_almanac_font.h"
 #include "render/lunar_font.h"
+#include "render/screen.h"
 #include "script_harness.h"
 
 #include <sys/wait.h>
@@ -141,9 +143,9 @@ std::map<date, month_start> walked_month_starts(int first, int last) {
         } c{&starts, y};
         walk_lunar_year(
             (int16_t)y,
-            [](void* p, int16_t code, int16_t day, int16_t month, int16_t day_of_month, int16_t, int16_t) {
+            [](void* p, const lunar_walk_day& d) {
                 auto* c = static_cast<context*>(p);
-                if (day == 1) (*c->starts)[{c->year, month, day_of_month}] = {code, 0};
+                if (d.day == 1) (*c->starts)[{c->year, d.month, d.day_of_month}] = {d.code, 0};
             },
             &c, &list);
     }
@@ -182,13 +184,13 @@ TEST(AlmanacLunar, DefaultRangeIsUnchanged) {
     EXPECT_EQ(lunar_entry(2050), 0);
     lunar_month_list list{};
     int days = 0;
-    walk_lunar_year(2050, [](void* n, int16_t, int16_t, int16_t, int16_t, int16_t, int16_t) { ++*(int*)n; },
+    walk_lunar_year(2050, [](void* n, const lunar_walk_day&) { ++*(int*)n; },
                     &days, &list);
     EXPECT_EQ(days, 0);
     EXPECT_EQ(list.count, 0);
     {
         almanac_on on;
-        walk_lunar_year(2050, [](void* n, int16_t, int16_t, int16_t, int16_t, int16_t, int16_t) { ++*(int*)n; },
+        walk_lunar_year(2050, [](void* n, const lunar_walk_day&) { ++*(int*)n; },
                         &days, &list);
         EXPECT_EQ(days, 365);
         walk_lunar_year(2101, nullptr, nullptr, &list);
@@ -233,7 +235,7 @@ const published_day PUBLISHED[] = {
 };
 
 struct lunar_day {
-    int16_t code, day;
+    int16_t code, day, lunar_year;
 };
 
 std::map<date, lunar_day> lunar_days(int year) {
@@ -244,9 +246,9 @@ std::map<date, lunar_day> lunar_days(int year) {
     } c{&days, year};
     walk_lunar_year(
         (int16_t)year,
-        [](void* p, int16_t code, int16_t day, int16_t month, int16_t day_of_month, int16_t, int16_t) {
+        [](void* p, const lunar_walk_day& d) {
             auto* c = static_cast<context*>(p);
-            (*c->days)[{c->year, month, day_of_month}] = {code, day};
+            (*c->days)[{c->year, d.month, d.day_of_month}] = {d.code, d.day, d.lunar_year};
         },
         &c, nullptr);
     return days;
@@ -308,7 +310,7 @@ TEST(AlmanacLabels, PublishedDates) {
         std::map<date, lunar_day> days = lunar_days(p.day.year);
         char label[5];
         int16_t colour = build_almanac_label((int16_t)p.day.year, (int16_t)p.day.month, (int16_t)p.day.day,
-                                             days[p.day].code, days[p.day].day, label);
+                                             days[p.day].lunar_year, days[p.day].code, days[p.day].day, label);
         EXPECT_EQ(std::string(label), name) << p.day;
         EXPECT_EQ(colour, p.what == FESTIVAL ? ALMANAC_COLOUR_FESTIVAL : ALMANAC_COLOUR_TERM) << p.day;
     }
@@ -330,7 +332,8 @@ TEST(AlmanacLabels, RulesOnEveryDay) {
         std::map<date, expected_label> expected = expected_labels(y, terms);
         for (const auto& [d, l] : days) {
             char label[5];
-            int16_t colour = build_almanac_label((int16_t)y, (int16_t)d.month, (int16_t)d.day, l.code, l.day, label);
+            int16_t colour = build_almanac_label((int16_t)y, (int16_t)d.month, (int16_t)d.day, l.lunar_year, l.code, l.day,
+                                                 label);
             ASSERT_EQ(std::string(label), expected[d].text) << d;
             ASSERT_EQ(colour, expected[d].colour) << d;
             bool term = terms.count(d) > 0;

@@ -4,16 +4,17 @@
 
 #include <vector>
 
-#include "app/input.h"
 #include "clock/clock_face.h"
-#include "platform/devices.h"
-#include "platform/machine_inspect.h"
-#include "platform/graphics.h"
 #include "platform/civil_date.h"
 #include "platform/device_inputs.h"
+#include "platform/devices.h"
+#include "platform/graphics.h"
 #include "platform/host_interface.h"
+#include "platform/machine_inspect.h"
 #include "platform/vga_inspect.h"
 #include "render/emblem.h"
+#include "render/input.h"
+#include "render/screen.h"
 #include "render/text_font.h"
 #include "render/texts.h"
 #include "render/world_map.h"

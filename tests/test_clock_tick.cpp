@@ -7,21 +7,22 @@
 #include <string>
 #include <vector>
 
-#include "app/input.h"
-#include "gb2312_text.h"
 #include "app/main_loop.h"
 #include "clock/clock_face.h"
 #include "clock/clock_tick.h"
 #include "clock/palette.h"
-#include "platform/devices.h"
-#include "platform/machine_inspect.h"
-#include "platform/graphics.h"
+#include "gb2312_text.h"
 #include "platform/civil_date.h"
 #include "platform/device_inputs.h"
+#include "platform/devices.h"
+#include "platform/graphics.h"
 #include "platform/host_interface.h"
+#include "platform/machine_inspect.h"
 #include "platform/vga_inspect.h"
-#include "render/text_font.h"
 #include "program_run.h"
+#include "render/input.h"
+#include "render/screen.h"
+#include "render/text_font.h"
 #include "screen_image.h"
 #include "script_harness.h"
 

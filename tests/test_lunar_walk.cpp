@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "calendar/lunar_walk.h"
-#include "calendar/year_page.h"
 #include "platform/civil_date.h"
 #include "platform/device_inputs.h"
 #include "platform/host_interface.h"
@@ -20,16 +19,16 @@
 namespace {
 
 struct walked_day {
-    int16_t code, day, month, day_of_month, column, row;
+    int16_t code, day, month, day_of_month, column, row, lunar_year;
 };
 
 std::vector<walked_day> walk(int16_t year, lunar_month_list* list = nullptr) {
     std::vector<walked_day> days;
     walk_lunar_year(
         year,
-        [](void* context, int16_t code, int16_t day, int16_t month, int16_t day_of_month, int16_t column,
-           int16_t row) {
-            static_cast<std::vector<walked_day>*>(context)->push_back({code, day, month, day_of_month, column, row});
+        [](void* context, const lunar_walk_day& d) {
+            static_cast<std::vector<walked_day>*>(context)->push_back(
+                {d.code, d.day, d.month, d.day_of_month, d.column, d.row, d.lunar_year});
         },
         &days, list);
     return days;
@@ -234,6 +233,20 @@ TEST(LunarWalk, NewYearsAndLeapMonthsMatchThePublishedDates) {
         EXPECT_EQ(walked_leap[key], date) << "leap month after " << key.second << " in " << key.first;
     }
     EXPECT_EQ(walked_leap.size(), facts.leap_month.size());
+}
+
+// The lunar year handed with every day: the one before until the published new year, its own
+// from that day on, so a month 12 in January and one in December belong to different years.
+TEST(LunarWalk, EveryDayCarriesItsLunarYear) {
+    published_facts facts = read_fixture();
+    for (const auto& [year, days] : all_years()) {
+        ASSERT_TRUE(facts.new_year.count(year)) << year;
+        const gregorian_date& new_year = facts.new_year.at(year);
+        for (const walked_day& w : days) {
+            gregorian_date g{year, w.month, w.day_of_month};
+            ASSERT_EQ(w.lunar_year, g < new_year ? year - 1 : year) << g;
+        }
+    }
 }
 
 }  // namespace

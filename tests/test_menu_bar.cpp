@@ -5,16 +5,17 @@
 #include <cstring>
 #include <string>
 
-#include "app/input.h"
-#include "app/menu_bar.h"
+#include "calendar/menu_bar.h"
 #include "gb2312_text.h"
-#include "render/texts.h"
-#include "platform/graphics.h"
 #include "platform/civil_date.h"
 #include "platform/device_inputs.h"
 #include "platform/devices.h"
+#include "platform/graphics.h"
 #include "platform/host_interface.h"
 #include "platform/vga_inspect.h"
+#include "render/input.h"
+#include "render/screen.h"
+#include "render/texts.h"
 #include "stepped_host.h"
 
 namespace {

@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "clock/palette.h"
-#include "platform/devices.h"
-#include "platform/graphics.h"
 #include "platform/civil_date.h"
 #include "platform/device_inputs.h"
+#include "platform/devices.h"
+#include "platform/graphics.h"
 #include "platform/host_interface.h"
 #include "platform/vga_inspect.h"
+#include "render/screen.h"
 #include "stepped_host.h"
 
 namespace {

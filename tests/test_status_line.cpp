@@ -4,17 +4,18 @@
 #include <cstring>
 #include <vector>
 
-#include "app/input.h"
 #include "dialogs/status_line.h"
-#include "platform/devices.h"
-#include "platform/graphics.h"
 #include "platform/civil_date.h"
 #include "platform/device_inputs.h"
+#include "platform/devices.h"
+#include "platform/graphics.h"
 #include "platform/host_interface.h"
 #include "platform/vga_inspect.h"
+#include "program_run.h"
+#include "render/input.h"
+#include "render/screen.h"
 #include "render/text_font.h"
 #include "render/texts.h"
-#include "program_run.h"
 #include "script_harness.h"
 #include "stepped_host.h"
 

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "app/menu_bar.h"
+#include "calendar/menu_bar.h"
 #include "gb2312_text.h"
 #include "platform/civil_date.h"
 #include "platform/device_inputs.h"
 #include "platform/devices.h"
-#include "platform/machine_inspect.h"
 #include "platform/host_interface.h"
+#include "platform/machine_inspect.h"
 #include "platform/vga_inspect.h"
 #include "render/text_font.h"
 #include "render/texts.h"

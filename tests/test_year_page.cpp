@@ -7,24 +7,26 @@
 #include <string>
 #include <vector>
 
-#include "app/input.h"
-#include "app/menu_bar.h"
+#include "calendar/gregorian.h"
 #include "calendar/lunar_labels.h"
-#include "gb2312_text.h"
 #include "calendar/lunar_walk.h"
+#include "calendar/menu_bar.h"
 #include "calendar/year_page.h"
 #include "clock/palette.h"
-#include "platform/graphics.h"
+#include "gb2312_text.h"
+#include "host/shot_png.h"
 #include "platform/civil_date.h"
 #include "platform/device_inputs.h"
 #include "platform/devices.h"
-#include "platform/machine_inspect.h"
+#include "platform/graphics.h"
 #include "platform/host_interface.h"
-#include "host/shot_png.h"
+#include "platform/machine_inspect.h"
 #include "platform/vga_inspect.h"
-#include "render/lunar_font.h"
-#include "render/text_font.h"
 #include "program_run.h"
+#include "render/input.h"
+#include "render/lunar_font.h"
+#include "render/screen.h"
+#include "render/text_font.h"
 #include "screen_image.h"
 #include "script_harness.h"
 #include "stepped_host.h"
@@ -124,8 +126,9 @@ std::map<std::pair<int, int>, lunar_day> lunar_dates(int16_t year) {
     std::map<std::pair<int, int>, lunar_day> dates;
     walk_lunar_year(
         year,
-        [](void* context, int16_t code, int16_t day, int16_t month, int16_t day_of_month, int16_t, int16_t) {
-            (*static_cast<std::map<std::pair<int, int>, lunar_day>*>(context))[{month, day_of_month}] = {code, day};
+        [](void* context, const lunar_walk_day& d) {
+            (*static_cast<std::map<std::pair<int, int>, lunar_day>*>(context))[{d.month, d.day_of_month}] = {d.code,
+                                                                                                             d.day};
         },
         &dates, nullptr);
     return dates;

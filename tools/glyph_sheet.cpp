@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/menu_bar.h"
+#include "calendar/menu_bar.h"
 #include "gb2312_text.h"
 #include "platform/vga.h"
 #include "platform/vga_pixels.h"

@@ -1,10 +1,9 @@
 // Start-up, the one main loop with its two views and their switching, and the exit sequence.
 #include "app/main_loop.h"
 
-#include "app/input.h"
-#include "app/menu_bar.h"
 #include "app/power_on.h"
 #include "app/program_inspect.h"
+#include "calendar/menu_bar.h"
 #include "calendar/year_page.h"
 #include "clock/clock_face.h"
 #include "clock/clock_tick.h"
@@ -14,8 +13,8 @@
 #include "dialogs/year_dialog.h"
 #include "platform/devices.h"
 #include "platform/graphics.h"
-
-int16_t calendar_year = 2000;  // the clock's first update sets it before the calendar can show it
+#include "render/input.h"
+#include "render/screen.h"
 
 static bool in_clock_view = true;
 static int16_t modal_view = 0;  // VIEW_ABOUT_BOX or VIEW_YEAR_DIALOG while one is open, else 0
@@ -170,7 +169,6 @@ void orvantilex_main() {
 }
 
 void main_loop_power_on() {
-    calendar_year = 2000;
     in_clock_view = true;
     modal_view = 0;
     program_ended = false;

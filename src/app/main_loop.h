@@ -2,12 +2,9 @@
 #pragma once
 #include <cstdint>
 
-extern int16_t calendar_year;
-
 // Powers the program and its machine on, then runs until the user leaves; every run starts as the
 // first one in the process did.
 void orvantilex_main();
 
-// The main loop's state as the program starts: clock view, no dialog, year 2000 until the clock's
-// first update reads the date.
+// The main loop's state as the program starts: clock view, no dialog.
 void main_loop_power_on();

@@ -2,11 +2,9 @@
 // them. A module that gains state gains a power-on and a line here.
 #include "app/power_on.h"
 
-#include "app/input.h"
 #include "app/main_loop.h"
-#include "app/menu_bar.h"
 #include "calendar/almanac.h"
-#include "calendar/lunar_walk.h"
+#include "calendar/menu_bar.h"
 #include "calendar/year_page.h"
 #include "clock/clock_tick.h"
 #include "clock/palette.h"
@@ -17,6 +15,7 @@
 #include "platform/graphics.h"
 #include "platform/vga.h"
 #include "render/glyph_writer.h"
+#include "render/input.h"
 #include "render/lunar_font.h"
 #include "render/text_font.h"
 
@@ -36,7 +35,6 @@ void program_power_on() {
     clock_tick_power_on();
     palette_power_on();
     year_page_power_on();
-    lunar_walk_power_on();
     almanac_power_on();
     status_line_power_on();
     year_dialog_power_on();

@@ -4,15 +4,12 @@
 #include <cstring>
 
 #include "calendar/lunar_labels.h"
-#include "calendar/lunar_walk.h"
 #include "render/glyph_writer.h"
 #include "render/lunar_almanac_font.h"
 #include "render/lunar_font.h"
 #include "render/texts.h"
 
 namespace {
-
-bool almanac_on = false;
 
 // The names are ALMANAC_TERM_NAMES and ALMANAC_FESTIVAL_NAMES of tools/fonts/texts.txt, 5 bytes
 // each.
@@ -34,41 +31,15 @@ const struct {
     int16_t day;
 } FIXED_FESTIVALS[NEW_YEAR_EVE] = {{1, 1}, {1, 15}, {5, 5}, {7, 7}, {8, 15}, {9, 9}, {12, 8}};
 
-constexpr uint16_t LEAP_BITS = 0x000F;
-
-int16_t month_length(uint16_t entry, int16_t month) {
-    return ((entry >> (16 - month)) & 1) ? 30 : 29;
-}
-
 // The cell write_glyph takes: the glyph's rows in the even bytes, the odd bytes always 0.
 uint8_t almanac_cell[24];
 char one_character[3];
 
 }  // namespace
 
-void almanac_enable(bool on) {
-    almanac_on = on;
-}
-
-bool almanac_enabled() {
-    return almanac_on;
-}
-
 void almanac_power_on() {
     std::memset(almanac_cell, 0, sizeof almanac_cell);
     std::memset(one_character, 0, sizeof one_character);
-}
-
-int16_t lunar_last_year() {
-    return almanac_on ? ALMANAC_LAST_YEAR : LUNAR_LAST_YEAR;
-}
-
-uint16_t almanac_lunar_entry(int16_t lunar_year) {
-    if (!almanac_on || lunar_year < ALMANAC_TABLE_FIRST || lunar_year > ALMANAC_TABLE_LAST) {
-        return 0;
-    }
-    int16_t i = (int16_t)(lunar_year - ALMANAC_TABLE_FIRST);
-    return (uint16_t)((almanac_lunar_table[2 * i] << 8) | almanac_lunar_table[2 * i + 1]);
 }
 
 int16_t almanac_term_on(int16_t year, int16_t month, int16_t day) {
@@ -85,22 +56,19 @@ int16_t almanac_term_on(int16_t year, int16_t month, int16_t day) {
     return ALMANAC_NONE;
 }
 
-int16_t almanac_festival_on(int16_t year, int16_t gregorian_month, int16_t code, int16_t day) {
+int16_t almanac_festival_on(int16_t lunar_year, int16_t code, int16_t day) {
     for (int16_t f = 0; f < NEW_YEAR_EVE; f++) {
         if (code == FIXED_FESTIVALS[f].month && day == FIXED_FESTIVALS[f].day) {
             return f;
         }
     }
-    // Month 12 (or a leap month after it) of the lunar year that ends early in the Gregorian
-    // year, or of the one that ends early in the next.
-    int16_t lunar_year = (int16_t)(gregorian_month <= 6 ? year - 1 : year);
+    // The last day of month 12, or of the leap month after it.
     uint16_t entry = lunar_entry(lunar_year);
-    bool leap_twelve = (entry & LEAP_BITS) == 12;
-    if (code == 12 && !leap_twelve && day == month_length(entry, 12)) {
+    bool leap_twelve = lunar_leap_month(entry) == 12;
+    if (code == 12 && !leap_twelve && day == lunar_month_length(entry, 12)) {
         return NEW_YEAR_EVE;
     }
-    if (code == 12 + LEAP_CODE_OFFSET && leap_twelve &&
-        day == ((lunar_entry((int16_t)(lunar_year + 1)) & LEAP_BITS) != 0 ? 30 : 29)) {
+    if (code == 12 + LEAP_CODE_OFFSET && leap_twelve && day == leap_month_length((int16_t)(lunar_year + 1))) {
         return NEW_YEAR_EVE;
     }
     return ALMANAC_NONE;
@@ -114,11 +82,11 @@ const char* almanac_festival_name(int16_t festival) {
     return festival >= 0 && festival < ALMANAC_FESTIVALS ? festival_name(festival) : "";
 }
 
-int16_t build_almanac_label(int16_t year, int16_t month, int16_t day_of_month, int16_t code,
-                            int16_t day, char* label) {
+int16_t build_almanac_label(int16_t year, int16_t month, int16_t day_of_month, int16_t lunar_year,
+                            int16_t code, int16_t day, char* label) {
     const char* name = nullptr;
     int16_t colour = ALMANAC_COLOUR_FESTIVAL;
-    int16_t festival = almanac_festival_on(year, month, code, day);
+    int16_t festival = almanac_festival_on(lunar_year, code, day);
     int16_t term = almanac_term_on(year, month, day_of_month);
     if (festival != ALMANAC_NONE) {
         name = festival_name(festival);

@@ -2,7 +2,7 @@
 // day as 初五, 十八 or 廿三.
 #include "calendar/lunar_labels.h"
 
-#include "calendar/lunar_walk.h"
+#include "calendar/lunar_table.h"
 #include "render/texts.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Lunar month table, one entry per lunar year 1900-2049, high byte first; entered by hand.
 // Bits 15-4: months 1-12, 1 = 30 days. Bits 3-0: leap month after that month; 15 = none, and the
 // previous year's leap month has 30 days.
-#include "calendar/lunar_walk.h"
+#include "calendar/lunar_table.h"
 
 const uint8_t lunar_table[150 * 2] = {
     // 1900-1909

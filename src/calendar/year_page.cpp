@@ -5,16 +5,16 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/input.h"
-#include "app/menu_bar.h"
 #include "calendar/almanac.h"
+#include "calendar/gregorian.h"
+#include "calendar/lunar_labels.h"
 #include "calendar/lunar_walk.h"
-#include "clock/palette.h"
+#include "calendar/menu_bar.h"
 #include "platform/graphics.h"
+#include "render/lunar_font.h"
+#include "render/screen.h"
 #include "render/text_font.h"
 #include "render/texts.h"
-
-const int16_t GREGORIAN_MONTH_DAYS[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
 namespace {
 
@@ -31,6 +31,7 @@ constexpr int16_t YEAR_COLOUR = 5;
 // numbers are taken modulo 100 and 10000 so that they always fit.
 char cell_text[3];
 char number_text[5];
+char day_label[5];  // the lunar label being drawn
 
 void draw_block_furniture(int16_t month) {
     int16_t bx = block_x(month);
@@ -106,18 +107,20 @@ void draw_day_numbers(int16_t year, int16_t column) {
     }
 }
 
+// The label of every day of the year walked, 2 pixels left of and 10 below its day number.
+void draw_lunar_label(void*, const lunar_walk_day& d) {
+    int16_t x = (int16_t)(block_x(d.month) + BLOCK_INSET + DAY_COLUMN_PITCH * d.column);
+    int16_t y = (int16_t)(block_y(d.month) + DAY_ROW_PITCH * d.row + 26);
+    if (almanac_enabled()) {
+        int16_t colour = build_almanac_label(d.year, d.month, d.day_of_month, d.lunar_year, d.code, d.day, day_label);
+        draw_almanac_text(x, y, day_label, colour);
+        return;
+    }
+    int16_t colour = build_lunar_label(d.code, d.day, day_label);
+    draw_lunar_text(x, y, day_label, colour);
+}
+
 }  // namespace
-
-// Every intermediate value fits in 16 bits for years up to 9999.
-int16_t weekday_of_january_first(int16_t year) {
-    int16_t before = (int16_t)(year - 1);
-    return (int16_t)((year + before / 4 - before / 100 + before / 400) % 7);
-}
-
-int16_t gregorian_month_length(int16_t year, int16_t month) {
-    bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-    return (int16_t)(GREGORIAN_MONTH_DAYS[month - 1] + (month == 2 && leap ? 1 : 0));
-}
 
 int16_t block_x(int16_t month) {
     return (int16_t)(BLOCK_WIDTH * ((month - 1) % 4));
@@ -142,7 +145,7 @@ void draw_year_page(int16_t year, int16_t full) {
     draw_text(304, 1, number_text, YEAR_COLOUR, 0);
     draw_day_numbers(year, column);
     if (year >= LUNAR_FIRST_YEAR && year <= lunar_last_year()) {
-        draw_lunar_pass(year);
+        walk_lunar_year(year, draw_lunar_label, nullptr, nullptr);
     }
     mouse_show();
 }
@@ -150,4 +153,5 @@ void draw_year_page(int16_t year, int16_t full) {
 void year_page_power_on() {
     std::memset(cell_text, 0, sizeof cell_text);
     std::memset(number_text, 0, sizeof number_text);
+    std::memset(day_label, 0, sizeof day_label);
 }

@@ -9,17 +9,11 @@ constexpr int16_t BLOCK_INSET = 9;
 constexpr int16_t DAY_COLUMN_PITCH = 21;
 constexpr int16_t DAY_ROW_PITCH = 22;
 
-extern const int16_t GREGORIAN_MONTH_DAYS[12];
-
-// Proleptic Gregorian: the weekday of 1 January (0 = Sunday) and a month's length, for 1 to 9999.
-int16_t weekday_of_january_first(int16_t year);
-int16_t gregorian_month_length(int16_t year, int16_t month);
-
 // The origin of month m's block (1 to 12).
 int16_t block_x(int16_t month);
 int16_t block_y(int16_t month);
 
 // full non-zero: clear and draw the whole page; 0: redraw only what changes with the year.
 void draw_year_page(int16_t year, int16_t full);
-// Empty working buffers, as the program starts.
+// Empty working buffers (the label too), as the program starts.
 void year_page_power_on();

@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "app/input.h"
 #include "platform/graphics.h"
 #include "render/emblem.h"
+#include "render/screen.h"
 #include "render/text_font.h"
 #include "render/texts.h"
 #include "render/world_map.h"

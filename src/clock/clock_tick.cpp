@@ -8,13 +8,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/input.h"
-#include "app/main_loop.h"
 #include "clock/palette.h"
 #include "platform/devices.h"
 #include "platform/graphics.h"
+#include "render/screen.h"
 #include "render/text_font.h"
 #include "render/texts.h"
+
+int16_t calendar_year = 2000;  // the first update sets it before the calendar can show it
 
 namespace {
 
@@ -232,6 +233,7 @@ int16_t clock_tick(int16_t reset) {
 }
 
 void clock_tick_power_on() {
+    calendar_year = 2000;
     clock_tick(1);
     std::memset(weekday_digit, 0, sizeof weekday_digit);
     second_tip = hand_xy{0, 0};

@@ -3,11 +3,16 @@
 #include <cstdint>
 #include <ctime>
 
+// The year the calendar view shows, 1 to 9999: the update sets it from the date it reads; the
+// main loop's year keys and the year dialog change it while the calendar is shown.
+extern int16_t calendar_year;
+
 // Nonzero: forget what is on the screen, so the next update draws everything afresh. 0: bring
 // the moving parts up to the clock's time; the date line and calendar_year follow at every full
 // hour, and at once when the clock has been set or the machine has slept. Always 0.
 int16_t clock_tick(int16_t reset);
-// Everything the update remembers, as the program starts.
+// Everything the update remembers, as the program starts, and calendar_year 2000 until its first
+// update reads the date.
 void clock_tick_power_on();
 
 // Radians per second (and per minute) and per hour, built on the clock's pi of 3.14159.

@@ -4,6 +4,7 @@
 
 #include "platform/devices.h"
 #include "platform/graphics.h"
+#include "render/screen.h"
 
 namespace {
 
@@ -52,12 +53,6 @@ void set_slots(const palette_record& palette, const slot_colour (&table)[N]) {
 }
 
 }  // namespace
-
-void set_palette_rgb(int16_t slot, int16_t red, int16_t green, int16_t blue) {
-    palette_record palette;
-    getpalette(&palette);
-    setrgbpalette(palette.colors[slot], red, green, blue);
-}
 
 void set_view_palette(int16_t mode) {
     palette_record palette;

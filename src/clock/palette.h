@@ -2,7 +2,6 @@
 #pragma once
 #include <cstdint>
 
-void set_palette_rgb(int16_t slot, int16_t red, int16_t green, int16_t blue);
 void set_view_palette(int16_t mode);
 void pulse_colour();
 // The pulse state as the program starts; nothing else resets it.

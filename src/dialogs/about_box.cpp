@@ -1,11 +1,12 @@
 // The about box: a modal window that saves the screen under it and puts it back on closing.
 #include "dialogs/about_box.h"
 
-#include "app/input.h"
 #include "dialogs/status_line.h"
 #include "platform/devices.h"
 #include "platform/graphics.h"
 #include "render/emblem.h"
+#include "render/input.h"
+#include "render/screen.h"
 #include "render/text_font.h"
 #include "render/texts.h"
 

@@ -1,8 +1,8 @@
 // The calendar view's top-left line: three contents in turn, one every ten seconds.
 #include "dialogs/status_line.h"
 
-#include "app/input.h"
 #include "platform/devices.h"
+#include "render/screen.h"
 #include "render/text_font.h"
 #include "render/texts.h"
 

@@ -5,10 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/input.h"
 #include "dialogs/status_line.h"
 #include "platform/devices.h"
 #include "platform/graphics.h"
+#include "render/input.h"
+#include "render/screen.h"
 #include "render/text_font.h"
 #include "render/texts.h"
 

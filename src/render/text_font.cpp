@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "app/input.h"
 #include "render/glyph_writer.h"
+#include "render/screen.h"
 
 // Working cells. The ASCII cell's odd bytes stay 0: an ASCII glyph is one byte per row.
 static uint8_t text_cell[24];

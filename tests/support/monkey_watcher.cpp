@@ -4,6 +4,7 @@
 
 #include "app/main_loop.h"
 #include "app/program_inspect.h"
+#include "clock/clock_tick.h"
 #include "monkey_player.h"
 #include "platform/civil_date.h"
 #include "platform/device_inputs.h"

@@ -2,9 +2,10 @@
 
 #include <utility>
 
-#include "app/input.h"
 #include "app/power_on.h"
 #include "platform/graphics.h"
+#include "render/input.h"
+#include "render/screen.h"
 
 host_clock_reading stepped_clock = {2024, 6, 15, 12, 0, 0, 0};
 

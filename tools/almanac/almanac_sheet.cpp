@@ -15,6 +15,7 @@
 #include "platform/vga_pixels.h"
 #include "platform/vga_present.h"
 #include "render/lunar_almanac_font.h"
+#include "render/screen.h"
 
 namespace {
 

@@ -319,7 +319,7 @@ def main():
         rows.append(f'    0x{entries[y] >> 8:02X}, 0x{entries[y] & 0xFF:02X},  // {y}\n')
     write(os.path.join(TOP, 'src', 'calendar', 'almanac_lunar_data.cpp'),
           f'// {generator}\n'
-          '#include "calendar/almanac.h"\n\n'
+          '#include "calendar/lunar_table.h"\n\n'
           '// Lunar years 2050-2101 in the format of lunar_table (bits 15-4 months 1-12, 1 = 30 days;\n'
           '// bits 3-0 the leap month, or 15 when the previous year\'s leap month has 30 days).\n'
           f'const uint8_t almanac_lunar_table[({EXT_LAST} - {EXT_FIRST} + 1) * 2] = {{\n'

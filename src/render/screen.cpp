@@ -1,33 +1,14 @@
-// Input polling, the mouse-driver wrappers and the one filled rectangle every view clears with.
-#include "app/input.h"
+// The mouse-driver wrappers, the one filled rectangle every view clears with, and one slot's
+// colour.
+#include "render/screen.h"
 
 #include "platform/devices.h"
 #include "platform/graphics.h"
-
-int16_t mouse_x = 0;
-int16_t mouse_y = 0;
 
 static mouse_registers mouse_call(uint16_t function) {
     mouse_registers regs = {function, 0, 0, 0};
     mouse_interrupt(&regs);
     return regs;
-}
-
-// Buttons are reported by state, not by change: a held button comes back on every poll, and each
-// test is a driver call of its own.
-int16_t poll_input(int16_t* x, int16_t* y) {
-    if (kbhit()) {
-        return (int16_t)getch();
-    }
-    if (mouse_left_pressed()) {
-        mouse_position(x, y);
-        return INPUT_LEFT_BUTTON;
-    }
-    if (mouse_right_pressed()) {
-        mouse_position(x, y);
-        return INPUT_RIGHT_BUTTON;
-    }
-    return INPUT_NONE;
 }
 
 bool mouse_reset() {
@@ -63,7 +44,8 @@ void fill_box(int16_t left, int16_t top, int16_t right, int16_t bottom, int16_t 
     mouse_show();
 }
 
-void input_power_on() {
-    mouse_x = 0;
-    mouse_y = 0;
+void set_palette_rgb(int16_t slot, int16_t red, int16_t green, int16_t blue) {
+    palette_record palette;
+    getpalette(&palette);
+    setrgbpalette(palette.colors[slot], red, green, blue);
 }

@@ -1,7 +1,8 @@
 // The calendar view's menu bar: six labels in touching 36-pixel cells at the top right.
-#include "app/menu_bar.h"
+#include "calendar/menu_bar.h"
 
-#include "app/input.h"
+#include "render/input.h"
+#include "render/screen.h"
 #include "render/text_font.h"
 #include "render/texts.h"
 

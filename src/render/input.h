@@ -1,5 +1,5 @@
-// One stream of input codes from the keyboard and the mouse, the mouse-driver wrappers, and the
-// filled rectangle every view clears its areas with.
+// One stream of input codes from the keyboard and the mouse. It sits below the views because the
+// dialogs' modal loops poll it as the main loop does.
 #pragma once
 #include <cstdint>
 
@@ -30,15 +30,6 @@ extern int16_t mouse_x;
 extern int16_t mouse_y;
 
 int16_t poll_input(int16_t* x, int16_t* y);
-
-bool mouse_reset();
-void mouse_show();
-void mouse_hide();
-int16_t mouse_left_pressed();
-int16_t mouse_right_pressed();
-void mouse_position(int16_t* x, int16_t* y);
-
-void fill_box(int16_t left, int16_t top, int16_t right, int16_t bottom, int16_t colour);
 
 // The pointer position as the program starts, (0, 0).
 void input_power_on();
