@@ -8,6 +8,12 @@
 #  - anything but the adapter's own files touches its private state (vga_detail, vga_state.h);
 #  - the program or the hosts include a reader's header that is not theirs (vga_inspect.h is for
 #    tests and benchmarks, vga_present.h and vga_pixels.h are not for the program).
+# and, inside the program (src/app < the views src/clock, calendar, dialogs < src/render < the
+# machine), when
+#  - anything below src/app includes src/app;
+#  - src/render includes a view;
+#  - a view includes another view's files;
+#  - two or more modules of src/ (a module is x.h with x.cpp) include each other in a circle.
 # Comments are left out, so a comment may name SDL. Run by ctest as check_layers.
 # Usage: tools/check_layers.sh [source tree]
 set -uo pipefail
@@ -76,6 +82,71 @@ while IFS= read -r -d '' file; do
     src/* | tools/*) check "$file" "$INSPECT_HEADER" "platform/vga_inspect.h is for tests and benchmarks" ;;
     esac
 done < <(find src tests tools bench \( -name node_modules -prune \) -o \( -name '*.cpp' -o -name '*.h' \) -type f -print0)
+
+# ---- the program's own layers: app < views (clock, calendar, dialogs) < render < platform ----
+APP_HEADER='#[[:space:]]*include[[:space:]]*"app/'
+VIEW_HEADER='#[[:space:]]*include[[:space:]]*"(clock|calendar|dialogs)/'
+edges=$(mktemp)
+trap 'rm -f "$edges"' EXIT
+while IFS= read -r -d '' file; do
+    file=${file#./}
+    case $file in
+    src/render/* | src/clock/* | src/calendar/* | src/dialogs/* | src/platform/*)
+        check "$file" "$APP_HEADER" "nothing below src/app includes src/app"
+        ;;
+    esac
+    case $file in
+    src/render/*) check "$file" "$VIEW_HEADER" "src/render includes no view (clock, calendar, dialogs)" ;;
+    esac
+    case $file in
+    src/clock/* | src/calendar/* | src/dialogs/*)
+        view=${file#src/}
+        view=${view%%/*}
+        others=$(printf '%s\n' clock calendar dialogs | grep -vx "$view" | paste -sd '|')
+        check "$file" "#[[:space:]]*include[[:space:]]*\"($others)/" \
+            "a view includes no other view's files ($view/ sees render/ and platform/ only)"
+        ;;
+    esac
+    # The include graph of src/'s modules, one "includer included" pair a line, for the circle
+    # check: x.cpp and x.h are one module, so two .cpp files that include each other's headers
+    # make a circle.
+    code_matching "$file" '#[[:space:]]*include[[:space:]]*"' |
+        sed -nE 's|^[0-9]+:[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]+)".*|\1|p' |
+        while IFS= read -r included; do
+            [ -f "src/$included" ] && [ "${file%.*}" != "src/${included%.*}" ] &&
+                echo "${file%.*} src/${included%.*}"
+        done >>"$edges"
+done < <(find src \( -name '*.cpp' -o -name '*.h' \) -type f -print0)
+
+# tsort names the modules of every circle it finds in order, each including the next and the last
+# the first; the include lines that make each circle are reported.
+include_line() {  # includer module, included module: "file" and the "N:text" of its include line
+    local f hits
+    for f in "$1.h" "$1.cpp"; do
+        [ -f "$f" ] && hits=$(code_matching "$f" "#[[:space:]]*include[[:space:]]*\"${2#src/}\\.h\"") &&
+            { printf '%s\n%s\n' "$f" "$hits"; return 0; }
+    done
+    return 1
+}
+circle=()
+report_circle() {
+    local i from to hits
+    for ((i = 0; i < ${#circle[@]}; i++)); do
+        from=${circle[i]}
+        to=${circle[(i + 1) % ${#circle[@]}]}
+        hits=$(include_line "$from" "$to") || hits=$(include_line "$to" "$from") || continue
+        complain "${hits%%$'\n'*}" "${hits#*$'\n'}" "no include circle between the modules of src/: ${circle[*]}"
+    done
+    circle=()
+}
+while IFS= read -r line; do
+    case $line in
+    *"input contains a loop"*) [ ${#circle[@]} -gt 0 ] && report_circle ;;
+    tsort:\ *) circle+=("${line#tsort: }") ;;
+    esac
+done < <(tsort "$edges" 2>&1 >/dev/null)
+[ ${#circle[@]} -gt 0 ] && report_circle
+# ---- end of the program's own layers ----
 
 if [ "$checked" -eq 0 ]; then
     echo "check_layers: no sources found under $top" >&2

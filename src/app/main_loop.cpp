@@ -120,6 +120,7 @@ static void year_key(int16_t code) {
 
 void orvantilex_main() {
     program_power_on();
+    main_loop_power_on();
     start_up();
     for (;;) {
         int16_t code = poll_input(&mouse_x, &mouse_y);

@@ -1,8 +1,8 @@
 // Each module with state has a power-on of its own, next to that state; this is the one list of
-// them. A module that gains state gains a power-on and a line here.
+// them under the main loop, whose own state orvantilex_main powers on right after. A module that
+// gains state gains a power-on and a line here.
 #include "app/power_on.h"
 
-#include "app/main_loop.h"
 #include "calendar/almanac.h"
 #include "calendar/menu_bar.h"
 #include "calendar/year_page.h"
@@ -26,7 +26,6 @@ void program_power_on() {
     graphics_power_on();
     devices_power_on();
 
-    main_loop_power_on();
     input_power_on();
     menu_bar_power_on();
     glyph_writer_power_on();

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/main_loop.h"
 #include "app/power_on.h"
 #include "platform/graphics.h"
 #include "render/input.h"
@@ -74,6 +75,7 @@ host_step release_step() {
 
 void start_program(const platform_host* host) {
     program_power_on();
+    main_loop_power_on();
     platform_use_host(host);
     int16_t driver = DETECT, mode = 0;
     initgraph(&driver, &mode, "");
