@@ -1,11 +1,16 @@
 // Pinned pictures: whole screens of the program (the clock view at a full hour, the year pages of
-// 1, 1901, 2024, 2049 and 9999, the year dialog and the about box) compared slot for slot and
-// palette for palette with the PNGs saved in tests/data/golden. The unit tests compare drawings
-// with the tables they draw from; these catch a changed table (a glyph, a map row) as well.
-// tools/make_golden.sh takes the pictures again after an intended change.
+// 1, 1901, 2024, 2049 and 9999, the year dialog and the about box, and the almanac pages of 2024,
+// 2033 and 2057) compared slot for slot and palette for palette with the PNGs saved in
+// tests/data/golden, one script there for each set, run with the runner options its first line
+// names. The unit tests compare drawings with the tables they draw from; these catch a changed
+// table (a glyph, a map row, a solar term) as well. tools/make_golden.sh takes the pictures again
+// after an intended change.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +20,7 @@
 namespace {
 
 const std::string GOLDEN_DIR = std::string(ORV_SOURCE_DIR) + "/tests/data/golden";
+const std::string OPTIONS_LINE = "# runner options: ";
 
 std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -23,7 +29,19 @@ std::string read_file(const std::string& path) {
     return text.str();
 }
 
-// The shots the script takes, in order.
+// The scripts of the folder, by name.
+std::vector<std::string> script_names() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(GOLDEN_DIR)) {
+        if (entry.path().extension() == ".script") {
+            names.push_back(entry.path().filename().string());
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The shots a script takes, in order.
 std::vector<std::string> shot_names(const std::string& script) {
     std::vector<std::string> names;
     for (const std::string& line : split_lines(script)) {
@@ -34,37 +52,89 @@ std::vector<std::string> shot_names(const std::string& script) {
     return names;
 }
 
-class Golden : public ::testing::TestWithParam<std::string> {
-protected:
-    // One run of the whole script serves every picture.
-    static void SetUpTestSuite() {
-        std::string script = read_file(GOLDEN_DIR + "/scenes.script");
-        ASSERT_FALSE(script.empty()) << GOLDEN_DIR << "/scenes.script";
-        run = new script_run_result(run_script(script));
+// The runner options of the first line, as tools/make_golden.sh reads them.
+std::vector<std::string> runner_options(const std::string& script) {
+    std::vector<std::string> options;
+    std::string first = script.substr(0, script.find('\n'));
+    if (first.rfind(OPTIONS_LINE, 0) == 0) {
+        std::istringstream words(first.substr(OPTIONS_LINE.size()));
+        for (std::string word; words >> word;) {
+            options.push_back(word);
+        }
     }
-    static void TearDownTestSuite() {
-        delete run;
-        run = nullptr;
-    }
-    static script_run_result* run;
+    return options;
+}
+
+struct pinned_shot {
+    std::string script, shot;
 };
 
-script_run_result* Golden::run = nullptr;
+void PrintTo(const pinned_shot& p, std::ostream* out) {
+    *out << p.script << ": " << p.shot;
+}
+
+std::vector<pinned_shot> pinned_shots() {
+    std::vector<pinned_shot> shots;
+    for (const std::string& script : script_names()) {
+        for (const std::string& shot : shot_names(read_file(GOLDEN_DIR + "/" + script))) {
+            shots.push_back({script, shot});
+        }
+    }
+    return shots;
+}
+
+class Golden : public ::testing::TestWithParam<pinned_shot> {
+protected:
+    // One run of each script serves all its pictures.
+    static void SetUpTestSuite() {
+        runs = new std::map<std::string, script_run_result>;
+        for (const std::string& name : script_names()) {
+            std::string script = read_file(GOLDEN_DIR + "/" + name);
+            ASSERT_FALSE(script.empty()) << GOLDEN_DIR << "/" << name;
+            runs->emplace(name, run_script(script, 600, runner_options(script)));
+        }
+    }
+    static void TearDownTestSuite() {
+        delete runs;
+        runs = nullptr;
+    }
+    static std::map<std::string, script_run_result>* runs;
+};
+
+std::map<std::string, script_run_result>* Golden::runs = nullptr;
 
 TEST(GoldenScript, TakesEveryPinnedPicture) {
-    std::vector<std::string> names = shot_names(read_file(GOLDEN_DIR + "/scenes.script"));
-    const std::vector<std::string> expected = {"clock-1200.png", "page-2024.png", "year-dialog.png",
-                                               "page-0001.png",  "page-1901.png", "page-2049.png",
-                                               "page-9999.png",  "about-box.png"};
-    EXPECT_EQ(names, expected);
+    const std::map<std::string, std::vector<std::string>> expected = {
+        {"scenes.script",
+         {"clock-1200.png", "page-2024.png", "year-dialog.png", "page-0001.png", "page-1901.png", "page-2049.png",
+          "page-9999.png", "about-box.png"}},
+        {"almanac.script", {"almanac-2024.png", "almanac-2033.png", "almanac-2057.png"}},
+    };
+    std::map<std::string, std::vector<std::string>> found;
+    for (const std::string& name : script_names()) {
+        found[name] = shot_names(read_file(GOLDEN_DIR + "/" + name));
+    }
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(runner_options(read_file(GOLDEN_DIR + "/almanac.script")), std::vector<std::string>{"--almanac"});
+    // No picture in the folder that no script takes: it would never be compared.
+    for (const auto& entry : std::filesystem::directory_iterator(GOLDEN_DIR)) {
+        if (entry.path().extension() == ".png") {
+            std::vector<pinned_shot> shots = pinned_shots();
+            std::string name = entry.path().filename().string();
+            EXPECT_TRUE(std::any_of(shots.begin(), shots.end(), [&](const pinned_shot& p) { return p.shot == name; }))
+                << name << " is taken by no script";
+        }
+    }
 }
 
 TEST_P(Golden, SameSlotsAndPalette) {
-    ASSERT_NE(run, nullptr);
-    ASSERT_EQ(run->status, 0) << run->err;
+    ASSERT_NE(runs, nullptr);
+    const script_run_result* run = &runs->at(GetParam().script);
+    const std::string& shot = GetParam().shot;
+    ASSERT_EQ(run->status, 0) << GetParam().script << ": " << run->err;
     shot_image want, got;
-    ASSERT_TRUE(read_shot(GOLDEN_DIR + "/" + GetParam(), &want)) << "saved " << GetParam();
-    ASSERT_TRUE(read_shot(run->dir + "/" + GetParam(), &got)) << "taken " << GetParam();
+    ASSERT_TRUE(read_shot(GOLDEN_DIR + "/" + shot, &want)) << "saved " << shot;
+    ASSERT_TRUE(read_shot(run->dir + "/" + shot, &got)) << "taken " << shot;
     ASSERT_EQ(got.width, want.width);
     ASSERT_EQ(got.height, want.height);
     // Where the pictures part: the number of pixels and the first one, to look for on the screen.
@@ -78,17 +148,17 @@ TEST_P(Golden, SameSlotsAndPalette) {
             }
         }
     }
-    EXPECT_EQ(differing, 0) << GetParam() << ": first at (" << first_x << ", " << first_y
+    EXPECT_EQ(differing, 0) << shot << ": first at (" << first_x << ", " << first_y
                             << "); the new shot is in " << run->dir;
     for (int slot = 0; slot < 16; slot++) {
         for (int c = 0; c < 3; c++) {
-            EXPECT_EQ(got.rgb[slot][c], want.rgb[slot][c]) << GetParam() << ": slot " << slot << " component " << c;
+            EXPECT_EQ(got.rgb[slot][c], want.rgb[slot][c]) << shot << ": slot " << slot << " component " << c;
         }
     }
 }
 
-std::string test_name(const ::testing::TestParamInfo<std::string>& info) {
-    std::string name = info.param.substr(0, info.param.find('.'));
+std::string test_name(const ::testing::TestParamInfo<pinned_shot>& info) {
+    std::string name = info.param.shot.substr(0, info.param.shot.find('.'));
     for (char& c : name) {
         if (c == '-') {
             c = '_';
@@ -97,7 +167,6 @@ std::string test_name(const ::testing::TestParamInfo<std::string>& info) {
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, Golden,
-                         ::testing::ValuesIn(shot_names(read_file(GOLDEN_DIR + "/scenes.script"))), test_name);
+INSTANTIATE_TEST_SUITE_P(Screens, Golden, ::testing::ValuesIn(pinned_shots()), test_name);
 
 }  // namespace

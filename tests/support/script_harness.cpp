@@ -61,7 +61,8 @@ bool write_file(const std::string& path, const std::string& text) {
 
 }  // namespace
 
-script_run_result run_script(const std::string& script_text, int timeout_seconds) {
+script_run_result run_script(const std::string& script_text, int timeout_seconds,
+                             const std::vector<std::string>& options) {
     script_run_result result{-1, "", "", fresh_directory()};
     if (result.dir.empty()) {
         result.err = "run_script: cannot make a temporary directory";
@@ -72,6 +73,14 @@ script_run_result run_script(const std::string& script_text, int timeout_seconds
         result.err = "run_script: cannot write " + script_path;
         return result;
     }
+    // Made before the fork: the child only execs.
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(ORV_SCRIPT_BIN));
+    for (const std::string& option : options) {
+        argv.push_back(const_cast<char*>(option.c_str()));
+    }
+    argv.push_back(const_cast<char*>("run.script"));
+    argv.push_back(nullptr);
     int out_pipe[2], err_pipe[2];
     if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) {
         result.err = "run_script: pipe failed";
@@ -96,7 +105,7 @@ script_run_result run_script(const std::string& script_text, int timeout_seconds
         if (chdir(result.dir.c_str()) != 0) {
             _exit(127);
         }
-        execl(ORV_SCRIPT_BIN, ORV_SCRIPT_BIN, "run.script", (char*)nullptr);
+        execv(ORV_SCRIPT_BIN, argv.data());
         std::fprintf(stderr, "run_script: cannot start %s: %s\n", ORV_SCRIPT_BIN, std::strerror(errno));
         _exit(127);
     }

@@ -15,7 +15,9 @@ struct script_run_result {
 // directory as the working directory, and collects status, stdout, stderr. Relative shot files
 // land in dir. A run that takes longer than timeout_seconds of real time is killed. The
 // directories are removed when the test process exits, unless ORV_KEEP_SCRIPT_DIRS is set.
-script_run_result run_script(const std::string& script_text, int timeout_seconds = 600);
+// options go on the runner's command line before the script's name.
+script_run_result run_script(const std::string& script_text, int timeout_seconds = 600,
+                             const std::vector<std::string>& options = {});
 
 struct shot_image {
     int width = 0, height = 0;
