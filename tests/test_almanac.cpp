@@ -48,7 +48,7 @@ struct date {
 };
 
 std::ostream& operator<<(std::ostream& out, const date& d) {
-    char text[16];
+    char text[40];  // room for any int, so the compiler sees no truncation
     std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
     return out << text;
 }
@@ -175,6 +175,42 @@ TEST(AlmanacLunar, MonthStartsTo2100MatchTheGeneratorsFixture) {
     for (const auto& [d, m] : walked) {
         EXPECT_TRUE(expected.count(d)) << d << ": the walk starts month " << m.code << " here";
     }
+}
+
+// Against a second source: python3-lunardate's month starts of the lunar years 2050-2099
+// (tools/lunar/make_fixture.py), both ways, each with its lunar year as the walk hands it.
+TEST(AlmanacLunar, MonthStartsTo2099MatchPythonLunardate) {
+    almanac_on on;
+    struct key {
+        int lunar_year, code;
+        bool operator<(const key& o) const { return std::tie(lunar_year, code) < std::tie(o.lunar_year, o.code); }
+    };
+    std::map<key, date> expected;
+    for (const std::string& line : data_lines("lunar_fixture_2099.txt")) {
+        std::istringstream in(line);
+        int lunar_year = 0, month = 0, leap = 0;
+        std::string day;
+        in >> lunar_year >> month >> leap >> day;
+        ASSERT_FALSE(in.fail()) << line;
+        expected[{lunar_year, month + (leap ? LEAP_CODE_OFFSET : 0)}] = parse_date(day);
+    }
+    ASSERT_EQ(expected.size(), 619u);
+    std::map<key, date> walked;
+    for (int y = 2050; y <= 2100; y++) {
+        walk_lunar_year(
+            (int16_t)y,
+            [](void* p, const lunar_walk_day& d) {
+                if (d.day == 1 && d.lunar_year >= 2050 && d.lunar_year <= 2099) {
+                    (*static_cast<std::map<key, date>*>(p))[{d.lunar_year, d.code}] = {d.year, d.month, d.day_of_month};
+                }
+            },
+            &walked, nullptr);
+    }
+    for (const auto& [k, d] : expected) {
+        ASSERT_TRUE(walked.count(k)) << "lunar " << k.lunar_year << " month " << k.code << ": not walked";
+        EXPECT_EQ(walked[k], d) << "lunar " << k.lunar_year << " month " << k.code;
+    }
+    EXPECT_EQ(walked.size(), expected.size());
 }
 
 // The walk still begins on 1 January 1901 and, without the mode, ends with 2049.

@@ -161,7 +161,7 @@ struct gregorian_date {
 };
 
 std::ostream& operator<<(std::ostream& out, const gregorian_date& d) {
-    char text[16];
+    char text[40];  // room for any int, so the compiler sees no truncation
     std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
     return out << text;
 }

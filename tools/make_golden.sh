@@ -2,14 +2,22 @@
 # Takes the pinned pictures of tests/data/golden again, after a change to what the program draws
 # that is meant: runs every tests/data/golden/*.script with the script runner in that folder, with
 # the runner options a first line "# runner options: ..." gives (tests/test_golden.cpp reads the
-# same line). Look at the new PNGs (git diff shows which changed) before committing them.
-# Usage: tools/make_golden.sh [build directory]
+# same line). Look at the new PNGs (git diff shows which changed) before committing them. --check
+# writes nothing and fails, naming the first difference, when the committed pictures are not what
+# this would take.
+# Usage: tools/make_golden.sh [--check] [build directory]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "${1:-$top/build}" && pwd)
+source "$top/tools/generated.sh"
+generated_start "$@"
+build=$(cd "${args[0]:-$top/build}" && pwd)
 runner=$build/orvantilex-script
 [ -x "$runner" ] || { echo "no $runner: build first (cmake --build build)" >&2; exit 1; }
-cd "$top/tests/data/golden"
+golden=tests/data/golden
+mkdir -p "$out/$golden"
+cp "$top/$golden"/*.script "$out/$golden/" 2>/dev/null || true
+cd "$out/$golden"
+pictures=()
 for script in *.script; do
     read -r first <"$script"
     options=()
@@ -17,5 +25,9 @@ for script in *.script; do
     "# runner options: "*) read -ra options <<<"${first#"# runner options: "}" ;;
     esac
     "$runner" "${options[@]}" "$script" >/dev/null
-    echo "wrote $(grep -c '^shot ' "$script") pictures of $script in tests/data/golden"
+    while read -r _ name; do
+        pictures+=("$golden/$name")
+    done < <(grep '^shot ' "$script")
+    [ "$check" -eq 1 ] || echo "wrote $(grep -c '^shot ' "$script") pictures of $script in $golden"
 done
+generated_finish "${pictures[@]}"

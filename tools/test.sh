@@ -13,6 +13,8 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${ORV_JOBS:-$(nproc)}
 bash "$top/tools/deps.sh" test
+# The generators' packages, for their checks below; without them those checks are skipped.
+bash "$top/tools/deps.sh" generators || echo "   the generators' packages could not be installed: their checks skip"
 started=$SECONDS
 step_started=$SECONDS
 skipped=()
@@ -39,7 +41,8 @@ build_tree() {
     local dir=$1
     shift
     mkdir -p "$dir"
-    run_logged "$dir/configure.log" cmake -S "$top" -B "$dir" "$@"
+    # Every build fails on a compiler warning.
+    run_logged "$dir/configure.log" cmake -S "$top" -B "$dir" -DORV_WERROR=ON "$@"
     run_logged "$dir/build.log" cmake --build "$dir" -j"$jobs"
     echo "   built $dir, $(grep -c 'warning:' "$dir/build.log" || true) compiler warnings"
 }
@@ -73,6 +76,11 @@ build_tree "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DO
 step_done
 step "tests"
 run_tests "$top/build" --timeout 1800
+step_done
+
+step "generators: each one's --check against the committed files"
+run_logged "$top/build/check_generated.log" bash "$top/tools/check_generated.sh" "$top/build"
+grep -e '^check' "$top/build/check_generated.log" | sed 's/^/   /'
 step_done
 
 step "build and tests with clang"

@@ -24,7 +24,10 @@ Lunar months: new moons from ephem.next_new_moon, dated in UT + 8 h; the month h
 solstice (冬至) is month 11; a solstice-to-solstice span of 13 months takes a leap month, the
 first month after month 11 that holds no principal term (中气: 大寒 雨水 春分 ... 冬至).
 
-    /usr/bin/python3 tools/almanac/gen_almanac.py [--no-write] [--before-1929]
+    /usr/bin/python3 tools/almanac/gen_almanac.py [--no-write | --check] [--before-1929]
+
+It stops on any difference between python3-ephem and python3-erfa, the committed table 1901-2049
+and python3-lunardate 2050-2099 that is not in its lists of known ones, each with its reason.
 """
 import argparse
 import bisect
@@ -40,6 +43,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 TOP = os.path.normpath(os.path.join(HERE, '..', '..'))
 sys.path.insert(0, os.path.join(TOP, 'tools', 'lunar'))
 import make_fixture  # noqa: E402  (reads the committed 1900-2049 table)
+sys.path.insert(0, os.path.join(TOP, 'tools'))
+import generated  # noqa: E402
 
 FIRST, LAST = 1901, 2100           # years the term table covers
 EXT_FIRST, EXT_LAST = 2050, 2101   # lunar table entries written (2101 only for its low bits)
@@ -199,23 +204,53 @@ def show_date(dt):
 
 
 def write(path, text):
-    with open(path, 'w', encoding='utf-8') as f:
-        f.write(text)
-    print('wrote', os.path.relpath(path, TOP))
+    generated.write(path, text)
+
+
+# The differences the generator accepts, each with its reason; any other, or a listed one that no
+# longer shows, stops it.
+KNOWN_EPHEM_ERFA_DATES = {
+    (1951, 23): '冬至 1951 falls 3 s before midnight in python3-ephem and 1 s after it in python3-erfa; '
+                'the table keeps the primary computation\'s 22 December',
+}
+KNOWN_TABLE_DIFFERENCES = {
+    (1914, 10, False): 'new moon 00:01:42 UT + 8 h on 18 November; the published table dates it in Beijing '
+                       'mean time (UT + 7 h 45 min 40 s), the day before',
+    (1916, 1, False): 'new moon 00:05:15 UT + 8 h on 4 February; the published table dates it in Beijing '
+                      'mean time, the day before',
+    (1920, 10, False): 'new moon 00:04:48 UT + 8 h on 11 November; the published table dates it in Beijing '
+                       'mean time, the day before',
+}
+KNOWN_LUNARDATE_DIFFERENCES = {}
+
+
+def stop_on_unknown(what, found, known):
+    """Exits naming every difference that is not known, and every known one that is gone."""
+    for key, reason in known.items():
+        if key in found:
+            print(f'  known: {key}: {reason}')
+    unknown = [key for key in found if key not in known]
+    gone = [key for key in known if key not in found]
+    if unknown or gone:
+        sys.exit(f'{what}: ' + '; '.join([f'{key} differs and is not known' for key in unknown] +
+                                         [f'{key} is known but no longer differs' for key in gone]))
 
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument('--no-write', action='store_true', help='compute and compare only')
+    ap.add_argument('--check', action='store_true',
+                    help='write nothing; fail naming the first difference from the committed files')
     ap.add_argument('--before-1929', action='store_true',
                     help='list the term and month dates before 1929 that Beijing mean time would move')
     args = ap.parse_args()
+    generated.start(args.check)
 
     terms = compute_terms(FIRST - 1, LAST + 1, sun_longitude_ephem)
     second = compute_terms(FIRST, LAST, sun_longitude_erfa)
 
     # The two computations, and where the date could go either way.
-    worst, worst_at, near = 0.0, None, []
+    worst, worst_at, near, other_date = 0.0, None, [], []
     for (y, k), t in sorted(second.items()):
         diff = (terms[(y, k)] - t) * DAY
         if abs(diff) > abs(worst):
@@ -227,10 +262,12 @@ def main():
             near.append((moment, y, k, diff))
         if civil(terms[(y, k)]).date() != civil(t).date():
             print(f'{y} {TERM_NAMES[k]}: the two computations give different dates')
+            other_date.append((y, k))
     print(f'max difference ephem - erfa over {FIRST}-{LAST}: {worst:+.1f} s '
           f'({worst_at[0]} {TERM_NAMES[worst_at[1]]}); tolerance {TOLERANCE} s')
     if abs(worst) > TOLERANCE:
         sys.exit('the two computations differ by more than the tolerance')
+    stop_on_unknown('python3-ephem against python3-erfa', other_date, KNOWN_EPHEM_ERFA_DATES)
     print('terms within two minutes of midnight (UTC+8), ephem moment, ephem - erfa:')
     for moment, y, k, diff in near:
         print(f'  {y} {TERM_NAMES[k]} {moment.strftime("%Y-%m-%d %H:%M:%S.%f")[:-4]}  {diff:+.1f} s')
@@ -251,6 +288,7 @@ def main():
     for key in differ:
         print(f'  {key[0]} {"leap " if key[2] else ""}{key[1]}: table {table_starts[key]}, '
               f'astronomy {by_key.get(key, (None,))[0]}')
+    stop_on_unknown('the committed table against the astronomy', differ, KNOWN_TABLE_DIFFERENCES)
 
     # Against python3-lunardate, 2049 month 12 to 2100.
     import lunardate
@@ -275,6 +313,7 @@ def main():
     for key in differ:
         print(f'  {key[0]} {"leap " if key[2] else ""}{key[1]}: astronomy {ours.get(key)}, '
               f'python3-lunardate {published.get(key)}')
+    stop_on_unknown('python3-lunardate against the astronomy', differ, KNOWN_LUNARDATE_DIFFERENCES)
 
     # New moons near midnight in the extension (a date that could go either way).
     for m in moons:
@@ -341,7 +380,7 @@ def main():
         if (ly, n) >= (2049, 12) and ly <= 2100:
             lines.append(f'{ly} {n:2} {int(leap)} {start.isoformat()} {days}')
     write(os.path.join(TOP, 'tests', 'data', 'lunar_fixture_2100.txt'), '\n'.join(lines) + '\n')
-    return 0
+    return generated.finish()
 
 
 if __name__ == '__main__':

@@ -16,6 +16,7 @@ script and replace the derived ones. Needs pcf2bdf; run from anywhere:
 
   python3 tools/fonts/gen_fonts.py            # writes both tables
   python3 tools/fonts/gen_fonts.py --show     # also prints every glyph as art
+  python3 tools/fonts/gen_fonts.py --check    # writes nothing, fails on a difference
 """
 import argparse
 import gzip
@@ -27,6 +28,8 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOP = os.path.normpath(os.path.join(HERE, '..', '..'))
+sys.path.insert(0, os.path.join(TOP, 'tools'))
+import generated  # noqa: E402
 SONG_PCF = '/usr/share/fonts/X11/misc/wenquanyi_9pt.pcf'
 CLEAN_PCF = '/usr/share/fonts/X11/misc/clR6x12.pcf.gz'
 ROWS = 12
@@ -325,8 +328,7 @@ def write_text_font(path, double, ascii_part, glyphs):
         offset += 1
     out.append('};\n\nstatic_assert(sizeof(text_font) == 12 * (sizeof(text_font_index) - 1),\n'
                '              "12 bytes of glyph for every byte of the index");\n')
-    with open(path, 'w', encoding='utf-8') as f:
-        f.write(''.join(out))
+    generated.write(path, ''.join(out))
 
 
 def write_lunar_font(path, glyphs):
@@ -342,8 +344,7 @@ def write_lunar_font(path, glyphs):
     out.append('};\n\nstatic_assert(sizeof(lunar_font) == 12 * (sizeof(lunar_font_index) - 1) / 2,\n'
                '              "12 bytes of glyph for every character of the index");\n')
     out += write_lunar_almanac(glyphs)
-    with open(path, 'w', encoding='utf-8') as f:
-        f.write(''.join(out))
+    generated.write(path, ''.join(out))
 
 
 def write_lunar_almanac(glyphs):
@@ -376,10 +377,8 @@ def write_texts(header_path, source_path, parts):
             decl += [f'// {c}\n' for c in comments]
             decl.append(f'extern const char {name}[{size}];  // {utf8_comment(text)}\n')
             body.append(f'const char {name}[{size}] = {c_string(text)};  // {utf8_comment(text)}\n')
-    with open(header_path, 'w', encoding='utf-8') as f:
-        f.write(''.join(decl))
-    with open(source_path, 'w', encoding='utf-8') as f:
-        f.write(''.join(body))
+    generated.write(header_path, ''.join(decl))
+    generated.write(source_path, ''.join(body))
 
 
 def write_test_table(path, chars):
@@ -391,8 +390,7 @@ def write_test_table(path, chars):
         b = ch.encode('gb2312')
         out.append(f'    {{0x{ord(ch):04X}, 0x{b[0]:02X}, 0x{b[1]:02X}}},  // {ch}\n')
     out.append('};\n\nconst int GB2312_CHAR_COUNT = sizeof GB2312_CHARS / sizeof GB2312_CHARS[0];\n')
-    with open(path, 'w', encoding='utf-8') as f:
-        f.write(''.join(out))
+    generated.write(path, ''.join(out))
 
 
 def show(title, glyphs, order):
@@ -407,9 +405,12 @@ def main():
     ap.add_argument('--song', default=SONG_PCF)
     ap.add_argument('--clean', default=CLEAN_PCF)
     ap.add_argument('--show', action='store_true', help='print every glyph as art')
+    ap.add_argument('--check', action='store_true',
+                    help='write nothing; fail naming the first difference from the committed files')
     ap.add_argument('--show-derived', action='store_true',
                     help='print the lunar glyphs as derived, before the hand-drawn ones replace them')
     args = ap.parse_args()
+    generated.start(args.check)
 
     song = read_bdf(args.song)
     clean = read_bdf(args.clean)
@@ -456,7 +457,8 @@ def main():
         show('lunar font', lunar, lunar_all)
     if args.show_derived:
         show('lunar font as derived', derived, lunar_all)
+    return generated.finish()
 
 
 if __name__ == '__main__':
-    main()
+    sys.exit(main())

@@ -1,13 +1,17 @@
 #!/usr/bin/python3
 """Writes tests/data/lunar_fixture.txt: the Gregorian date of every lunar new year 1901-2049 and of
-the first day of every leap month in those years, as Debian's python3-lunardate gives them.
+the first day of every leap month in those years, as Debian's python3-lunardate gives them; and
+tests/data/lunar_fixture_2099.txt: the first day of every lunar month of the lunar years 2050-2099,
+the same library's, against which the almanac's extended table is tested.
 
 It also checks the first day of every lunar month from the 11th month of 1900 to the last month of
 2049 that the committed table (src/calendar/lunar_table_data.cpp) gives against python3-lunardate,
-and prints every disagreement. --entry YEAR=HEX checks the table with one entry replaced instead.
+prints every disagreement, and stops on one that is not in its list of known ones. --entry
+YEAR=HEX checks the table with one entry replaced instead. --check writes nothing and fails naming
+the first difference from the committed fixtures.
 
     apt-get install -y python3-lunardate
-    /usr/bin/python3 tools/lunar/make_fixture.py [--entry 1989=9370] [--no-write]
+    /usr/bin/python3 tools/lunar/make_fixture.py [--entry 1989=9370] [--no-write | --check]
 """
 import argparse
 import datetime
@@ -18,9 +22,22 @@ import sys
 import lunardate
 
 TOP = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+sys.path.insert(0, os.path.join(TOP, "tools"))
+import generated  # noqa: E402
+
 TABLE_SOURCE = os.path.join(TOP, "src", "calendar", "lunar_table_data.cpp")
 FIXTURE = os.path.join(TOP, "tests", "data", "lunar_fixture.txt")
+FIXTURE_2099 = os.path.join(TOP, "tests", "data", "lunar_fixture_2099.txt")
 FIRST, LAST = 1901, 2049
+EXTENDED_FIRST, EXTENDED_LAST = 2050, 2099  # python3-lunardate's table ends with lunar 2099
+
+# Where the committed table and python3-lunardate part, and why the table is kept.
+KNOWN = {
+    (1933, 6, False): "python3-lunardate's own table; the astronomy (tools/almanac/gen_almanac.py) agrees with ours",
+    (1954, 11, False): "python3-lunardate's own table; the astronomy agrees with ours",
+    (1956, 11, False): "python3-lunardate's own table; the astronomy agrees with ours",
+    (1978, 8, False): "python3-lunardate's own table; the astronomy agrees with ours",
+}
 
 
 def read_table():
@@ -68,11 +85,32 @@ def published_month_starts():
     return result
 
 
+def extended_month_starts():
+    """Every first day of a lunar month of the lunar years 2050-2099 that python3-lunardate gives.
+    Past its table fromSolarDate counts lunar 2099 over again, so the scan stops where a date no
+    longer converts back."""
+    result = {}
+    day = datetime.date(2050, 1, 1)
+    while True:
+        lunar = lunardate.LunarDate.fromSolarDate(day.year, day.month, day.day)
+        if lunar.toSolarDate() != day or lunar.year > EXTENDED_LAST:
+            break
+        if lunar.day == 1 and lunar.year >= EXTENDED_FIRST:
+            result[(lunar.year, lunar.month, bool(lunar.isLeapMonth))] = day
+        day += datetime.timedelta(days=1)
+    if (EXTENDED_LAST, 12, False) not in result:
+        sys.exit("python3-lunardate ends before month 12 of %d" % EXTENDED_LAST)
+    return result
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--entry", action="append", default=[], help="YEAR=HEX, checked in place of the table's")
     parser.add_argument("--no-write", action="store_true", help="only check, leave the fixture as it is")
+    parser.add_argument("--check", action="store_true",
+                        help="write nothing; fail naming the first difference from the committed fixtures")
     args = parser.parse_args()
+    generated.start(args.check)
 
     table = read_table()
     for setting in args.entry:
@@ -81,17 +119,23 @@ def main():
 
     published = published_month_starts()
     ours = table_month_starts(table)
-    disagreements = 0
+    disagreements = []
     for key in sorted(set(published) | set(ours)):
         if published.get(key) != ours.get(key):
-            disagreements += 1
+            disagreements.append(key)
             year, month, leap = key
-            print("%d %s%d: table %s, python3-lunardate %s"
-                  % (year, "leap " if leap else "", month, ours.get(key), published.get(key)))
-    print("%d month starts compared, %d disagree" % (len(published), disagreements))
+            print("%d %s%d: table %s, python3-lunardate %s%s"
+                  % (year, "leap " if leap else "", month, ours.get(key), published.get(key),
+                     " (known: %s)" % KNOWN[key] if key in KNOWN else ""))
+    print("%d month starts compared, %d disagree" % (len(published), len(disagreements)))
 
     if args.no_write or args.entry:
         return 0
+    unknown = [key for key in disagreements if key not in KNOWN]
+    gone = [key for key in KNOWN if key not in disagreements]
+    if unknown or gone:
+        sys.exit("; ".join(["%s differs and is not known" % (key,) for key in unknown] +
+                           ["%s is known but no longer differs" % (key,) for key in gone]))
     lines = [
         "# Lunar new year and first day of every leap month, lunar years 1901-2049, as Gregorian dates.",
         "# Made by tools/lunar/make_fixture.py from Debian's python3-lunardate.",
@@ -102,10 +146,18 @@ def main():
     leaps = sorted(key for key in published if key[2] and FIRST <= key[0] <= LAST)
     for year, month, _ in leaps:
         lines.append("leap %d %d %s" % (year, month, published[(year, month, True)].isoformat()))
-    with open(FIXTURE, "w", encoding="ascii") as out:
-        out.write("\n".join(lines) + "\n")
-    print("wrote %s: %d new years, %d leap months" % (os.path.relpath(FIXTURE, TOP), LAST - FIRST + 1, len(leaps)))
-    return 0
+    generated.write(FIXTURE, "\n".join(lines) + "\n")
+
+    extended = extended_month_starts()
+    lines = [
+        "# First day of every lunar month, lunar years %d-%d, as Gregorian dates." % (EXTENDED_FIRST, EXTENDED_LAST),
+        "# Made by tools/lunar/make_fixture.py from Debian's python3-lunardate.",
+        "# LUNAR_YEAR MONTH LEAP(0/1) DATE",
+    ]
+    for year, month, leap in sorted(extended):
+        lines.append("%d %2d %d %s" % (year, month, int(leap), extended[(year, month, leap)].isoformat()))
+    generated.write(FIXTURE_2099, "\n".join(lines) + "\n")
+    return generated.finish()
 
 
 if __name__ == "__main__":

@@ -4,8 +4,10 @@
 // (ISC licence), read with topojson-client and projected and checked with d3-geo (both ISC).
 // These run only here, at build time; the program ships the generated table alone.
 //
-// Usage (in tools/map): npm ci && node gen_world_map.mjs [--png preview.png]
-import { readFileSync, writeFileSync } from "node:fs";
+// Usage (in tools/map): npm ci && node gen_world_map.mjs [--png preview.png] [--check]
+// --check writes nothing and fails, naming the first differing line, when the committed table is
+// not what this would write.
+import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import { deflateSync } from "node:zlib";
 import { dirname, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -207,6 +209,20 @@ const text = [
   "const uint32_t world_map_rle_size = sizeof world_map_rle;",
   "",
 ].join("\n");
+if (process.argv.includes("--check")) {
+  const committed = existsSync(OUTPUT) ? readFileSync(OUTPUT, "utf8") : null;
+  if (committed !== text) {
+    const old = (committed ?? "").split("\n");
+    const now = text.split("\n");
+    let n = 0;
+    while (n < old.length && n < now.length && old[n] === now[n]) n++;
+    console.error(`check: src/render/world_map_data.cpp differs from what the generator writes, first at ` +
+      `line ${n + 1}:\n    committed:   ${old[n] ?? "(end of file)"}\n    would write: ${now[n] ?? "(end of file)"}`);
+    process.exit(1);
+  }
+  console.log("check: 1 generated file as committed: src/render/world_map_data.cpp");
+  process.exit(0);
+}
 writeFileSync(OUTPUT, text);
 console.log(`wrote ${OUTPUT}`);
 
