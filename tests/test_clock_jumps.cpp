@@ -17,6 +17,7 @@
 #include "platform/vga_inspect.h"
 #include "program_run.h"
 #include "render/text_font.h"
+#include "screen_areas.h"
 #include "script_harness.h"
 
 namespace {
@@ -129,8 +130,8 @@ std::vector<std::string> tones_between(const std::string& out, const std::string
     return found;
 }
 
-const shot_rect PAGE_STATUS_LINE = {10, 0, 220, 11};
-const shot_rect PAGE_MENU_BAR = {424, 0, 639, 14};
+const shot_rect PAGE_STATUS_LINE = STATUS_LINE_AREA;
+const shot_rect PAGE_MENU_BAR = MENU_BAR_AREA;
 
 struct jump_case {
     const char* name;

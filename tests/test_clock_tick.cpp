@@ -24,6 +24,7 @@
 #include "render/screen.h"
 #include "render/text_font.h"
 #include "screen_image.h"
+#include "screen_areas.h"
 #include "script_harness.h"
 
 namespace {
@@ -562,8 +563,7 @@ TEST(ClockProgram, PastTheYear9999TheCalendarStaysAt9999) {
     // opens on its last year, as it does from any date of 9999.
     program_run past = run_ok("clock 9999-12-31 23:59:59\nwait 1.5\nshot clock.png\nkey Enter\nwait 1\nshot page.png\n");
     program_run inside = run_ok("clock 9999-06-01 12:00:00\nwait 0.5\nkey Enter\nwait 1\nshot page.png\n");
-    const shot_rect STATUS_LINE = {0, 0, 299, 12};
-    EXPECT_EQ(count_differences(shot(past, "page.png"), shot(inside, "page.png"), {STATUS_LINE}), 0);
+    EXPECT_EQ(count_differences(shot(past, "page.png"), shot(inside, "page.png"), {STATUS_LINE_AREA}), 0);
     // The line holds at the last day it can name: the date area is as it was before midnight,
     // while the time and the hands have moved on.
     program_run before = run_ok("clock 9999-12-31 23:59:58\nwait 1.5\nshot clock.png\n");

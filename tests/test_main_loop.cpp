@@ -15,6 +15,7 @@
 #include "platform/machine_inspect.h"
 #include "platform/host_interface.h"
 #include "program_run.h"
+#include "screen_areas.h"
 #include "script_harness.h"
 
 namespace {
@@ -47,8 +48,8 @@ bool shows_calendar(const shot_image& s) {
     return count_slot(s, 8, 0, 0, 639, 479) == 0 && count_slot(s, 3, 0, 19, 639, 479) > 3000;
 }
 
-const shot_rect STATUS_LINE = {0, 0, 300, 13};
-const shot_rect MENU_BAR = {424, 0, 639, 14};
+const shot_rect STATUS_LINE = STATUS_LINE_AREA;
+const shot_rect MENU_BAR = MENU_BAR_AREA;
 
 TEST(MainLoop, ClockViewIgnoresEveryKeyButEnterSpaceAndEsc) {
     std::string keys;

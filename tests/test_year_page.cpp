@@ -29,6 +29,7 @@
 #include "render/text_font.h"
 #include "screen_image.h"
 #include "script_harness.h"
+#include "screen_areas.h"
 #include "stepped_host.h"
 
 namespace {
@@ -388,7 +389,7 @@ picture full_page(int16_t year) {
 }
 
 // The status line and the menu bar (hover) aside.
-const std::vector<shot_rect> IGNORED = {{10, 0, 220, 11}, {424, 0, 639, 14}};
+const std::vector<shot_rect> IGNORED = {STATUS_LINE_AREA, MENU_BAR_AREA};
 
 int differences(const shot_image& shot, int16_t year) {
     picture page = full_page(year);

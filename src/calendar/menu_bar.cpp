@@ -11,10 +11,7 @@ int16_t hovered_item = -1;
 
 namespace {
 
-constexpr int16_t MENU_LEFT = 424;
-constexpr int16_t MENU_CELL_WIDTH = 36;
 constexpr int16_t MENU_LABEL_INSET = 6;
-constexpr int16_t MENU_BOTTOM = 14;  // the cells reach below the 12 rows of the labels
 
 }  // namespace
 

@@ -14,6 +14,10 @@ enum menu_item : int16_t {
     MENU_EXIT,
     MENU_ITEMS
 };
+constexpr int16_t MENU_LEFT = 424;
+constexpr int16_t MENU_CELL_WIDTH = 36;
+constexpr int16_t MENU_BOTTOM = 14;  // the cells reach below the 12 rows of the labels
+constexpr int16_t MENU_RIGHT = MENU_LEFT + MENU_CELL_WIDTH * MENU_ITEMS - 1;
 constexpr int16_t MENU_COLOUR_NORMAL = 7;
 constexpr int16_t MENU_COLOUR_HOVER = 15;
 

@@ -16,7 +16,7 @@ void rotate_status_line() {
     if (second % 10 != 0 || second == last_status_second) {
         return;
     }
-    fill_box(10, 0, 220, 11, 0);
+    fill_box(STATUS_LINE_LEFT, STATUS_LINE_TOP, STATUS_LINE_RIGHT, STATUS_LINE_BOTTOM, 0);
     last_status_second = second;
     switch (second / 10) {
     case 0:

@@ -251,6 +251,24 @@ script_shot() {
         fail "the script runner failed: $(tail -3 "$WORK/script.log")"
 }
 
+# compare_with_script OUT LIMIT MASK WHAT SCRIPT WAIT...: the window against the script runner:
+# the runner's shot after SCRIPT and "wait W" for each W (OUT's name with _script_W), then
+# shot_like OUT LIMIT MASK over them, a note of the counts, and a failure naming WHAT when the
+# window shows none of them. With COMPARE_AT set, the window is shot from that many seconds after
+# STARTED. Sets LIKE (the matching W's place from 1) and DIFFS as shot_like does.
+compare_with_script() {
+    local out=$1 limit=$2 mask=$3 what=$4 script=$5 w candidates=()
+    shift 5
+    for w in "$@"; do
+        script_shot "${out%.png}_script_$w.png" "$script"$'\n'"wait $w"
+        candidates+=("${out%.png}_script_$w.png")
+    done
+    [ -z "${COMPARE_AT:-}" ] || sleep_until "$STARTED" "$COMPARE_AT"
+    shot_like "$out" "$limit" "$mask" "${candidates[@]}" || true
+    note "$what: ${DIFFS[*]} pixels differ from the script runner's at +${*// / s, +} s"
+    [ "$LIKE" != 0 ] || fail "$what: the window shows the script runner's picture at none of +${*// / s, +} s"
+}
+
 # differing_pixels A.png B.png [X0 Y0 X1 Y1]...: how many pixels differ in red or blue, with the
 # rectangles (the mouse cursor's place, say) blacked out in both. Red and blue only: the colour
 # pulse changes only the green of its slot, and its phase depends on when the program started.

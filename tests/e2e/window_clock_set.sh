@@ -25,16 +25,8 @@ set_fake_clock() {
 # expect_fresh_clock WHEN WHAT: within 2 s the window shows the script runner's clock started at
 # WHEN, shot half a second to four and a half seconds later.
 expect_fresh_clock() {
-    local when=$1 what=$2 candidates=() wait
-    for wait in 0.5 1.5 2.5 3.5 4.5; do
-        script_shot "$WORK/fresh_$wait.png" "clock $when
-mouse 10 470
-wait $wait"
-        candidates+=("$WORK/fresh_$wait.png")
-    done
-    shot_like "$WORK/window.png" 2 "${MASK[*]}" "${candidates[@]}" || true
-    note "$what: ${DIFFS[*]} pixels differ from a fresh start at $when + 0.5 s to 4.5 s"
-    [ "$LIKE" != 0 ] || fail "$what: the window does not show a fresh clock of $when"
+    compare_with_script "$WORK/window.png" 2 "${MASK[*]}" "$2: a fresh clock of $1" "clock $1
+mouse 10 470" 0.5 1.5 2.5 3.5 4.5
 }
 
 set_fake_clock "2024-12-31 23:59:20"

@@ -31,17 +31,8 @@ note "first map request dropped: the window was on the display $(since "$STARTED
 grep -q dropped "$WORK/wm.log" || fail "the stand-in window manager dropped no map request: the test proves nothing"
 
 xdotool mousemove --window "$WID" 21 941
-candidates=()
-for seconds in 2 3 4 5 6 7; do
-    script_shot "$WORK/script_$seconds.png" "clock $START
-mouse 10 470
-wait $seconds"
-    candidates+=("$WORK/script_$seconds.png")
-done
-sleep_until "$STARTED" 3
-shot_like "$WORK/clock.png" 3 "10 470 20 479" "${candidates[@]}" || true
-note "clock view against the script runner at +2 to +7 s: ${DIFFS[*]} pixels differ"
-[ "$LIKE" != 0 ] || fail "the window does not show the clock view as the script runner does"
+COMPARE_AT=3 compare_with_script "$WORK/clock.png" 3 "10 470 20 479" "the clock view" "clock $START
+mouse 10 470" 2 3 4 5 6 7
 end_with_esc "first map request dropped"
 
 stop_process "$WM_PID" "the window manager"

@@ -10,16 +10,8 @@ start_program "$START" TZ=UTC SDL_AUDIODRIVER=alsa AUDIODEV=orv-no-such-device
 xdotool mousemove --window "$WID" 21 941
 sleep_until "$STARTED" 9.5
 shot "$WORK/clock.png"
-candidates=()
-for w in 9.5 10.5 11.5; do
-    script_shot "$WORK/script_$w.png" "clock $START
-mouse 10 470
-wait $w"
-    candidates+=("$WORK/script_$w.png")
-done
-shot_like "$WORK/clock.png" 2 "10 470 20 479" "${candidates[@]}" || true
-note "clock view after the hour: ${DIFFS[*]} pixels differ from the script runner's"
-[ "$LIKE" != 0 ] || fail "the window does not show the script runner's clock view after the hour"
+compare_with_script "$WORK/clock.png" 2 "10 470 20 479" "the clock view after the hour" "clock $START
+mouse 10 470" 9.5 10.5 11.5
 xdotool keydown --window "$WID" Escape
 wait_for_exit 2
 [ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS"

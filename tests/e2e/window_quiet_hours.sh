@@ -22,16 +22,8 @@ for start in "2024-06-15 23:59:53" "2024-06-16 06:59:53"; do
     [ "$(pixel "$WORK/tone.png" 11 473)" = "0,0,0" ] || fail "$start: the cursor shows during the full-hour tone"
     sleep_until "$STARTED" 8.5
     shot "$WORK/clock.png"
-    candidates=()
-    for w in 8.5 9.5 10.5; do
-        script_shot "$WORK/script_$w.png" "clock $start
-mouse 10 470
-wait $w"
-        candidates+=("$WORK/script_$w.png")
-    done
-    shot_like "$WORK/clock.png" 2 "10 470 20 479" "${candidates[@]}" || true
-    note "$start: the clock view after the hour: ${DIFFS[*]} pixels differ from the script runner's"
-    [ "$LIKE" != 0 ] || fail "$start: the window does not show the script runner's clock view after the hour"
+    compare_with_script "$WORK/clock.png" 2 "10 470 20 479" "$start: the clock view after the hour" "clock $start
+mouse 10 470" 8.5 9.5 10.5
     sleep_until "$STARTED" 9
     xdotool keydown --window "$WID" Escape
     wait_for_exit 2

@@ -17,16 +17,11 @@ tones() {
 
 # clock_view_check NAME START: the window shows the script runner's clock view of a moment near now.
 clock_view_check() {
-    local name=$1 start=$2 candidates=() at elapsed
+    local elapsed
     elapsed=$(since "$STARTED")
-    for at in 0 1 2; do
-        script_shot "$WORK/script_$at.png" "clock $start
-wait $(awk -v e="$elapsed" -v a="$at" 'BEGIN { printf "%.1f", e + a }')"
-        candidates+=("$WORK/script_$at.png")
-    done
-    shot_like "$WORK/window.png" 3 "" "${candidates[@]}" || true
-    note "$name: ${DIFFS[*]} pixels differ from the script runner's clock view (nothing masked: no cursor)"
-    [ "$LIKE" != 0 ] || fail "$name: the window does not show the clock view as the script runner draws it"
+    # Nothing masked: there is no cursor.
+    compare_with_script "$WORK/window.png" 3 "" "$1: the clock view" "clock $2" \
+        $(awk -v e="$elapsed" 'BEGIN { for (a = 0; a <= 2; a++) printf "%.1f ", e + a }')
 }
 
 # bars_black NAME W H: the parts of the window outside the picture are black.

@@ -12,13 +12,14 @@
 #include <vector>
 
 #include "host/headless_host.h"
+#include "screen_areas.h"
 #include "script_harness.h"
 
 namespace monkey {
 
 constexpr int64_t SECOND = 1000, MINUTE = 60 * SECOND, HOUR = 60 * MINUTE, DAY = 24 * HOUR;
-constexpr shot_rect STATUS_LINE = {10, 0, 220, 11};
-constexpr shot_rect MENU_BAR = {424, 0, 639, 14};
+constexpr shot_rect STATUS_LINE = STATUS_LINE_AREA;
+constexpr shot_rect MENU_BAR = MENU_BAR_AREA;
 constexpr shot_rect ABOUT_AREA = {200, 150, 445, 306};
 
 int64_t local_ms(const host_clock_reading& r);
