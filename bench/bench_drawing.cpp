@@ -8,6 +8,7 @@
 #include "calendar/menu_bar.h"
 #include "calendar/year_page.h"
 #include "clock/clock_face.h"
+#include "clock_view.h"
 #include "clock/clock_tick.h"
 #include "clock/palette.h"
 #include "platform/civil_date.h"
@@ -88,15 +89,7 @@ void start_clock() {
     platform_use_host(&BENCH_HOST);
     clock_hundredths = FIRST_TIME;
     tones_started = 0;
-    int16_t driver = DETECT, mode = 0;
-    initgraph(&driver, &mode, "");
-    mouse_reset();
-    setwritemode(COPY_PUT);
-    set_view_palette(1);
-    draw_clock_face();
-    setwritemode(XOR_PUT);
-    clock_tick(1);
-    mouse_show();
+    enter_clock_view();
     clock_tick(0);
 }
 

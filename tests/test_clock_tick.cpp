@@ -9,6 +9,7 @@
 
 #include "app/main_loop.h"
 #include "clock/clock_face.h"
+#include "clock_view.h"
 #include "clock/clock_tick.h"
 #include "clock/palette.h"
 #include "gb2312_text.h"
@@ -211,15 +212,7 @@ protected:
     // As the program starts or re-enters the clock view: face, XOR mode, reset, cursor shown.
     void start_clock(int when) {
         fake_hundredths = when;
-        int16_t driver = DETECT, mode = 0;
-        initgraph(&driver, &mode, "");
-        mouse_reset();
-        setwritemode(COPY_PUT);
-        set_view_palette(1);
-        draw_clock_face();
-        setwritemode(XOR_PUT);
-        clock_tick(1);
-        mouse_show();
+        enter_clock_view();
     }
 
     // Polls the clock every step hundredths up to and including until.
