@@ -318,82 +318,99 @@ struct parser {
         return true;
     }
 
-    bool command(const std::string& name, text after_name, text rest, const words& args) {
+    // One command line as the handlers of COMMANDS take it.
+    struct call {
+        const std::string& name;
+        text after_name;  // the line after the name, as it stands
+        text rest;        // the line after the one space that follows the name
+        const words& args;
+        bool first;  // no command came before
+    };
+
+    script_action action_here() const {
         script_action action;
         action.line = line_number;
-        bool first = !any_command;
-        any_command = true;
-        if (name == "clock") {
-            return first ? date_time(name, args, &timeline.start) : fail("clock must come before every other command");
-        }
-        if (name == "wait") {
-            return wait(args);
-        }
-        if (name == "type") {
-            return type(rest);
-        }
-        if (name == "shot") {
-            return shot(after_name);
-        }
-        if (name == "setclock") {
-            action.kind = script_action_kind::set_clock;
-            if (!date_time(name, args, &action.clock)) {
-                return false;
-            }
-            return add(name, action);
-        }
-        if (name == "key") {
-            if (!count_arguments(name, args, 1, "key name") || !key_action(name, args[0], &action)) {
-                return false;
-            }
-            return add(name, action);
-        }
-        if (name == "mouse") {
-            if (!count_arguments(name, args, 2, "X and Y") || !position(name, args[0], args[1], &action)) {
-                return false;
-            }
-            return add(name, action);
-        }
-        if (name == "press" || name == "release") {
-            if (!count_arguments(name, args, 1, "button (left or right)") || !button(name, args[0], &action.button)) {
-                return false;
-            }
-            action.kind = name == "press" ? script_action_kind::button_down : script_action_kind::button_up;
-            return add(name, action);
-        }
-        if (name == "click") {
-            if (args.empty()) {
-                return fail("click: missing button (left or right)");
-            }
-            if (args.size() == 2) {
-                return fail("click: give both X and Y, or neither");
-            }
-            if (args.size() > 3) {
-                return fail("click: unexpected argument " + quoted(args[3]));
-            }
-            uint16_t bit;
-            if (!button(name, args[0], &bit)) {
-                return false;
-            }
-            if (args.size() == 3) {
-                if (!position(name, args[1], args[2], &action)) {
-                    return false;
-                }
-                if (!add(name, action)) {
-                    return false;
-                }
-            }
-            action.button = bit;
-            action.kind = script_action_kind::button_down;
-            if (!add(name, action)) {
-                return false;
-            }
-            script_ms += CLICK_MS;
-            action.kind = script_action_kind::button_up;
-            return add(name, action);
-        }
-        return fail("unknown command " + quoted(name));
+        return action;
     }
+
+    bool clock_command(const call& c) {
+        return c.first ? date_time(c.name, c.args, &timeline.start) : fail("clock must come before every other command");
+    }
+
+    bool wait_command(const call& c) { return wait(c.args); }
+
+    bool type_command(const call& c) { return type(c.rest); }
+
+    bool shot_command(const call& c) { return shot(c.after_name); }
+
+    bool setclock_command(const call& c) {
+        script_action action = action_here();
+        action.kind = script_action_kind::set_clock;
+        return date_time(c.name, c.args, &action.clock) && add(c.name, action);
+    }
+
+    bool key_command(const call& c) {
+        script_action action = action_here();
+        return count_arguments(c.name, c.args, 1, "key name") && key_action(c.name, c.args[0], &action) &&
+               add(c.name, action);
+    }
+
+    bool mouse_command(const call& c) {
+        script_action action = action_here();
+        return count_arguments(c.name, c.args, 2, "X and Y") && position(c.name, c.args[0], c.args[1], &action) &&
+               add(c.name, action);
+    }
+
+    // press and release
+    bool button_command(const call& c) {
+        script_action action = action_here();
+        if (!count_arguments(c.name, c.args, 1, "button (left or right)") || !button(c.name, c.args[0], &action.button)) {
+            return false;
+        }
+        action.kind = c.name == "press" ? script_action_kind::button_down : script_action_kind::button_up;
+        return add(c.name, action);
+    }
+
+    bool click_command(const call& c) {
+        script_action action = action_here();
+        if (c.args.empty()) {
+            return fail("click: missing button (left or right)");
+        }
+        if (c.args.size() == 2) {
+            return fail("click: give both X and Y, or neither");
+        }
+        if (c.args.size() > 3) {
+            return fail("click: unexpected argument " + quoted(c.args[3]));
+        }
+        uint16_t bit = 0;
+        if (!button(c.name, c.args[0], &bit)) {
+            return false;
+        }
+        if (c.args.size() == 3) {
+            if (!position(c.name, c.args[1], c.args[2], &action)) {
+                return false;
+            }
+            if (!add(c.name, action)) {
+                return false;
+            }
+        }
+        action.button = bit;
+        action.kind = script_action_kind::button_down;
+        if (!add(c.name, action)) {
+            return false;
+        }
+        script_ms += CLICK_MS;
+        action.kind = script_action_kind::button_up;
+        return add(c.name, action);
+    }
+
+    struct command_entry {
+        const char* name;
+        bool (parser::*run)(const call&);
+    };
+    static const command_entry COMMANDS[];
+
+    bool command(const std::string& name, text after_name, text rest, const words& args);
 
     // One line without its line end; false (with error set) when the script is refused there.
     bool line(text line) {
@@ -448,6 +465,31 @@ struct parser {
         result->timeline = std::move(timeline);
     }
 };
+
+// Every command of the language, by the name that starts its line.
+const parser::command_entry parser::COMMANDS[] = {
+    {"clock", &parser::clock_command},
+    {"wait", &parser::wait_command},
+    {"type", &parser::type_command},
+    {"shot", &parser::shot_command},
+    {"setclock", &parser::setclock_command},
+    {"key", &parser::key_command},
+    {"mouse", &parser::mouse_command},
+    {"press", &parser::button_command},
+    {"release", &parser::button_command},
+    {"click", &parser::click_command},
+};
+
+bool parser::command(const std::string& name, text after_name, text rest, const words& args) {
+    bool first = !any_command;
+    any_command = true;
+    for (const command_entry& entry : COMMANDS) {
+        if (name == entry.name) {
+            return (this->*entry.run)(call{name, after_name, rest, args, first});
+        }
+    }
+    return fail("unknown command " + quoted(name));
+}
 
 }  // namespace
 
