@@ -12,7 +12,9 @@ build_packages=(cmake make g++ pkg-config libsdl2-dev libx11-dev libxcb1-dev lib
 package_packages=(dpkg-dev file lintian appstream desktop-file-utils man-db)
 test_packages=(xvfb x11-utils x11-apps xdotool openbox imagemagick sox faketime libfaketime clang libclang-rt-14-dev dbus
   debootstrap wget weston)
-generator_packages=(xfonts-wqy xfonts-base pcf2bdf python3-ephem python3-erfa python3-lunardate)
+# nodejs runs the map's generator; its npm packages come with `npm ci` in tools/map (npm itself is
+# not listed: where nodejs ships its own npm, as from its makers' repository, the two conflict).
+generator_packages=(xfonts-wqy xfonts-base pcf2bdf python3-ephem python3-erfa python3-lunardate nodejs)
 
 mode=${1:-build}
 case "$mode" in

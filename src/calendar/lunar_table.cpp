@@ -1,18 +1,7 @@
-// Reading the lunar month table: the one place that knows its bits.
+// The almanac mode's switch and the lunar table past 2049 that it turns on.
 #include "calendar/lunar_table.h"
 
-namespace {
-
-constexpr int16_t TABLE_FIRST_YEAR = 1900;
-constexpr int16_t TABLE_YEARS = 150;
-
-bool almanac_on = false;
-
-uint16_t entry_at(const uint8_t* table, int16_t index) {
-    return (uint16_t)((table[2 * index] << 8) | table[2 * index + 1]);
-}
-
-}  // namespace
+static bool almanac_on = false;
 
 void almanac_enable(bool on) {
     almanac_on = on;
@@ -26,19 +15,12 @@ int16_t lunar_last_year() {
     return almanac_on ? ALMANAC_LAST_YEAR : LUNAR_LAST_YEAR;
 }
 
-uint16_t lunar_entry(int16_t lunar_year) {
-    int16_t index = (int16_t)(lunar_year - TABLE_FIRST_YEAR);
-    if (index >= 0 && index < TABLE_YEARS) {
-        return entry_at(lunar_table, index);
-    }
-    // Past 2049 only the almanac mode has entries; otherwise the walk never reads outside the
-    // table and this only keeps a bad caller in bounds.
+// Past 2049 only the almanac mode has entries; otherwise the walk never reads outside the table and
+// this only keeps a bad caller in bounds.
+uint16_t lunar_entry_past_table(int16_t lunar_year) {
     if (!almanac_on || lunar_year < ALMANAC_TABLE_FIRST || lunar_year > ALMANAC_TABLE_LAST) {
         return 0;
     }
-    return entry_at(almanac_lunar_table, (int16_t)(lunar_year - ALMANAC_TABLE_FIRST));
-}
-
-int16_t leap_month_length(int16_t next_lunar_year) {
-    return (lunar_entry(next_lunar_year) & LUNAR_LEAP_BITS) != 0 ? 30 : 29;
+    int16_t index = (int16_t)(lunar_year - ALMANAC_TABLE_FIRST);
+    return (uint16_t)((almanac_lunar_table[2 * index] << 8) | almanac_lunar_table[2 * index + 1]);
 }

@@ -6,6 +6,8 @@
 constexpr int16_t LUNAR_FIRST_YEAR = 1901;
 constexpr int16_t LUNAR_LAST_YEAR = 2049;
 constexpr int16_t LEAP_CODE_OFFSET = 12;
+constexpr int16_t LUNAR_TABLE_FIRST = 1900;  // the first entry, read only for its months 11 and 12
+constexpr int16_t LUNAR_TABLE_YEARS = 150;
 
 constexpr int16_t ALMANAC_FIRST_YEAR = 1901;
 constexpr int16_t ALMANAC_LAST_YEAR = 2100;
@@ -14,7 +16,7 @@ constexpr int16_t ALMANAC_TABLE_LAST = 2101;   // 2101 only for its leap-length 
 
 // Entries high byte first: bits 15-4 the months 1-12 (1 = 30 days), bits 3-0 the month the leap
 // month follows, or 15 when there is none and the previous year's leap month has 30 days.
-extern const uint8_t lunar_table[150 * 2];
+extern const uint8_t lunar_table[LUNAR_TABLE_YEARS * 2];
 // The same for 2050-2101, generated (tools/almanac/gen_almanac.py).
 extern const uint8_t almanac_lunar_table[(ALMANAC_TABLE_LAST - ALMANAC_TABLE_FIRST + 1) * 2];
 
@@ -26,8 +28,18 @@ bool almanac_enabled();
 // The last year with lunar labels: 2049, or 2100 in the almanac mode.
 int16_t lunar_last_year();
 
-// The entry of lunar year 1900 to 2049, or 2050 to 2101 in the almanac mode; 0 otherwise.
-uint16_t lunar_entry(int16_t lunar_year);
+// The entry of lunar year 2050 to 2101 in the almanac mode; 0 otherwise.
+uint16_t lunar_entry_past_table(int16_t lunar_year);
+
+// The entry of lunar year 1900 to 2049, or 2050 to 2101 in the almanac mode; 0 otherwise. Inline:
+// the walk reads it for every year it counts.
+inline uint16_t lunar_entry(int16_t lunar_year) {
+    int16_t index = (int16_t)(lunar_year - LUNAR_TABLE_FIRST);
+    if (index >= 0 && index < LUNAR_TABLE_YEARS) {
+        return (uint16_t)((lunar_table[2 * index] << 8) | lunar_table[2 * index + 1]);
+    }
+    return lunar_entry_past_table(lunar_year);
+}
 
 constexpr uint16_t LUNAR_LEAP_BITS = 0x000F;
 
@@ -43,4 +55,6 @@ inline int16_t lunar_leap_month(uint16_t entry) {
 }
 
 // A leap month's length is kept in the low bits of the next year's entry.
-int16_t leap_month_length(int16_t next_lunar_year);
+inline int16_t leap_month_length(int16_t next_lunar_year) {
+    return (lunar_entry(next_lunar_year) & LUNAR_LEAP_BITS) != 0 ? 30 : 29;
+}

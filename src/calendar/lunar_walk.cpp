@@ -13,6 +13,55 @@ void append(lunar_month_list* list, int16_t code, int16_t length) {
     list->count++;
 }
 
+// The days of Gregorian year y one by one, from the lunar day of 1 January in month 0 of the
+// list; returns the index of the month that holds 1 January of y + 1. A year before the one shown
+// is only counted.
+int16_t count_year(int16_t y, const lunar_month_list& months, int16_t* day) {
+    int16_t i = 0;
+    for (int16_t month = 1; month <= 12; month++) {
+        int16_t length = gregorian_month_length(y, month);
+        for (int16_t d = 1; d <= length; d++) {
+            (*day)++;
+            if (*day > months.length[i]) {
+                *day = 1;
+                i++;
+            }
+        }
+    }
+    return i;
+}
+
+// The same for the year shown, each day handed to visit first with its cell and lunar date.
+int16_t visit_year(int16_t y, const lunar_month_list& months, int16_t* day, lunar_day_visitor visit,
+                   void* context) {
+    int16_t i = 0;
+    int16_t lunar_year = (int16_t)(months.new_year > 0 ? y - 1 : y);
+    int16_t column = weekday_of_january_first(y);
+    for (int16_t month = 1; month <= 12; month++) {
+        int16_t row = 0;
+        int16_t length = gregorian_month_length(y, month);
+        for (int16_t d = 1; d <= length; d++) {
+            if (visit != nullptr) {
+                visit(context, lunar_walk_day{y, month, d, column, row, lunar_year, months.code[i], *day});
+            }
+            column++;
+            if (column == 7) {
+                column = 0;
+                row++;
+            }
+            (*day)++;
+            if (*day > months.length[i]) {
+                *day = 1;
+                i++;
+                if (i == months.new_year) {
+                    lunar_year = y;
+                }
+            }
+        }
+    }
+    return i;
+}
+
 }  // namespace
 
 void build_lunar_month_list(int16_t y, int16_t code, lunar_month_list* list) {
@@ -46,28 +95,7 @@ void walk_lunar_year(int16_t year, lunar_day_visitor visit, void* context, lunar
     int16_t day = LUNAR_START_DAY;
     for (int16_t y = LUNAR_FIRST_YEAR; y <= year; y++) {
         build_lunar_month_list(y, code, &months);
-        int16_t i = 0;
-        int16_t column = weekday_of_january_first(y);
-        for (int16_t month = 1; month <= 12; month++) {
-            int16_t row = 0;
-            int16_t length = gregorian_month_length(y, month);
-            for (int16_t d = 1; d <= length; d++) {
-                if (y == year && visit != nullptr) {
-                    int16_t lunar_year = (int16_t)(i < months.new_year ? y - 1 : y);
-                    visit(context, lunar_walk_day{y, month, d, column, row, lunar_year, months.code[i], day});
-                }
-                column++;
-                if (column == 7) {
-                    column = 0;
-                    row++;
-                }
-                day++;
-                if (day > months.length[i]) {
-                    day = 1;
-                    i++;
-                }
-            }
-        }
+        int16_t i = y < year ? count_year(y, months, &day) : visit_year(y, months, &day, visit, context);
         code = months.code[i];
     }
     if (list != nullptr) {
