@@ -15,7 +15,7 @@ runner=$build/orvantilex-script
 [ -x "$runner" ] || { echo "no $runner: build first (cmake --build build)" >&2; exit 1; }
 golden=tests/data/golden
 mkdir -p "$out/$golden"
-cp "$top/$golden"/*.script "$out/$golden/" 2>/dev/null || true
+[ "$check" -eq 0 ] || cp "$top/$golden"/*.script "$out/$golden/"
 cd "$out/$golden"
 pictures=()
 for script in *.script; do
