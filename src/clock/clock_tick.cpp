@@ -201,7 +201,8 @@ void format_date_line(const std::tm* local, char line[22]) {
     if (year >= 1000) {
         std::strftime(line, DATE_BYTES, DATE_FORMAT, &shown);
     } else {
-        std::snprintf(line, 5, "%04d", (int)year);
+        // 1 to 999 here; modulo 10000 it plainly fits the four digits.
+        std::snprintf(line, 5, "%04u", (unsigned)year % 10000u);
         std::strftime(line + 4, DATE_BYTES - 4, DATE_AFTER_YEAR, &shown);
     }
     std::strftime(weekday_digit, sizeof weekday_digit, "%w", &shown);
