@@ -123,6 +123,13 @@ stop_recorder() {
     RECORDER_PID=
 }
 
+# What is wrong is said as it is found, and the test goes on to measure the rest.
+PROBLEMS=0
+problem() {
+    echo "FAIL: $*" >&2
+    PROBLEMS=$((PROBLEMS + 1))
+}
+
 CLOCK_FILE=$WORK/fake_clock
 # set_fake_clock "YYYY-MM-DD HH:MM:SS": from now on the program's clock reads that time, running
 # on; FAKE_OFFSET is the program's clock less the real one, in seconds.
@@ -144,7 +151,10 @@ wait_for_close() {
     local from
     from=$(now)
     while sink_inputs | grep -q 'application.name = "Orvantilex"'; do
-        past "$from" 8 && fail "$1: the output was still open 8 s after the tone"
+        if past "$from" 8; then
+            problem "$1: the output was still open 8 s after the tone"
+            break
+        fi
         sleep 0.1
     done
     CLOSED_AT=$(now)
@@ -181,7 +191,7 @@ check_chime() {
             if (read_ms < 50) print "-- " what ": start from the second (ms):" lates
             else print "-- " what ": the recorder is handed " read_ms " ms at a time: the start cannot be put on the real clock closely enough to check"
             exit failed
-        }' "$RECORDING.tones" || { note "$what: tones (start s, length s, Hz): $(tr '\n' ';' <"$RECORDING.tones")"; fail "$what: the chime is not whole and on time"; }
+        }' "$RECORDING.tones" || problem "$what: the chime is not whole and on time"
     note "$what: tones (start s, length s, Hz): $(tr '\n' ';' <"$RECORDING.tones")"
 }
 
@@ -200,10 +210,11 @@ start_program "" "${environment[@]}"
 xdotool mousemove --window "$WID" 21 941
 sleep_until "$STARTED" 6
 sink_inputs >"$WORK/sink_inputs"
-grep -q 'media.role = "event"' "$WORK/sink_inputs" || fail "the stream has no role \"event\": $(grep -E 'media|application' "$WORK/sink_inputs" | tr -s '\t\n' ' ')"
-grep -q 'application.icon_name = "orvantilex"' "$WORK/sink_inputs" || fail "the stream has no icon name: $(grep -E 'media|application' "$WORK/sink_inputs" | tr -s '\t\n' ' ')"
+grep -q 'media.role = "event"' "$WORK/sink_inputs" || problem "the stream has no role \"event\": $(grep -E 'media|application' "$WORK/sink_inputs" | tr -s '\t\n' ' ')"
+grep -q 'application.icon_name = "orvantilex"' "$WORK/sink_inputs" || problem "the stream has no icon name: $(grep -E 'media|application' "$WORK/sink_inputs" | tr -s '\t\n' ' ')"
 note "the stream: $(grep -E 'media.name|media.role|application.name|application.icon_name' "$WORK/sink_inputs" | tr -s '\t\n' ' ')"
-sleep_until "$STARTED" 10.3
+# A recorder handed long reads (PipeWire's: 0.74 s) is given the time to hand over the tone.
+sleep_until "$STARTED" 12
 stop_recorder
 check_chime "first chime after the start" "2024-06-15 10:59:55"
 wait_for_close "first chime"
@@ -212,10 +223,10 @@ note "first chime: the output closed $(since "$STARTED") s after the start (10:5
 # 2: 3 s after the idle close, the next chime (the clock set to just before the next hour).
 start_recorder after_close
 sleep_until "$CLOSED_AT" 3
-! sink_inputs | grep -q 'application.name = "Orvantilex"' || fail "the output opened again between the chimes"
+! sink_inputs | grep -q 'application.name = "Orvantilex"' || problem "the output opened again between the chimes"
 set_fake_clock "2024-06-15 11:59:51"
 SET_AT=$(now)
-sleep_until "$SET_AT" 10.3
+sleep_until "$SET_AT" 12
 stop_recorder
 check_chime "chime 3 s after an idle close" "2024-06-15 11:59:55"
 wait_for_close "second chime"
@@ -227,7 +238,7 @@ start_recorder after_restart
 sleep 0.7
 set_fake_clock "2024-06-15 12:59:51"
 SET_AT=$(now)
-sleep_until "$SET_AT" 10.3
+sleep_until "$SET_AT" 12
 stop_recorder
 check_chime "chime after a server restart" "2024-06-15 12:59:55"
 
@@ -238,4 +249,5 @@ wait_for_exit 2
 if [ -s "$WORK/program.log" ]; then
     note "the program said: $(cat "$WORK/program.log")"
 fi
+[ "$PROBLEMS" = 0 ] || fail "$PROBLEMS problems (above)"
 echo "PASS"
