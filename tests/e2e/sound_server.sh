@@ -8,8 +8,9 @@
 # and the icon name; the output closes a few seconds after the tone and nothing opens it again
 # before the next chime.
 #
-# A test sets SERVER (pulseaudio or pipewire) and sources this with the window program and the
-# script runner as its two arguments.
+# A test sets SERVER (pulseaudio or pipewire) and DRIVER (SDL's driver: pulseaudio, the default,
+# or pipewire) and sources this with the window program and the script runner as its two
+# arguments.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 [ -n "$FAKETIME_LIB" ] || skip "libfaketime is not installed"
 [ "$(id -u)" = 0 ] || skip "the sound server runs as an ordinary user made for it, which needs root"
@@ -24,7 +25,8 @@ for tool in "${wanted[@]}"; do
     command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed (tools/deps.sh test installs it)"
 done
 sdl_library=$(ldd "$ORV_WINDOW_BIN" | awk '/libSDL2-2.0/ { print $3 }')
-[ -n "$sdl_library" ] && grep -q -a -x pulseaudio <(strings "$sdl_library") || skip "SDL has no PulseAudio driver here"
+DRIVER=${DRIVER:-pulseaudio}
+[ -n "$sdl_library" ] && grep -q -a -x "$DRIVER" <(strings "$sdl_library") || skip "SDL has no $DRIVER driver here"
 
 SOUND_USER=orv-sound
 if ! id "$SOUND_USER" >/dev/null 2>&1; then
@@ -197,8 +199,12 @@ check_chime() {
 
 start_display
 start_server
+# SDL's PulseAudio driver leaves a few of libpulse's blocks behind at every close.
+echo 'leak:libpulse' >>"$WORK/lsan.supp"
 environment=(LD_PRELOAD="$FAKETIME_LIB" FAKETIME_TIMESTAMP_FILE="$CLOCK_FILE" FAKETIME_NO_CACHE=1
-    FAKETIME_DONT_FAKE_MONOTONIC=1 TZ=UTC SDL_AUDIODRIVER=pulseaudio PULSE_SERVER="unix:$SOCKET")
+    FAKETIME_DONT_FAKE_MONOTONIC=1 TZ=UTC SDL_AUDIODRIVER="$DRIVER" PULSE_SERVER="unix:$SOCKET" "${SANITIZER_ENV[@]}")
+# PipeWire's own clients find the server's socket in XDG_RUNTIME_DIR.
+[ "$DRIVER" != pipewire ] || environment+=(XDG_RUNTIME_DIR="$RUNTIME")
 asan=$(ldd "$ORV_WINDOW_BIN" 2>/dev/null | awk '/libasan\.so/ { print $3; exit }')
 [ -z "$asan" ] || environment[0]="LD_PRELOAD=$asan $FAKETIME_LIB"
 
