@@ -59,9 +59,8 @@ constexpr int64_t SECOND_NS = 1000 * MS_NS;
 // From a change asked for to its sample: one buffer (a change may come just after the callback
 // that would have held it) and room for the callbacks' own unevenness.
 constexpr int64_t UNEVENNESS_NS = 8 * MS_NS;
-// The callbacks of about the last quarter second tell the output's pace (see fill): long enough
-// to outlast a burst, short enough to follow an output whose clock runs a little fast (SDL's disk
-// driver sleeps whole milliseconds per buffer).
+// The last 24 callbacks (0.28 s of 512 samples) tell the output's pace (see fill): long enough to
+// outlast a burst, short enough to follow an output whose clock runs a little fast.
 constexpr int PACE_CALLBACKS = 24;
 constexpr int64_t CLOSE_AFTER_NS = 3000 * MS_NS;  // longer than the gaps between the pips and the tone
 constexpr int64_t RETRY_AFTER_NS = 60000 * MS_NS;
@@ -117,7 +116,8 @@ int pace_count = 0;
 int pace_next = 0;
 tone_change due[2 * MAX_CHANGES];     // taken from `changes`, not yet at their sample
 int due_count = 0;
-int64_t late_ns = 0;                  // how late the sounding tone started; its stop comes as late
+int64_t last_sample = -1;             // where the last change was made, -1 before the first
+int64_t last_at_ns = 0;               // when that change was asked for
 double phase = 0;                     // 0 to 1 along one period
 double phase_step = 0;
 double gain = 0;                      // 0 to 1, ramped
@@ -128,7 +128,11 @@ int64_t now_ns() {
 }
 
 int64_t samples_ns(int64_t samples) {
-    return samples * SECOND_NS / SAMPLE_RATE;
+    return samples / SAMPLE_RATE * SECOND_NS + samples % SAMPLE_RATE * SECOND_NS / SAMPLE_RATE;
+}
+
+int64_t ns_samples(int64_t ns) {
+    return ns / SECOND_NS * SAMPLE_RATE + ns % SECOND_NS * SAMPLE_RATE / SECOND_NS;
 }
 
 void apply(const tone_change& change) {
@@ -152,7 +156,10 @@ int64_t sample_zero_ns(int64_t now) {
     return latest;
 }
 
-// Each change lands at the sample that plays latency_ns after it was asked for.
+// Each change lands at the sample that plays latency_ns after it was asked for, and never closer
+// to the change before it than it was asked for: a change too late for its place (the output
+// started late, or stalled) is made at once, and those after it keep their distance from it, so a
+// tone is never shortened and two are never run together.
 void fill(void*, Uint8* stream, int bytes) {
     {
         std::lock_guard<std::mutex> hold(shared);
@@ -171,23 +178,26 @@ void fill(void*, Uint8* stream, int bytes) {
     bool silenced = muted.load(std::memory_order_relaxed) || ending.load(std::memory_order_relaxed);
     double ramp_step = 1.0 / (SAMPLE_RATE * RAMP_MS / 1000);
     int next = 0;
+    int64_t place = -1;  // of due[next], once worked out
     for (int i = 0; i < samples; i++) {
         while (next < due_count) {
             const tone_change& change = due[next];
-            int64_t wanted = change.at_ns + latency_ns + (change.hz ? 0 : late_ns);
-            int64_t here = zero + samples_ns(made + i);
-            if (wanted > here) {
+            if (place < 0) {
+                int64_t wanted = change.at_ns + latency_ns - zero;
+                place = wanted > 0 ? ns_samples(wanted) : 0;
+                if (last_sample >= 0 && change.at_ns > last_at_ns) {
+                    int64_t after_last = last_sample + ns_samples(change.at_ns - last_at_ns);
+                    place = after_last > place ? after_last : place;
+                }
+            }
+            if (made + i < place) {
                 break;
             }
-            if (change.hz) {
-                // Too late for its place by more than a sample: its stop moves as far.
-                int64_t late = here - wanted;
-                late_ns = late > samples_ns(1) ? late : 0;
-            } else {
-                late_ns = 0;
-            }
             apply(change);
+            last_sample = made + i;
+            last_at_ns = change.at_ns;
             next++;
+            place = -1;
         }
         gain += sounding && !silenced ? ramp_step : -ramp_step;
         gain = gain < 0 ? 0 : (gain > 1 ? 1 : gain);
@@ -260,10 +270,10 @@ bool open_device() {
     pace_count = 0;
     pace_next = 0;
     due_count = 0;
-    late_ns = 0;
+    last_sample = -1;
+    last_at_ns = 0;
     gain = 0;
     sounding = false;
-    latency_ns = samples_ns(wanted.samples) + UNEVENNESS_NS;
     device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, 0);
     if (!device) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
