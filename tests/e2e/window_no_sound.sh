@@ -19,7 +19,7 @@ for row in "${cases[@]}"; do
     IFS='|' read -r name why settings <<<"$row"
     read -ra environment <<<"$settings"
     start_display
-    start_program "$START" TZ=UTC "${environment[@]}"
+    start_program "$START" TZ=UTC "${environment[@]}" "${SANITIZER_ENV[@]}"
     if [[ $name == *ulimit* ]]; then
         # As ulimit -v 33000 before the start, set once the window is up (the first tone, and with
         # it the sound thread, comes 2 s later).
