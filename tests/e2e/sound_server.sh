@@ -249,7 +249,7 @@ stop_recorder
 check_chime "chime after a server restart" "2024-06-15 12:59:55"
 
 running || fail "the program ended: $(tail -3 "$WORK/program.log")"
-xdotool key --window "$WID" Escape
+xdotool keydown --window "$WID" Escape
 wait_for_exit 2
 [ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS"
 if [ -s "$WORK/program.log" ]; then
