@@ -11,7 +11,7 @@ set -euo pipefail
 build_packages=(cmake make g++ pkg-config libsdl2-dev libx11-dev libxcb1-dev libpng-dev libgtest-dev libbenchmark-dev)
 package_packages=(dpkg-dev file lintian appstream desktop-file-utils man-db)
 test_packages=(xvfb x11-utils x11-apps xdotool openbox imagemagick sox faketime libfaketime clang libclang-rt-14-dev dbus
-  debootstrap wget weston)
+  debootstrap wget weston pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus-daemon)
 # nodejs runs the map's generator; its npm packages come with `npm ci` in tools/map (npm itself is
 # not listed: where nodejs ships its own npm, as from its makers' repository, the two conflict).
 generator_packages=(xfonts-wqy xfonts-base pcf2bdf python3-ephem python3-erfa python3-lunardate nodejs)

@@ -1,17 +1,32 @@
 // The speaker on the audio output: a square wave, ramped in and out over a few milliseconds so that
-// starting and stopping do not click, its phase running on across every change. Each start and
-// stop is stamped with the time it was asked for and placed at the matching sample of the next
-// buffer, so tone lengths and spacing keep their timing whatever the buffer size.
+// starting and stopping do not click, its phase running on across every change.
+//
+// Timing: each start and stop is stamped with the time it was asked for and placed on the
+// output's own sample clock, a fixed OUTPUT_LATENCY later. Where the output is on that clock is
+// learnt from the callbacks themselves: a callback comes as soon as the output has room, so the
+// latest moment a callback came, less the samples already made, tells when sample 0 is due; bursts
+// (the output filling its buffer, or catching up after a stall) come earlier and are not taken
+// for the pace. A change that comes too late for its place is made at once, and a tone that
+// starts late ends as late, so it is never shortened, and nothing is squeezed into one buffer.
+//
+// Start-up: a sound server can take a second or two to play the first buffer of a new stream
+// (PulseAudio's null sink renders up to two seconds ahead while nothing else plays). The pips come
+// at known moments, the last seconds before every full hour, so the output is opened WARM_LEAD
+// before the first pip, silent, and is running when it starts. Nothing opens between chimes, and
+// quiet hours, muting and --chimes off open nothing.
 //
 // The clock never waits for the sound. A sound server that never answers, a disk file that cannot
 // be opened or an output that stops taking data can block opening, writing or closing for ever,
 // so all of that happens on an output thread of its own: the program's thread only stamps changes
-// into a short list under a lock that nothing holds across a call that can block. The output
-// thread lives from a tone until a few seconds after the last one; a tone that comes while the
-// output cannot be had is dropped. Muting and the quiet hours change what is heard, never how
-// long the program waits for a tone.
+// into a short list under a lock that nothing holds across a call that can block (joining a
+// thread included). The output thread lives from a tone (or the warming before one) until a few
+// seconds after the last one; a tone that comes while the output cannot be had is dropped. Muting
+// and the quiet hours change what is heard, never how long the program waits for a tone.
 #include <SDL.h>
 #include <dlfcn.h>
+#include <pthread.h>
+#include <signal.h>
+#include <strings.h>
 
 #include <atomic>
 #include <chrono>
@@ -21,6 +36,7 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -31,25 +47,48 @@
 namespace {
 
 constexpr int SAMPLE_RATE = 44100;
-constexpr int BUFFER_SAMPLES = 1024;
+// 11.6 ms: a server keeps about one buffer queued, so this is most of the delay to being heard.
+constexpr int BUFFER_SAMPLES = 512;
+// SDL's disk driver sleeps whole milliseconds a buffer: at 1024 samples its clock is within 1% of
+// the real one (at 512, 5% fast).
+constexpr int DISK_BUFFER_SAMPLES = 1024;
 constexpr int RAMP_MS = 4;
 constexpr double LEVEL = 0.3 * 32767;  // full scale is needlessly loud for a beeper
-constexpr uint64_t MS_NS = 1000000;
-constexpr uint64_t CLOSE_AFTER_NS = 3000 * MS_NS;  // longer than the gaps between the pips and the tone
-constexpr uint64_t RETRY_AFTER_NS = 60000 * MS_NS;
+constexpr int64_t MS_NS = 1000000;
+constexpr int64_t SECOND_NS = 1000 * MS_NS;
+// From a change asked for to its sample: one buffer (a change may come just after the callback
+// that would have held it) and room for the callbacks' own unevenness.
+constexpr int64_t UNEVENNESS_NS = 8 * MS_NS;
+// The last 24 callbacks (0.28 s of 512 samples) tell the output's pace (see fill): long enough to
+// outlast a burst, short enough to follow an output whose clock runs a little fast.
+constexpr int PACE_CALLBACKS = 24;
+constexpr int64_t CLOSE_AFTER_NS = 3000 * MS_NS;  // longer than the gaps between the pips and the tone
+constexpr int64_t RETRY_AFTER_NS = 60000 * MS_NS;
+// The output opens this long before the first pip (hh:59:55), so that a server slow to start
+// plays from the first pip on; it stays open until the tone has ended and CLOSE_AFTER_NS more.
+// Drivers that write a file or nothing start at once and are not warmed.
+constexpr int WARM_LEAD_S = 4;
+constexpr int FIRST_PIP_SECOND = 55;
 constexpr auto END_WAIT = std::chrono::milliseconds(300);  // for the output thread at the program's end
 
 struct tone_change {
-    uint64_t at_ns;
-    uint16_t hz;  // 0 stops the tone
+    int64_t at_ns;  // monotonic
+    uint16_t hz;    // 0 stops the tone
 };
 
 // The program's thread's own.
 sdl_host_options chosen;
 std::thread output_thread;
+int64_t warm_checked_second = -1;
+bool starts_at_once = false;  // the driver chosen writes a file or nothing: no warming
+bool stuck = false;  // audio_close found the output stuck and left it to the end of the process
 
+static_assert(std::atomic<bool>::is_always_lock_free, "the stop flags are set where no lock may be taken");
 std::atomic<bool> muted{false};
 std::atomic<bool> thread_finished{false};  // the output thread has ended and waits to be joined
+// Set once the program is ending (or has lost its display): the output falls silent and closes.
+// Read without the lock by the callback, set by audio_stop_at_once from anywhere.
+std::atomic<bool> ending{false};
 
 // Shared by the program's thread, the output thread and SDL's callback, under `shared`.
 std::mutex shared;
@@ -59,26 +98,41 @@ constexpr int MAX_CHANGES = 16;
 tone_change changes[MAX_CHANGES];
 int change_count = 0;
 bool tone_on = false;
-uint64_t stopped_at_ns = 0;
+int64_t keep_open_until_ns = 0;  // the output closes when no tone sounds and this has passed
 bool thread_alive = false;
 bool open_wanted = false;
 bool output_open = false;
-bool ending = false;
 bool failed_once = false;
-uint64_t failed_at_ns = 0;
+int64_t failed_at_ns = 0;
 
 // The output thread's own.
 SDL_AudioDeviceID device = 0;
 
-// The callback's own.
-uint64_t last_callback_ns = 0;
-double phase = 0;  // 0 to 1 along one period
+// The callback's own; set by open_device before the device starts.
+int64_t latency_ns = 0;               // from a change asked for to its sample
+int64_t made = 0;                     // samples made since the output opened
+int64_t pace[PACE_CALLBACKS];         // per recent callback: its moment less the samples made before it
+int pace_count = 0;
+int pace_next = 0;
+tone_change due[2 * MAX_CHANGES];     // taken from `changes`, not yet at their sample
+int due_count = 0;
+int64_t last_sample = -1;             // where the last change was made, -1 before the first
+int64_t last_at_ns = 0;               // when that change was asked for
+double phase = 0;                     // 0 to 1 along one period
 double phase_step = 0;
-double gain = 0;  // 0 to 1, ramped
+double gain = 0;                      // 0 to 1, ramped
 bool sounding = false;
 
-uint64_t now_ns() {
-    return host_monotonic_ns();
+int64_t now_ns() {
+    return (int64_t)host_monotonic_ns();
+}
+
+int64_t samples_ns(int64_t samples) {
+    return samples / SAMPLE_RATE * SECOND_NS + samples % SAMPLE_RATE * SECOND_NS / SAMPLE_RATE;
+}
+
+int64_t ns_samples(int64_t ns) {
+    return ns / SECOND_NS * SAMPLE_RATE + ns % SECOND_NS * SAMPLE_RATE / SECOND_NS;
 }
 
 void apply(const tone_change& change) {
@@ -88,43 +142,62 @@ void apply(const tone_change& change) {
     }
 }
 
-// The changes asked for since the last call land in this buffer at the same fraction of it as
-// they came in the time between the two calls.
+// When sample 0 is played, as the recent callbacks tell it: the latest of their moments less the
+// time of the samples made before each. A callback in a burst comes early and counts for nothing;
+// a stall of the output moves the moment on, as it moved what is heard.
+int64_t sample_zero_ns(int64_t now) {
+    pace[pace_next] = now - samples_ns(made);
+    pace_next = (pace_next + 1) % PACE_CALLBACKS;
+    pace_count += pace_count < PACE_CALLBACKS ? 1 : 0;
+    int64_t latest = pace[0];
+    for (int i = 1; i < pace_count; i++) {
+        latest = pace[i] > latest ? pace[i] : latest;
+    }
+    return latest;
+}
+
+// Each change lands at the sample that plays latency_ns after it was asked for, and never closer
+// to the change before it than it was asked for: a change too late for its place (the output
+// started late, or stalled) is made at once, and those after it keep their distance from it, so a
+// tone is never shortened and two are never run together.
 void fill(void*, Uint8* stream, int bytes) {
-    tone_change taken[MAX_CHANGES];
-    int taken_count = 0;
     {
         std::lock_guard<std::mutex> hold(shared);
-        taken_count = change_count;
-        std::memcpy(taken, changes, sizeof(tone_change) * (size_t)change_count);
+        for (int i = 0; i < change_count; i++) {
+            if (due_count == 2 * MAX_CHANGES) {
+                due[0] = due[due_count - 1];  // flooded: only the latest wish counts
+                due_count = 1;
+            }
+            due[due_count++] = changes[i];
+        }
         change_count = 0;
     }
     auto* out = (int16_t*)stream;
     int samples = bytes / (int)sizeof(int16_t);
-    uint64_t now = now_ns();
-    if (!last_callback_ns) {
-        // The first buffer is silence, so that what was asked for before it comes as late as
-        // every later change does: one buffer after the time it was asked for.
-        std::memset(stream, 0, (size_t)bytes);
-        for (int i = 0; i < taken_count; i++) {
-            apply(taken[i]);
-        }
-        last_callback_ns = now;
-        return;
-    }
-    uint64_t span = now > last_callback_ns ? now - last_callback_ns : 1;
-    uint64_t start = last_callback_ns;
-    bool silenced = muted.load(std::memory_order_relaxed);
-    int next = 0;
+    int64_t zero = sample_zero_ns(now_ns());
+    bool silenced = muted.load(std::memory_order_relaxed) || ending.load(std::memory_order_relaxed);
     double ramp_step = 1.0 / (SAMPLE_RATE * RAMP_MS / 1000);
+    int next = 0;
+    int64_t place = -1;  // of due[next], once worked out
     for (int i = 0; i < samples; i++) {
-        while (next < taken_count) {
-            uint64_t at = taken[next].at_ns;
-            uint64_t offset = at <= start ? 0 : (uint64_t)((double)(at - start) / (double)span * samples);
-            if ((int)offset > i && i < samples - 1) {
+        while (next < due_count) {
+            const tone_change& change = due[next];
+            if (place < 0) {
+                int64_t wanted = change.at_ns + latency_ns - zero;
+                place = wanted > 0 ? ns_samples(wanted) : 0;
+                if (last_sample >= 0 && change.at_ns > last_at_ns) {
+                    int64_t after_last = last_sample + ns_samples(change.at_ns - last_at_ns);
+                    place = after_last > place ? after_last : place;
+                }
+            }
+            if (made + i < place) {
                 break;
             }
-            apply(taken[next++]);
+            apply(change);
+            last_sample = made + i;
+            last_at_ns = change.at_ns;
+            next++;
+            place = -1;
         }
         gain += sounding && !silenced ? ramp_step : -ramp_step;
         gain = gain < 0 ? 0 : (gain > 1 ? 1 : gain);
@@ -134,10 +207,11 @@ void fill(void*, Uint8* stream, int bytes) {
             phase -= 1;
         }
     }
-    while (next < taken_count) {
-        apply(taken[next++]);
+    for (int i = next; i < due_count; i++) {
+        due[i - next] = due[i];
     }
-    last_callback_ns = now;
+    due_count -= next;
+    made += samples;
 }
 
 // Under `shared`.
@@ -183,14 +257,21 @@ bool open_device() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         return false;
     }
+    const char* driver = SDL_GetCurrentAudioDriver();
+    bool disk = driver && std::strcmp(driver, "disk") == 0;
     SDL_AudioSpec wanted = {};
     wanted.freq = SAMPLE_RATE;
     wanted.format = AUDIO_S16SYS;
     wanted.channels = 1;
-    wanted.samples = BUFFER_SAMPLES;
+    wanted.samples = disk ? DISK_BUFFER_SAMPLES : BUFFER_SAMPLES;
     wanted.callback = fill;
     SDL_AudioSpec got;
-    last_callback_ns = 0;
+    made = 0;
+    pace_count = 0;
+    pace_next = 0;
+    due_count = 0;
+    last_sample = -1;
+    last_at_ns = 0;
     gain = 0;
     sounding = false;
     device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, 0);
@@ -198,6 +279,7 @@ bool open_device() {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
+    latency_ns = samples_ns(got.samples) + UNEVENNESS_NS;
     SDL_PauseAudioDevice(device, 0);
     return true;
 }
@@ -208,37 +290,42 @@ void close_device() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-// The output thread: opens the output when a tone wants it, closes it a few seconds after the
-// last tone (or when the program ends), and ends when it is closed and nothing wants it.
+// Under `shared`: no sound output; said once.
+void output_failed(const char* why) {
+    if (!failed_once) {
+        std::fprintf(stderr, "orvantilex: no sound output (%s); the chimes are silent\n",
+                     why && *why ? why : "no driver could open one");
+    }
+    failed_once = true;
+    failed_at_ns = now_ns();
+    change_count = 0;  // those tones cannot be played
+}
+
+// The output thread: opens the output when a tone (or the warming) wants it, closes it a few
+// seconds after the last tone (or when the program ends), and ends when it is closed and nothing
+// wants it.
 void run_output() {
     std::unique_lock<std::mutex> hold(shared);
     for (;;) {
         if (!output_open) {
-            if (ending || !open_wanted) {
+            if (ending.load() || !open_wanted) {
                 break;
             }
             open_wanted = false;
             hold.unlock();
             bool opened = open_device();
-            const char* why = opened ? "" : SDL_GetError();
+            std::string why = opened ? "" : SDL_GetError();
             hold.lock();
             if (!opened) {
-                if (!failed_once) {
-                    std::fprintf(stderr, "orvantilex: no sound output (%s); the chimes are silent\n",
-                                 *why ? why : "no driver could open one");
-                }
-                failed_once = true;
-                failed_at_ns = now_ns();
-                change_count = 0;  // those tones cannot be played
+                output_failed(why.c_str());
                 break;
             }
             output_open = true;
             open_wanted = false;  // tones that came while it opened are in the list already
             continue;
         }
-        uint64_t now = now_ns();
-        uint64_t close_at = stopped_at_ns + CLOSE_AFTER_NS;
-        if (ending || (!tone_on && now >= close_at)) {
+        int64_t now = now_ns();
+        if (ending.load() || (!tone_on && now >= keep_open_until_ns)) {
             output_open = false;  // a tone from now on asks for it to be opened again
             hold.unlock();
             close_device();
@@ -248,7 +335,7 @@ void run_output() {
         if (tone_on) {
             output_wakes.wait(hold);
         } else {
-            output_wakes.wait_for(hold, std::chrono::nanoseconds(close_at - now));
+            output_wakes.wait_for(hold, std::chrono::nanoseconds(keep_open_until_ns - now));
         }
     }
     thread_alive = false;
@@ -256,31 +343,106 @@ void run_output() {
     output_ended.notify_all();
 }
 
-// Under `shared`: starts the output thread when none runs. False when none can be had.
-bool start_output_thread() {
-    if (thread_alive) {
-        return true;
+// Joins an output thread that has ended. Not under `shared`: the lock is never held across a
+// wait, and a join is one.
+void reap_output_thread() {
+    bool ended;
+    {
+        std::lock_guard<std::mutex> hold(shared);
+        ended = !thread_alive;
     }
-    if (output_thread.joinable()) {
-        output_thread.join();  // it has ended (thread_alive went false as its last step)
+    if (ended && output_thread.joinable()) {
+        output_thread.join();  // thread_alive went false as its last step
     }
-    thread_finished.store(false);
-    try {
-        output_thread = std::thread(run_output);
-    } catch (const std::system_error&) {
-        return false;
+    if (ended) {
+        thread_finished.store(false);
     }
-    thread_alive = true;
-    return true;
 }
 
-bool quiet_now() {
+// Starts the output thread when none runs, to open the output. False when it cannot be had (the
+// reason said once). Only this thread starts one, so one that is not alive stays so.
+bool start_output_thread() {
+    if (stuck || ending.load()) {
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> hold(shared);
+        open_wanted = true;
+        if (thread_alive) {
+            output_wakes.notify_all();
+            return true;
+        }
+    }
+    reap_output_thread();
+    std::lock_guard<std::mutex> hold(shared);
+    // The thread (and SDL's audio thread, which it starts) takes no stop signal: those are the
+    // program's to handle, on its own thread.
+    sigset_t stop_signals, before;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGTERM);
+    sigaddset(&stop_signals, SIGINT);
+    sigaddset(&stop_signals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &stop_signals, &before);
+    bool started = true;
+    try {
+        output_thread = std::thread(run_output);
+    } catch (const std::system_error& error) {
+        started = false;
+        char why[200];
+        std::snprintf(why, sizeof why, "cannot start the sound thread: %s", error.code().message().c_str());
+        output_failed(why);
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    thread_alive = started;
+    open_wanted = started;
+    return started;
+}
+
+// The local time of a moment, for the quiet hours.
+bool quiet_at(int64_t wall_seconds) {
     if (chosen.quiet_from < 0) {
         return false;
     }
     std::tm local;
-    host_local_time(host_wall_ns() / 1000000000, &local);
+    host_local_time(wall_seconds, &local);
     return chime_is_quiet(chosen, local.tm_hour, local.tm_min, local.tm_sec);
+}
+
+// Under `shared`: whether an output may be asked for now (a tone or the warming).
+bool may_open(int64_t now) {
+    return output_open || thread_alive || !failed_once || now - failed_at_ns >= RETRY_AFTER_NS;
+}
+
+// Once a second, on the program's thread: opens the output ahead of the pips when they will be
+// heard.
+void warm_before_chime() {
+    int64_t wall_s = host_wall_ns() / SECOND_NS;
+    if (wall_s == warm_checked_second) {
+        return;
+    }
+    warm_checked_second = wall_s;
+    if (!chosen.chimes || starts_at_once || muted.load() || ending.load() || stuck) {
+        return;
+    }
+    std::tm local;
+    host_local_time(wall_s, &local);
+    if (local.tm_min != 59 || local.tm_sec < FIRST_PIP_SECOND - WARM_LEAD_S || local.tm_sec >= FIRST_PIP_SECOND) {
+        return;
+    }
+    if (quiet_at(wall_s + FIRST_PIP_SECOND - local.tm_sec)) {
+        return;
+    }
+    int64_t now = now_ns();
+    {
+        std::lock_guard<std::mutex> hold(shared);
+        // Open until the full-hour tone has had its time.
+        int64_t until = now + (int64_t)(FIRST_PIP_SECOND - local.tm_sec + 6) * SECOND_NS + CLOSE_AFTER_NS;
+        keep_open_until_ns = until > keep_open_until_ns ? until : keep_open_until_ns;
+        if (output_open || !may_open(now)) {
+            return;
+        }
+    }
+    start_output_thread();
 }
 
 }  // namespace
@@ -288,10 +450,27 @@ bool quiet_now() {
 void audio_configure(const sdl_host_options& options) {
     chosen = options;
     muted.store(options.muted);
+    const char* driver = std::getenv("SDL_AUDIODRIVER");
+    starts_at_once = driver && (strcasecmp(driver, "disk") == 0 || strcasecmp(driver, "dummy") == 0);
     // What the desktop's mixer shows for the stream.
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Orvantilex");
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Hourly chime");
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, "event");
+    // SDL passes the role to PipeWire only, and the icon to no server: PulseAudio (and PipeWire's
+    // PulseAudio server) take both from the client's properties, which libpulse reads from
+    // PULSE_PROP, and PipeWire's own clients take more from PIPEWIRE_PROPS. A value the user set
+    // stays; what it does not say is added. Set here, before any thread that may read the
+    // environment.
+    const char* pulse = std::getenv("PULSE_PROP");
+    std::string pulse_props = pulse ? pulse : "";
+    if (pulse_props.find("media.role") == std::string::npos) {
+        pulse_props = "media.role=event " + pulse_props;
+    }
+    if (pulse_props.find("application.icon_name") == std::string::npos) {
+        pulse_props = "application.icon_name=orvantilex " + pulse_props;
+    }
+    setenv("PULSE_PROP", pulse_props.c_str(), 1);
+    setenv("PIPEWIRE_PROPS", "{ application.icon-name = orvantilex }", 0);
 }
 
 bool audio_toggle_mute() {
@@ -302,27 +481,31 @@ bool audio_toggle_mute() {
 
 void audio_idle() {
     if (thread_finished.load(std::memory_order_relaxed)) {
-        std::lock_guard<std::mutex> hold(shared);
-        if (!thread_alive && output_thread.joinable()) {
-            output_thread.join();
-        }
-        thread_finished.store(false);
+        reap_output_thread();
     }
+    warm_before_chime();
+}
+
+void audio_stop_at_once() {
+    ending.store(true);
 }
 
 bool audio_close() {
-    std::unique_lock<std::mutex> hold(shared);
-    if (thread_alive) {
-        ending = true;
+    if (stuck) {
+        return false;
+    }
+    ending.store(true);
+    {
+        std::unique_lock<std::mutex> hold(shared);
         output_wakes.notify_all();
-        if (!output_ended.wait_for(hold, END_WAIT, [] { return !thread_alive; })) {
+        if (thread_alive && !output_ended.wait_for(hold, END_WAIT, [] { return !thread_alive; })) {
             // Stuck in the output: it is left to the end of the process, which must not wait
             // for it (nor let SDL's own clean-up wait for it).
             output_thread.detach();
+            stuck = true;
             return false;
         }
     }
-    hold.unlock();
     if (output_thread.joinable()) {
         output_thread.join();
     }
@@ -330,30 +513,34 @@ bool audio_close() {
 }
 
 void audio_tone_start(uint16_t hz) {
-    if (!chosen.chimes || hz == 0 || quiet_now()) {
+    if (!chosen.chimes || hz == 0 || quiet_at(host_wall_ns() / SECOND_NS)) {
         return;  // the program still waits out the tone: only the sound is left out
     }
-    std::lock_guard<std::mutex> hold(shared);
-    if (ending) {
+    if (ending.load() || stuck) {
         return;
     }
-    if (!output_open && !thread_alive) {
-        if (muted.load()) {
-            return;  // a muted tone never opens the output
+    bool start_thread = false;
+    {
+        std::lock_guard<std::mutex> hold(shared);
+        if (!output_open && !thread_alive) {
+            if (muted.load()) {
+                return;  // a muted tone never opens the output
+            }
+            if (!may_open(now_ns())) {
+                return;  // no output lately: the next try comes with a later tone
+            }
+            start_thread = true;
+        } else if (!output_open) {
+            open_wanted = true;
         }
-        if (failed_once && now_ns() - failed_at_ns < RETRY_AFTER_NS) {
-            return;  // no output lately: the next try comes with a later tone
-        }
+        tone_on = true;
+        queue_change(hz);
+        output_wakes.notify_all();
     }
-    if (!output_open) {
-        open_wanted = true;
-        if (!start_output_thread()) {
-            return;
-        }
+    if (start_thread && !start_output_thread()) {
+        std::lock_guard<std::mutex> hold(shared);
+        tone_on = false;
     }
-    tone_on = true;
-    queue_change(hz);
-    output_wakes.notify_all();
 }
 
 void audio_tone_stop() {
@@ -362,7 +549,8 @@ void audio_tone_stop() {
         return;
     }
     tone_on = false;
-    stopped_at_ns = now_ns();
+    int64_t until = now_ns() + CLOSE_AFTER_NS;
+    keep_open_until_ns = until > keep_open_until_ns ? until : keep_open_until_ns;
     queue_change(0);
     output_wakes.notify_all();
 }

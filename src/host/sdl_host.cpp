@@ -345,7 +345,9 @@ const platform_host* sdl_host() {
 }
 
 void sdl_host_close() {
-    audio_close();
+    bool audio_closed = audio_close();
     window_close();
-    SDL_Quit();
+    if (audio_closed) {
+        SDL_Quit();  // with the output stuck, SDL's audio clean-up would wait for it for ever
+    }
 }

@@ -10,11 +10,15 @@
 #include <xcb/xcb.h>
 
 #include <poll.h>
+#include <unistd.h>
 
 #include <cstddef>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "host/sdl_host.h"
 
 namespace {
 
@@ -31,6 +35,22 @@ int x_error(Display* display, XErrorEvent* error) {
         return 0;
     }
     return previous_x_error ? previous_x_error(display, error) : 0;
+}
+
+// The display connection is gone (the server ended, the network dropped). Xlib's default handler
+// would call exit(), running the process's clean-up under the threads still in use (the sound
+// output's among them): the program ends here instead, with its tone stopped, in one line.
+int x_io_error(Display* display) {
+    audio_stop_at_once();
+    char line[300];
+    const char* name = display ? DisplayString(display) : nullptr;
+    int length = std::snprintf(line, sizeof line, "orvantilex: lost the connection to the X display%s%s%s\n",
+                               name ? " \"" : "", name ? name : "", name ? "\"" : "");
+    if (length > 0) {
+        ssize_t written = write(STDERR_FILENO, line, (size_t)length < sizeof line ? (size_t)length : sizeof line - 1);
+        (void)written;
+    }
+    _exit(1);
 }
 
 bool wm_info(SDL_Window* window, Display** display, Window* xwindow) {
@@ -97,6 +117,7 @@ bool x11_filter_errors_before_init() {
     // Before SDL's own: SDL passes on what it does not handle to the handler it found, and puts
     // that one back before it closes its connections.
     previous_x_error = XSetErrorHandler(x_error);
+    XSetIOErrorHandler(x_io_error);
     filtering = true;
     return true;
 }
@@ -104,6 +125,7 @@ bool x11_filter_errors_before_init() {
 void x11_filter_errors_after_init(bool driver_is_x11) {
     if (filtering && !driver_is_x11) {
         XSetErrorHandler(previous_x_error);
+        XSetIOErrorHandler(nullptr);
         filtering = false;
     }
 }

@@ -1,0 +1,6 @@
+#!/usr/bin/env bash
+# The chime on PipeWire through its PulseAudio server (pipewire, wireplumber and pipewire-pulse as
+# daemons of the test's own): whole and on time when the output is new, after an idle close and
+# after a server restart (see sound_server.sh).
+SERVER=pipewire
+source "$(dirname "$0")/sound_server.sh"
