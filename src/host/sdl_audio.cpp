@@ -40,6 +40,7 @@
 #include <system_error>
 #include <thread>
 
+#include "host/audio_stop.h"
 #include "host/host_time.h"
 #include "host/sdl_host.h"
 #include "host/window_options.h"

@@ -78,8 +78,5 @@ void audio_idle();
 // Ends the output. False when it is stuck in the sound driver: it was left to the end of the
 // process, which must then not wait for it (no SDL_Quit, whose audio clean-up would wait too).
 bool audio_close();
-// Silences the output at once and has it close, taking no lock: for where the program must end
-// now (its display is gone). Later calls of audio_close find it stuck or closed.
-void audio_stop_at_once();
 void audio_tone_start(uint16_t hz);
 void audio_tone_stop();

@@ -18,7 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/sdl_host.h"
+#include "host/audio_stop.h"
 
 namespace {
 
