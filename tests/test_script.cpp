@@ -732,29 +732,39 @@ TEST(ScriptCommand, OptionsHelpAndVersionAndWrongCommandLines) {
         int status;
         const char* out;   // how standard output starts
         const char* err;   // the first line of standard error, "" for none
+        bool hint;         // the pointer to --help follows it (a word the command line does not take)
     };
     const command_case cases[] = {
-        {"--help", "", 0, "usage: orvantilex-script [OPTION]... SCRIPT\n", ""},
-        {"-h", "", 0, "usage: orvantilex-script [OPTION]... SCRIPT\n", ""},
-        {"--version", "", 0, "orvantilex-script ", ""},
-        {"--help", ">/dev/full", 1, "", "orvantilex-script: cannot write to standard output: No space left on device"},
-        {"--bogus run.script", "", 2, "", "orvantilex-script: unknown option '--bogus'"},
-        {"-q run.script", "", 2, "", "orvantilex-script: unknown option '-q'"},
-        {"--help=3", "", 2, "", "orvantilex-script: option '--help=3' takes no value"},
-        {"--export-year 2024 -xq y.png", "", 2, "", "orvantilex-script: unknown option '-x'"},
-        {"", "", 2, "", "orvantilex-script: missing SCRIPT"},
-        {"a b", "", 2, "", "orvantilex-script: unexpected argument 'b'"},
-        {"--scale 2 run.script", "", 2, "", "orvantilex-script: --scale goes with --export-year"},
-        {"--export-year", "", 2, "", "orvantilex-script: option '--export-year' needs a value"},
-        {"--export-year 2024", "", 2, "", "orvantilex-script: missing FILE"},
-        {"--export-year 0 y.png", "", 2, "", "orvantilex-script: --export-year: '0' is not a year from 1 to 9999"},
-        {"--export-year 10000 y.png", "", 2, "", "orvantilex-script: --export-year: '10000' is not a year"},
-        {"--export-year 20x4 y.png", "", 2, "", "orvantilex-script: --export-year: '20x4' is not a year"},
-        {"--export-year 2024 --scale 9 y.png", "", 2, "", "orvantilex-script: --scale: '9' is not a whole factor"},
-        {"--export-year 2024 --scale 0 y.png", "", 2, "", "orvantilex-script: --scale: '0' is not a whole factor"},
+        {"--help", "", 0, "usage: orvantilex-script [OPTION]... SCRIPT\n", "", false},
+        {"-h", "", 0, "usage: orvantilex-script [OPTION]... SCRIPT\n", "", false},
+        {"--version", "", 0, "orvantilex-script ", "", false},
+        {"--help", ">/dev/full", 1, "", "orvantilex-script: cannot write to standard output: No space left on device",
+         false},
+        {"--version", ">/dev/full", 1, "",
+         "orvantilex-script: cannot write to standard output: No space left on device", false},
+        {"--bogus run.script", "", 2, "", "orvantilex-script: unknown option '--bogus'", true},
+        {"-q run.script", "", 2, "", "orvantilex-script: unknown option '-q'", true},
+        {"--help=3", "", 2, "", "orvantilex-script: --help takes no value", true},
+        {"--export-year 2024 -xq y.png", "", 2, "", "orvantilex-script: unknown option '-x'", true},
+        {"--almanac -xq y.png", "", 2, "", "orvantilex-script: unknown option '-x'", true},
+        {"", "", 2, "", "orvantilex-script: missing SCRIPT", true},
+        {"a b", "", 2, "", "orvantilex-script: unexpected argument 'b'", true},
+        {"--scale 2 run.script", "", 2, "", "orvantilex-script: --scale goes with --export-year", false},
+        {"--export-year", "", 2, "", "orvantilex-script: --export-year needs a value", true},
+        {"--export-year 2024", "", 2, "", "orvantilex-script: missing FILE", true},
+        {"--export-year 0 y.png", "", 2, "", "orvantilex-script: --export-year: '0' is not a year from 1 to 9999",
+         false},
+        {"--export-year 10000 y.png", "", 2, "", "orvantilex-script: --export-year: '10000' is not a year", false},
+        {"--export-year 20x4 y.png", "", 2, "", "orvantilex-script: --export-year: '20x4' is not a year", false},
+        {"--export-year 2024 --scale 9 y.png", "", 2, "", "orvantilex-script: --scale: '9' is not a whole factor",
+         false},
+        {"--export-year 2024 --scale 0 y.png", "", 2, "", "orvantilex-script: --scale: '0' is not a whole factor",
+         false},
         {"--export-year 2024 --scale=2 /nonexistent/y.png", "", 1, "",
-         "cannot write the year page to '/nonexistent/y.png': No such file or directory"},
-        {"-- --help", "", 2, "", "orvantilex-script: cannot read script '--help': No such file or directory"},
+         "cannot write the year page to '/nonexistent/y.png': No such file or directory", false},
+        {"--export-year 2024 -", ">&-", 1, "", "orvantilex-script: standard output is closed: the page would be lost",
+         false},
+        {"-- --help", "", 2, "", "orvantilex-script: cannot read script '--help': No such file or directory", false},
     };
     for (const command_case& c : cases) {
         command_result r = run_command(c.arguments, c.redirect);
@@ -763,14 +773,16 @@ TEST(ScriptCommand, OptionsHelpAndVersionAndWrongCommandLines) {
         std::vector<std::string> err = split_lines(r.err);
         if (*c.err == '\0') {
             EXPECT_EQ(r.err, "") << c.arguments;
-        } else {
-            ASSERT_FALSE(err.empty()) << c.arguments;
-            EXPECT_EQ(err[0].rfind(c.err, 0), 0u) << c.arguments << " said: " << err[0];
+            continue;
         }
-        // A wrong command line is said in one line, then the usage.
-        if (c.status == 2 && std::strstr(c.err, "cannot read") == nullptr) {
-            ASSERT_GE(err.size(), 2u) << c.arguments;
-            EXPECT_EQ(err[1], "usage: orvantilex-script [OPTION]... SCRIPT") << c.arguments;
+        ASSERT_FALSE(err.empty()) << c.arguments;
+        EXPECT_EQ(err[0].rfind(c.err, 0), 0u) << c.arguments << " said: " << err[0];
+        // What was wrong is said in one line, never followed by the whole usage.
+        if (c.hint) {
+            ASSERT_EQ(err.size(), 2u) << c.arguments << "\n" << r.err;
+            EXPECT_EQ(err[1], "Try 'orvantilex-script --help' for more information.") << c.arguments;
+        } else {
+            EXPECT_EQ(err.size(), 1u) << c.arguments << "\n" << r.err;
         }
     }
     command_result version = run_command("--version");

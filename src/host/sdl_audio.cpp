@@ -278,9 +278,7 @@ bool quiet_now() {
     if (chosen.quiet_from < 0) {
         return false;
     }
-    std::tm local;
-    host_local_time(host_wall_ns() / 1000000000, &local);
-    return chime_is_quiet(chosen, local.tm_hour, local.tm_min, local.tm_sec);
+    return chime_is_quiet(chosen, host_wall_seconds());
 }
 
 }  // namespace
