@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -206,8 +207,8 @@ std::string folder_of(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Follows symbolic links from path to the name of what they lead to (which may not exist yet),
-// each relative one from its link's folder, as open() would. False with errno set on a loop.
+// Follows symbolic links from path to the name they lead to, which is not there yet, each relative
+// one from its link's folder, as open() would. False with errno set on a loop.
 bool follow_links(const char* path, std::string* target) {
     std::string name = path;
     for (int hops = 0; hops < 40; hops++) {
@@ -309,27 +310,35 @@ bool write_shot_png(const char* path, const uint8_t* slots, int width, int heigh
     const png_picture picture = {slots, width, height, rgb, scale};
     temporary_guard guard;
     bool written = false;
-    std::string target;
     struct stat info;
     size_t length = std::strlen(path);
     if (dash == shot_dash::standard_output && std::strcmp(path, "-") == 0) {
         written = write_through(fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3), picture, &why);
-    } else if (!follow_links(path, &target)) {
-        why = std::strerror(errno);
-    } else if (lstat(target.c_str(), &info) != 0) {
-        if (errno != ENOENT) {
+    } else if (stat(path, &info) == 0) {
+        // Through every link, /proc's too (/dev/stdout names whatever standard output is).
+        char* real = S_ISREG(info.st_mode) ? realpath(path, nullptr) : nullptr;
+        if (S_ISDIR(info.st_mode)) {
+            why = std::strerror(EISDIR);
+        } else if (!S_ISREG(info.st_mode)) {
+            written = write_through(open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC), picture, &why);
+        } else if (!real) {
             why = std::strerror(errno);
-        } else if (length > 0 && path[length - 1] == '/') {
-            why = std::strerror(EISDIR);  // a name ending in a slash names a folder
+        } else {
+            written = replace(guard, real, &info, picture, &why);
+        }
+        std::free(real);
+    } else if (errno != ENOENT) {
+        why = std::strerror(errno);
+    } else if (length > 0 && path[length - 1] == '/') {
+        why = std::strerror(EISDIR);  // a name ending in a slash names a folder
+    } else {
+        // A new file; where a link points to a name not there yet, at that name.
+        std::string target;
+        if (!follow_links(path, &target)) {
+            why = std::strerror(errno);
         } else {
             written = replace(guard, target, nullptr, picture, &why);
         }
-    } else if (S_ISDIR(info.st_mode)) {
-        why = std::strerror(EISDIR);
-    } else if (S_ISREG(info.st_mode)) {
-        written = replace(guard, target, &info, picture, &why);
-    } else {
-        written = write_through(open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC), picture, &why);
     }
     if (!written && error) {
         *error = why;
