@@ -844,4 +844,26 @@ TEST(ScriptCommand, TheFarFutureChimesAsAnyTimeAndTheClockStopsAtItsEnd) {
     EXPECT_EQ(last.err, "");
 }
 
+// The README's script example does what its names say: its shot "year 1949.png" is the page of
+// 1949 (the one --export-year writes), and it runs to its end.
+TEST(ScriptCommand, TheReadmesExampleScriptDoesWhatItsNamesSay) {
+    std::string readme = file_text(std::string(ORV_SOURCE_DIR) + "/README.md");
+    size_t from = readme.find("\n    # start time");
+    ASSERT_NE(from, std::string::npos) << "no script example in the README";
+    std::string script;
+    for (size_t at = from + 1; readme.compare(at, 4, "    ") == 0;) {
+        size_t end = readme.find('\n', at);
+        script += readme.substr(at + 4, end - at - 4) + "\n";
+        at = end + 1;
+    }
+    script_run_result run = run_script(script);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    shot_image shot, page;
+    ASSERT_TRUE(read_shot(run.dir + "/year 1949.png", &shot)) << script;
+    ASSERT_EQ(run_command("--export-year 1949 " + run.dir + "/page.png").status, 0);
+    ASSERT_TRUE(read_shot(run.dir + "/page.png", &page));
+    EXPECT_EQ(count_differences(shot, page), 0);
+}
+
 }  // namespace
