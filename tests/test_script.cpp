@@ -806,42 +806,35 @@ TEST(ScriptCommand, TheProgramChimesAtTheFullHourAndExitsOnEsc) {
 }
 
 // Every hour to the end of 9999 chimes as any other, with nothing overflowing on the way (a
-// sanitizer build's report would be on standard error); past the last moment the clock can show
-// it is held there, and one line says so.
-TEST(ScriptCommand, TheFarFutureChimesAsAnyTimeAndTheClockStopsAtItsEnd) {
+// sanitizer build's report would be on standard error). The runner's virtual clock runs on past
+// it, into the year the program's date line cannot name (the window's real clock is held there
+// instead: tests/e2e/window_far_future.sh).
+TEST(ScriptCommand, TheFarFutureChimesAsAnyTime) {
     struct far_case {
         const char* start;  // ten seconds before a full hour
-        int tones;
         const char* last_line;
-        const char* err;
     };
-    const char HELD[] = "the clock is past 9999-12-31 23:59:59, the last moment it can show; it stays there\n";
     const far_case cases[] = {
-        {"1970-01-01 00:59:50", 6, "01:00:00.00 tone 1400 Hz 700 ms", ""},
-        {"2038-01-19 03:59:50", 6, "04:00:00.00 tone 1400 Hz 700 ms", ""},
-        {"2106-02-07 06:59:50", 6, "07:00:00.00 tone 1400 Hz 700 ms", ""},
-        {"2262-04-11 23:59:50", 6, "00:00:00.00 tone 1400 Hz 700 ms", ""},
-        {"9999-12-31 22:59:50", 6, "23:00:00.00 tone 1400 Hz 700 ms", ""},
-        {"9999-12-31 23:59:50", 5, "23:59:59.00 tone 900 Hz 500 ms", HELD},
+        {"1970-01-01 00:59:50", "01:00:00.00 tone 1400 Hz 700 ms"},
+        {"2038-01-19 03:59:50", "04:00:00.00 tone 1400 Hz 700 ms"},
+        {"2106-02-07 06:59:50", "07:00:00.00 tone 1400 Hz 700 ms"},
+        {"2262-04-11 23:59:50", "00:00:00.00 tone 1400 Hz 700 ms"},
+        {"5000-06-15 11:59:50", "12:00:00.00 tone 1400 Hz 700 ms"},
+        {"9999-12-31 22:59:50", "23:00:00.00 tone 1400 Hz 700 ms"},
+        {"9999-12-31 23:59:50", "00:00:00.00 tone 1400 Hz 700 ms"},
     };
     for (const far_case& c : cases) {
         SCOPED_TRACE(c.start);
         script_run_result r = run_script(std::string("clock ") + c.start + "\nwait 20\nshot end.png\nwait 30\n");
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.err, "");
         std::vector<std::string> lines = split_lines(r.out);
-        ASSERT_EQ(lines.size(), (size_t)c.tones) << r.out;
+        ASSERT_EQ(lines.size(), 6u) << r.out;
+        for (int i = 0; i < 5; i++) {
+            EXPECT_EQ(lines[i].substr(3), "59:5" + std::to_string(5 + i) + ".00 tone 900 Hz 500 ms") << lines[i];
+        }
         EXPECT_EQ(lines.back(), c.last_line);
     }
-    // Held: the clock view ten seconds past the end is the one at its last second.
-    script_run_result past = run_script("clock 9999-12-31 23:59:58\nwait 12\nshot past.png\nwait 0.01\n");
-    script_run_result last = run_script("clock 9999-12-31 23:59:59\nwait 0.5\nshot last.png\nwait 0.01\n");
-    shot_image past_shot, last_shot;
-    ASSERT_TRUE(read_shot(past.dir + "/past.png", &past_shot)) << past.err;
-    ASSERT_TRUE(read_shot(last.dir + "/last.png", &last_shot)) << last.err;
-    EXPECT_EQ(count_differences(past_shot, last_shot), 0);
-    EXPECT_EQ(past.err, HELD);
-    EXPECT_EQ(last.err, "");
 }
 
 // The README's script example does what its names say: its shot "year 1949.png" is the page of

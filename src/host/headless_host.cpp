@@ -156,20 +156,8 @@ static void update_next_due() {
     }
 }
 
-// The clock's years have four digits: past the end of 9999 it stays at its last hundredth, and
-// says so once a run.
-static const int64_t LAST_MS = civil_day_number(10000, 1, 1) * MS_PER_DAY - 10;
-static bool past_end_said = false;
-
 static void local_time_at(int64_t elapsed_ms, host_clock_reading* reading) {
     int64_t t = start_ms + elapsed_ms;
-    if (t > LAST_MS) {
-        t = LAST_MS;
-        if (!past_end_said && errors) {
-            std::fprintf(errors, "the clock is past 9999-12-31 23:59:59, the last moment it can show; it stays there\n");
-        }
-        past_end_said = true;
-    }
     int64_t day = t / MS_PER_DAY;
     int64_t ms = t % MS_PER_DAY;
     if (ms < 0) {
@@ -380,7 +368,6 @@ void headless_start(const script_timeline* new_timeline, FILE* new_events, FILE*
     buttons = 0;
     tone_unlogged = false;
     events_lost = false;
-    past_end_said = false;
     update_next_due();
 }
 

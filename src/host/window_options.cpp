@@ -252,8 +252,8 @@ bool chime_is_quiet(const sdl_host_options& options, int64_t seconds) {
         return false;
     }
     std::tm local;
-    host_local_time(seconds, &local);
-    if (local.tm_min == 59 && local.tm_sec >= 50) {
+    bool held = host_local_time(seconds, &local);  // at the clock's last moment no hour follows
+    if (!held && local.tm_min == 59 && local.tm_sec >= 50) {
         host_local_time(seconds + 60 - local.tm_sec, &local);
     }
     int chime_hour = local.tm_hour;

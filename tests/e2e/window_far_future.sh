@@ -38,14 +38,18 @@ for entry in "${cases[@]}"; do
     xdotool mousemove --window "$WID" 5 5
     sleep_until "$STARTED" 2.5
     candidates=()
-    for w in 1.5 2.5 3.5; do
+    waits="1.5 2.5 3.5"
+    # The runner's virtual clock runs on past the end (its date line holding at the last day),
+    # the window's real one is held: the runner's picture of the last second, before the end.
+    [ "${start:0:1}" != + ] || waits="0.2 0.5 0.8"
+    for w in $waits; do
         script_shot "$WORK/script_$w.png" "clock $runner_start
 mouse 5 5
 wait $w"
         candidates+=("$WORK/script_$w.png")
     done
     shot_like "$WORK/clock.png" 2 "0 0 20 20" "${candidates[@]}" || true
-    note "$start: ${DIFFS[*]} pixels differ from the script runner's clock at $runner_start plus 1.5, 2.5, 3.5 s"
+    note "$start: ${DIFFS[*]} pixels differ from the script runner's clock at $runner_start plus $waits s"
     [ "$LIKE" != 0 ] || fail "$start: the window does not show the clock the script runner shows"
     sleep_until "$STARTED" 12
     xdotool keydown --window "$WID" Escape
