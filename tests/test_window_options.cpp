@@ -138,6 +138,10 @@ TEST(WindowOptions, RefusedCommandLines) {
         {{"--scale", "-2"}, nullptr, "--scale: '-2' is not a whole factor from 1 to 16", false},
         {{"--scale", "2.5"}, nullptr, "--scale: '2.5' is not a whole factor from 1 to 16", false},
         {{"--scale", ""}, nullptr, "--scale: '' is not a whole factor from 1 to 16", false},
+        // A word that would garble the terminal is shown escaped, a long one shortened.
+        {{"--scale", "\x1b[2J"}, nullptr, "--scale: '\\x1B[2J' is not a whole factor from 1 to 16", false},
+        {{"--scale", "1234567890123456789012345678901234567890x"}, nullptr,
+         "--scale: '1234567890123456789012345678901234567890...' is not a whole factor from 1 to 16", false},
         {{"--scale", "99999999999999999999"}, nullptr,
          "--scale: '99999999999999999999' is not a whole factor from 1 to 16", false},
         {{"--scale"}, nullptr, "--scale needs a value", true},

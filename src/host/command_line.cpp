@@ -37,12 +37,19 @@ bool command_number(const char* text, long low, long high, long* value) {
     return true;
 }
 
-std::string command_quoted(const char* text) {
-    size_t length = std::strlen(text);
-    if (length > QUOTED_MAX) {
-        return "'" + std::string(text, QUOTED_MAX) + "...'";
+std::string command_quoted(std::string_view text) {
+    std::string out = "'";
+    for (unsigned char c : text) {
+        char piece[8] = {(char)c, '\0'};
+        if (c < 0x20 || c > 0x7E) {
+            std::snprintf(piece, sizeof piece, "\\x%02X", c);
+        }
+        if (out.size() - 1 + std::strlen(piece) > QUOTED_MAX) {
+            return out + "...'";
+        }
+        out += piece;
     }
-    return "'" + std::string(text, length) + "'";
+    return out + "'";
 }
 
 std::string command_refusal(int code, char** argv, const option* options) {
@@ -59,7 +66,7 @@ std::string command_refusal(int code, char** argv, const option* options) {
         return "--" + std::string(name) + " takes no value";
     }
     if (optopt) {
-        return "unknown option " + command_quoted(("-" + std::string(1, (char)optopt)).c_str());
+        return "unknown option " + command_quoted("-" + std::string(1, (char)optopt));
     }
     std::string given(word + 2, std::strcspn(word + 2, "="));
     int matches = 0;

@@ -5,12 +5,15 @@
 #include <getopt.h>
 
 #include <string>
+#include <string_view>
 
 // Digits only (no sign, no blanks), at most 9 of them, within [low, high].
 bool command_number(const char* text, long low, long high, long* value);
 
-// An argument as a message shows it: in single quotes, only its first 40 bytes when it is longer.
-std::string command_quoted(const char* text);
+// An argument or a script's word as a message shows it: in single quotes, with every byte that is
+// not printable ASCII (one that could garble a terminal) as \xHH, and only its first 40
+// characters of that when it is longer.
+std::string command_quoted(std::string_view text);
 
 // What getopt_long refused, from what it returned (code ':' or '?', with opterr 0 and an
 // optstring starting with ':') and the options it was given: a value missing, a value given to an
