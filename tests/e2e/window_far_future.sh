@@ -11,16 +11,16 @@ tones() {
     sox -t raw -r 44100 -e signed-integer -b 16 -c 1 "$1" -t dat - | awk -f "$E2E_DIR/tones.awk"
 }
 
-# start (UTC)|tones to be heard in 12 s|what the runner's clock starts at for the same picture|
+# start (UTC)|tones to be heard in 8.5 s|what the runner's clock starts at for the same picture|
 # lines saying the clock is held
 cases=(
-    "2038-01-19 03:59:50|6|2038-01-19 03:59:50|0"
-    "2106-02-07 06:59:50|6|2106-02-07 06:59:50|0"
-    "2262-04-11 23:59:50|6|2262-04-11 23:59:50|0"
-    "5000-06-15 11:59:50|6|5000-06-15 11:59:50|0"
-    "9999-12-31 22:59:50|6|9999-12-31 22:59:50|0"
+    "2038-01-19 03:59:53|6|2038-01-19 03:59:53|0"
+    "2106-02-07 06:59:53|6|2106-02-07 06:59:53|0"
+    "2262-04-11 23:59:53|6|2262-04-11 23:59:53|0"
+    "5000-06-15 11:59:53|6|5000-06-15 11:59:53|0"
+    "9999-12-31 22:59:53|6|9999-12-31 22:59:53|0"
     # The last full hour the clock can show has no tone after its pips: the clock stops first.
-    "9999-12-31 23:59:50|5|9999-12-31 23:59:50|1"
+    "9999-12-31 23:59:53|5|9999-12-31 23:59:53|1"
     # Later than the last moment (a year libfaketime cannot parse, so an offset from now): held,
     # with the pip of 23:59:59 at the first drawing and nothing after.
     "+10000-01-01 00:00:10|1|9999-12-31 23:59:59|1"
@@ -51,7 +51,7 @@ wait $w"
     shot_like "$WORK/clock.png" 2 "0 0 20 20" "${candidates[@]}" || true
     note "$start: ${DIFFS[*]} pixels differ from the script runner's clock at $runner_start plus $waits s"
     [ "$LIKE" != 0 ] || fail "$start: the window does not show the clock the script runner shows"
-    sleep_until "$STARTED" 12
+    sleep_until "$STARTED" 8.5
     xdotool keydown --window "$WID" Escape
     wait_for_exit 3
     [ "$EXIT_STATUS" = 0 ] || fail "$start: exit status $EXIT_STATUS"
