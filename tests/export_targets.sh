@@ -58,7 +58,6 @@ writers=(runner shot)
 
 nothing_hidden() { [ -z "$(find "$work" -name '.orvantilex-shot-*' -print -quit)" ]; }
 same_bytes() { cmp -s "$1" "$2"; }
-kind() { stat -c %F "$1"; }
 
 mkdir refs
 for writer in "${writers[@]}"; do
