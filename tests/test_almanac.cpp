@@ -600,7 +600,7 @@ TEST(AlmanacRunner, SwitchWithoutAScriptIsAUsageError) {
     EXPECT_EQ(WEXITSTATUS(status), 2);
     std::ifstream err(std::string(pattern) + "/err.txt");
     std::string text((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
-    EXPECT_NE(text.find("usage"), std::string::npos) << text;
+    EXPECT_EQ(text, "orvantilex-script: missing SCRIPT\nTry 'orvantilex-script --help' for more information.\n");
 }
 
 // The year-page export honours the switch: 2057 gets its labels, 中秋 in the festival colour.

@@ -732,29 +732,39 @@ TEST(ScriptCommand, OptionsHelpAndVersionAndWrongCommandLines) {
         int status;
         const char* out;   // how standard output starts
         const char* err;   // the first line of standard error, "" for none
+        bool hint;         // the pointer to --help follows it (a word the command line does not take)
     };
     const command_case cases[] = {
-        {"--help", "", 0, "usage: orvantilex-script [OPTION]... SCRIPT\n", ""},
-        {"-h", "", 0, "usage: orvantilex-script [OPTION]... SCRIPT\n", ""},
-        {"--version", "", 0, "orvantilex-script ", ""},
-        {"--help", ">/dev/full", 1, "", "orvantilex-script: cannot write to standard output: No space left on device"},
-        {"--bogus run.script", "", 2, "", "orvantilex-script: unknown option '--bogus'"},
-        {"-q run.script", "", 2, "", "orvantilex-script: unknown option '-q'"},
-        {"--help=3", "", 2, "", "orvantilex-script: option '--help=3' takes no value"},
-        {"--export-year 2024 -xq y.png", "", 2, "", "orvantilex-script: unknown option '-x'"},
-        {"", "", 2, "", "orvantilex-script: missing SCRIPT"},
-        {"a b", "", 2, "", "orvantilex-script: unexpected argument 'b'"},
-        {"--scale 2 run.script", "", 2, "", "orvantilex-script: --scale goes with --export-year"},
-        {"--export-year", "", 2, "", "orvantilex-script: option '--export-year' needs a value"},
-        {"--export-year 2024", "", 2, "", "orvantilex-script: missing FILE"},
-        {"--export-year 0 y.png", "", 2, "", "orvantilex-script: --export-year: '0' is not a year from 1 to 9999"},
-        {"--export-year 10000 y.png", "", 2, "", "orvantilex-script: --export-year: '10000' is not a year"},
-        {"--export-year 20x4 y.png", "", 2, "", "orvantilex-script: --export-year: '20x4' is not a year"},
-        {"--export-year 2024 --scale 9 y.png", "", 2, "", "orvantilex-script: --scale: '9' is not a whole factor"},
-        {"--export-year 2024 --scale 0 y.png", "", 2, "", "orvantilex-script: --scale: '0' is not a whole factor"},
+        {"--help", "", 0, "usage: orvantilex-script [OPTION]... SCRIPT\n", "", false},
+        {"-h", "", 0, "usage: orvantilex-script [OPTION]... SCRIPT\n", "", false},
+        {"--version", "", 0, "orvantilex-script ", "", false},
+        {"--help", ">/dev/full", 1, "", "orvantilex-script: cannot write to standard output: No space left on device",
+         false},
+        {"--version", ">/dev/full", 1, "",
+         "orvantilex-script: cannot write to standard output: No space left on device", false},
+        {"--bogus run.script", "", 2, "", "orvantilex-script: unknown option '--bogus'", true},
+        {"-q run.script", "", 2, "", "orvantilex-script: unknown option '-q'", true},
+        {"--help=3", "", 2, "", "orvantilex-script: --help takes no value", true},
+        {"--export-year 2024 -xq y.png", "", 2, "", "orvantilex-script: unknown option '-x'", true},
+        {"--almanac -xq y.png", "", 2, "", "orvantilex-script: unknown option '-x'", true},
+        {"", "", 2, "", "orvantilex-script: missing SCRIPT", true},
+        {"a b", "", 2, "", "orvantilex-script: unexpected argument 'b'", true},
+        {"--scale 2 run.script", "", 2, "", "orvantilex-script: --scale goes with --export-year", false},
+        {"--export-year", "", 2, "", "orvantilex-script: --export-year needs a value", true},
+        {"--export-year 2024", "", 2, "", "orvantilex-script: missing FILE", true},
+        {"--export-year 0 y.png", "", 2, "", "orvantilex-script: --export-year: '0' is not a year from 1 to 9999",
+         false},
+        {"--export-year 10000 y.png", "", 2, "", "orvantilex-script: --export-year: '10000' is not a year", false},
+        {"--export-year 20x4 y.png", "", 2, "", "orvantilex-script: --export-year: '20x4' is not a year", false},
+        {"--export-year 2024 --scale 9 y.png", "", 2, "", "orvantilex-script: --scale: '9' is not a whole factor",
+         false},
+        {"--export-year 2024 --scale 0 y.png", "", 2, "", "orvantilex-script: --scale: '0' is not a whole factor",
+         false},
         {"--export-year 2024 --scale=2 /nonexistent/y.png", "", 1, "",
-         "cannot write the year page to '/nonexistent/y.png': No such file or directory"},
-        {"-- --help", "", 2, "", "orvantilex-script: cannot read script '--help': No such file or directory"},
+         "cannot write the year page to '/nonexistent/y.png': No such file or directory", false},
+        {"--export-year 2024 -", ">&-", 1, "", "orvantilex-script: standard output is closed: the page would be lost",
+         false},
+        {"-- --help", "", 2, "", "orvantilex-script: cannot read script '--help': No such file or directory", false},
     };
     for (const command_case& c : cases) {
         command_result r = run_command(c.arguments, c.redirect);
@@ -763,14 +773,16 @@ TEST(ScriptCommand, OptionsHelpAndVersionAndWrongCommandLines) {
         std::vector<std::string> err = split_lines(r.err);
         if (*c.err == '\0') {
             EXPECT_EQ(r.err, "") << c.arguments;
-        } else {
-            ASSERT_FALSE(err.empty()) << c.arguments;
-            EXPECT_EQ(err[0].rfind(c.err, 0), 0u) << c.arguments << " said: " << err[0];
+            continue;
         }
-        // A wrong command line is said in one line, then the usage.
-        if (c.status == 2 && std::strstr(c.err, "cannot read") == nullptr) {
-            ASSERT_GE(err.size(), 2u) << c.arguments;
-            EXPECT_EQ(err[1], "usage: orvantilex-script [OPTION]... SCRIPT") << c.arguments;
+        ASSERT_FALSE(err.empty()) << c.arguments;
+        EXPECT_EQ(err[0].rfind(c.err, 0), 0u) << c.arguments << " said: " << err[0];
+        // What was wrong is said in one line, never followed by the whole usage.
+        if (c.hint) {
+            ASSERT_EQ(err.size(), 2u) << c.arguments << "\n" << r.err;
+            EXPECT_EQ(err[1], "Try 'orvantilex-script --help' for more information.") << c.arguments;
+        } else {
+            EXPECT_EQ(err.size(), 1u) << c.arguments << "\n" << r.err;
         }
     }
     command_result version = run_command("--version");
@@ -791,6 +803,60 @@ TEST(ScriptCommand, TheProgramChimesAtTheFullHourAndExitsOnEsc) {
     EXPECT_EQ(lines[5].substr(11), " tone 1400 Hz 700 ms");
     EXPECT_EQ(lines[6].substr(0, 9), "11:00:02.");
     EXPECT_EQ(lines[6].substr(11), " exit");
+}
+
+// Every hour to the end of 9999 chimes as any other, with nothing overflowing on the way (a
+// sanitizer build's report would be on standard error). The runner's virtual clock runs on past
+// it, into the year the program's date line cannot name (the window's real clock is held there
+// instead: tests/e2e/window_far_future.sh).
+TEST(ScriptCommand, TheFarFutureChimesAsAnyTime) {
+    struct far_case {
+        const char* start;  // ten seconds before a full hour
+        const char* last_line;
+    };
+    const far_case cases[] = {
+        {"1970-01-01 00:59:50", "01:00:00.00 tone 1400 Hz 700 ms"},
+        {"2038-01-19 03:59:50", "04:00:00.00 tone 1400 Hz 700 ms"},
+        {"2106-02-07 06:59:50", "07:00:00.00 tone 1400 Hz 700 ms"},
+        {"2262-04-11 23:59:50", "00:00:00.00 tone 1400 Hz 700 ms"},
+        {"5000-06-15 11:59:50", "12:00:00.00 tone 1400 Hz 700 ms"},
+        {"9999-12-31 22:59:50", "23:00:00.00 tone 1400 Hz 700 ms"},
+        {"9999-12-31 23:59:50", "00:00:00.00 tone 1400 Hz 700 ms"},
+    };
+    for (const far_case& c : cases) {
+        SCOPED_TRACE(c.start);
+        script_run_result r = run_script(std::string("clock ") + c.start + "\nwait 20\nshot end.png\nwait 30\n");
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        std::vector<std::string> lines = split_lines(r.out);
+        ASSERT_EQ(lines.size(), 6u) << r.out;
+        for (int i = 0; i < 5; i++) {
+            EXPECT_EQ(lines[i].substr(3), "59:5" + std::to_string(5 + i) + ".00 tone 900 Hz 500 ms") << lines[i];
+        }
+        EXPECT_EQ(lines.back(), c.last_line);
+    }
+}
+
+// The README's script example does what its names say: its shot "year 1949.png" is the page of
+// 1949 (the one --export-year writes), and it runs to its end.
+TEST(ScriptCommand, TheReadmesExampleScriptDoesWhatItsNamesSay) {
+    std::string readme = file_text(std::string(ORV_SOURCE_DIR) + "/README.md");
+    size_t from = readme.find("\n    # start time");
+    ASSERT_NE(from, std::string::npos) << "no script example in the README";
+    std::string script;
+    for (size_t at = from + 1; readme.compare(at, 4, "    ") == 0;) {
+        size_t end = readme.find('\n', at);
+        script += readme.substr(at + 4, end - at - 4) + "\n";
+        at = end + 1;
+    }
+    script_run_result run = run_script(script);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    shot_image shot, page;
+    ASSERT_TRUE(read_shot(run.dir + "/year 1949.png", &shot)) << script;
+    ASSERT_EQ(run_command("--export-year 1949 " + run.dir + "/page.png").status, 0);
+    ASSERT_TRUE(read_shot(run.dir + "/page.png", &page));
+    EXPECT_EQ(count_differences(shot, page), 0);
 }
 
 }  // namespace

@@ -2,10 +2,13 @@
 // and with which words, and which chimes a span of quiet hours silences.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
 #include "host/window_options.h"
+#include "platform/civil_date.h"
 
 namespace {
 
@@ -126,7 +129,7 @@ TEST(WindowOptions, RefusedCommandLines) {
         std::vector<std::string> words;
         const char* screensaver_window;
         const char* error;  // the whole line
-        bool usage_too;
+        bool help_hint;
     };
     const refused_case CASES[] = {
         {{"--scale", "0"}, nullptr, "--scale: '0' is not a whole factor from 1 to 16", false},
@@ -135,9 +138,14 @@ TEST(WindowOptions, RefusedCommandLines) {
         {{"--scale", "-2"}, nullptr, "--scale: '-2' is not a whole factor from 1 to 16", false},
         {{"--scale", "2.5"}, nullptr, "--scale: '2.5' is not a whole factor from 1 to 16", false},
         {{"--scale", ""}, nullptr, "--scale: '' is not a whole factor from 1 to 16", false},
+        // A word that would garble the terminal is shown escaped, a long one shortened.
+        {{"--scale", "\x1b[2J"}, nullptr, "--scale: '\\x1B[2J' is not a whole factor from 1 to 16", false},
+        {{"--scale", "1234567890123456789012345678901234567890x"}, nullptr,
+         "--scale: '1234567890123456789012345678901234567890...' is not a whole factor from 1 to 16", false},
         {{"--scale", "99999999999999999999"}, nullptr,
          "--scale: '99999999999999999999' is not a whole factor from 1 to 16", false},
-        {{"--scale"}, nullptr, "--scale needs a value", false},
+        {{"--scale"}, nullptr, "--scale needs a value", true},
+        {{"--mute", "--quiet-hours"}, nullptr, "--quiet-hours needs a value", true},
         {{"--quiet-hours", "25-3"}, nullptr,
          "--quiet-hours: '25-3' is not two different hours HH-HH from 0 to 24, such as 22-7", false},
         {{"--quiet-hours", "7-7"}, nullptr,
@@ -176,12 +184,15 @@ TEST(WindowOptions, RefusedCommandLines) {
          "--scale and --fullscreen have no meaning with --root or --window-id: the picture fills the window", false},
         {{"--window-id", "5", "--fullscreen"}, nullptr,
          "--scale and --fullscreen have no meaning with --root or --window-id: the picture fills the window", false},
-        // Unknown words come with the usage.
+        // Words the command line does not take come with the pointer to --help.
         {{"--frobnicate"}, nullptr, "unknown option '--frobnicate'", true},
         {{"-x"}, nullptr, "unknown option '-x'", true},
         {{"--win"}, nullptr, "ambiguous option '--win'", true},
         {{"--mute=yes"}, nullptr, "--mute takes no value", true},
         {{"--help=1"}, nullptr, "--help takes no value", true},
+        {{"--mute", "-xm"}, nullptr, "unknown option '-x'", true},  // in a cluster, after a long one
+        {{"--zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz"}, nullptr,
+         "unknown option '--zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz...'", true},  // a long word shortened
         {{"clock.png"}, nullptr, "unexpected argument 'clock.png'", true},
     };
     for (const refused_case& c : CASES) {
@@ -189,7 +200,7 @@ TEST(WindowOptions, RefusedCommandLines) {
         window_command command = parse(c.words, c.screensaver_window);
         ASSERT_EQ(command.action, window_action::error);
         EXPECT_EQ(command.error, c.error);
-        EXPECT_EQ(command.usage_too, c.usage_too);
+        EXPECT_EQ(command.help_hint, c.help_hint);
         EXPECT_EQ(command.error.find('\n'), std::string::npos);
     }
 }
@@ -202,7 +213,25 @@ TEST(WindowOptions, RepeatedParsesStartAfresh) {
     EXPECT_TRUE(parse({"--mute"}).options.muted);
 }
 
-TEST(QuietHours, WhichChimesAreSilent) {
+// The quiet hours are local hours; each test names the zone its moments are in.
+class QuietHours : public ::testing::Test {
+protected:
+    void in_zone(const char* zone) {
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    void TearDown() override {
+        unsetenv("TZ");
+        tzset();
+    }
+    // Seconds since 1970 of a moment of 2026-06-15 in UTC.
+    static int64_t utc(int hour, int minute, int second, int day = 15, int month = 6) {
+        return civil_day_number(2026, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+    }
+};
+
+TEST_F(QuietHours, WhichChimesAreSilent) {
+    in_zone("UTC0");
     struct quiet_case {
         int from, to;
         int hour, minute, second;
@@ -250,11 +279,12 @@ TEST(QuietHours, WhichChimesAreSilent) {
         sdl_host_options options;
         options.quiet_from = c.from;
         options.quiet_to = c.to;
-        EXPECT_EQ(chime_is_quiet(options, c.hour, c.minute, c.second), c.quiet);
+        EXPECT_EQ(chime_is_quiet(options, utc(c.hour, c.minute, c.second)), c.quiet);
     }
 }
 
-TEST(QuietHours, ParsedSpansSilenceTheirHoursOnly) {
+TEST_F(QuietHours, ParsedSpansSilenceTheirHoursOnly) {
+    in_zone("UTC0");
     // Every hour of the day against the span the command line gave, chime by chime.
     struct span_case {
         const char* text;
@@ -276,11 +306,58 @@ TEST(QuietHours, ParsedSpansSilenceTheirHoursOnly) {
             for (int quiet : c.quiet_hours) {
                 want = want || quiet == hour;
             }
-            EXPECT_EQ(chime_is_quiet(command.options, hour, 0, 0), want) << "chime of " << hour << ":00";
-            EXPECT_EQ(chime_is_quiet(command.options, (hour + 23) % 24, 59, 55), want) << "pips before " << hour
+            EXPECT_EQ(chime_is_quiet(command.options, utc(hour, 0, 0)), want) << "chime of " << hour << ":00";
+            EXPECT_EQ(chime_is_quiet(command.options, utc(hour, 0, 0) - 5), want) << "pips before " << hour
                                                                                          << ":00";
         }
     }
+}
+
+// Across New York's changes of summer time the pips belong to the hour the clock shows next: a
+// chime is left out or heard whole, never its pips without its tone or the other way round.
+TEST_F(QuietHours, AChimeAcrossAChangeOfSummerTimeIsWhole) {
+    in_zone("America/New_York");
+    struct change_case {
+        const char* span;
+        int64_t hour_moment;  // the full hour the chime announces, in UTC
+        bool quiet;
+    };
+    // 2026-11-01: 01:59:59 EDT (05:59:59 UTC) is followed by 01:00:00 EST (06:00:00 UTC), and the
+    // hour after that is 02:00 EST. 2026-03-08: 01:59:59 EST (06:59:59 UTC) is followed by
+    // 03:00:00 EDT.
+    const change_case CASES[] = {
+        {"1-2", utc(6, 0, 0, 1, 11), true},    // the repeated 01:00 EST
+        {"1-2", utc(5, 0, 0, 1, 11), true},    // the first 01:00 EDT
+        {"1-2", utc(7, 0, 0, 1, 11), false},   // 02:00 EST
+        {"2-3", utc(6, 0, 0, 1, 11), false},   // the pips at 01:59:5x EDT do not announce 02:00
+        {"2-3", utc(7, 0, 0, 1, 11), true},
+        {"3-4", utc(7, 0, 0, 8, 3), true},     // 03:00 EDT, right after 01:59:59 EST
+        {"2-3", utc(7, 0, 0, 8, 3), false},    // there is no 02:00 that day
+        {"1-2", utc(6, 0, 0, 8, 3), true},     // 01:00 EST
+    };
+    for (const change_case& c : CASES) {
+        SCOPED_TRACE(std::string(c.span) + " at " + std::to_string(c.hour_moment));
+        window_command command = parse({"--quiet-hours", c.span});
+        ASSERT_EQ(command.action, window_action::run) << command.error;
+        EXPECT_EQ(chime_is_quiet(command.options, c.hour_moment), c.quiet) << "the tone";
+        for (int before = 5; before >= 1; before--) {
+            EXPECT_EQ(chime_is_quiet(command.options, c.hour_moment - before), c.quiet) << before << " s before";
+        }
+    }
+}
+
+// Past the last moment the clock can show, the moment it is held at counts.
+TEST_F(QuietHours, TheFarFutureChimesAsAnyOtherTime) {
+    in_zone("UTC0");
+    window_command command = parse({"--quiet-hours", "23-24"});
+    ASSERT_EQ(command.action, window_action::run);
+    const int64_t last = civil_day_number(9999, 12, 31) * 86400 + 23 * 3600 + 59 * 60 + 59;
+    EXPECT_TRUE(chime_is_quiet(command.options, last - 3599));   // 9999-12-31 23:00:00
+    EXPECT_FALSE(chime_is_quiet(command.options, last - 7199));  // 22:00:00
+    EXPECT_FALSE(chime_is_quiet(command.options, last - 3610));  // 22:59:49
+    EXPECT_TRUE(chime_is_quiet(command.options, last - 3604));   // 22:59:55, a pip of 23:00
+    EXPECT_TRUE(chime_is_quiet(command.options, last + 86400 * 400));
+    EXPECT_TRUE(chime_is_quiet(command.options, INT64_MAX));
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ void shoot_when_drawn(void* context) {
     }
     const export_shot* shot = static_cast<const export_shot*>(context);
     std::string why;
-    if (!write_screen_shot(shot->path, shot->scale, &why)) {
+    if (!write_screen_shot(shot->path, shot->scale, &why, shot_dash::standard_output)) {
         std::fprintf(shot->errors, "cannot write the year page to '%s': %s\n", shot->path, why.c_str());
         throw host_stop{1};
     }

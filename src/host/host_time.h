@@ -4,9 +4,23 @@
 #include <cstdint>
 #include <ctime>
 
-int64_t host_wall_ns();        // real time, nanoseconds since 1970
+#include "platform/host_interface.h"
+
+// The last moment the program's clock can show: its years have four digits.
+constexpr int32_t HOST_LAST_YEAR = 9999;
+
+// Real time, microseconds since 1970 (64 bits hold them for some 290000 years either way, where
+// nanoseconds end in 2262). A system clock beyond any local 9999 reads as a moment just past it.
+int64_t host_wall_us();
+// The same in whole seconds, rounded down.
+int64_t host_wall_seconds();
 uint64_t host_monotonic_ns();  // a clock that never steps, for measuring intervals
-// Seconds since 1970 as local time in the process's zone (TZ or the system's setting).
-void host_local_time(int64_t seconds, std::tm* local);
+// Seconds since 1970 as local time in the process's zone (TZ or the system's setting). A moment
+// whose local year is past HOST_LAST_YEAR (or that the C library cannot convert) gives
+// 9999-12-31 23:59:59; true then.
+bool host_local_time(int64_t seconds, std::tm* local);
+// The local time now, to the hundredth. Past the end of 9999 it stays at 9999-12-31 23:59:59.99,
+// and one line on standard error says so the first time.
+void host_local_reading(host_clock_reading* reading);
 // Reads the zone setting once, so later local times need no look-up.
 void host_time_zone_init();

@@ -14,15 +14,14 @@
 
 #include "app/main_loop.h"
 #include "calendar/almanac.h"
+#include "host/command_line.h"
 #include "host/export_year.h"
 #include "host/script.h"
 #include "host/shot_png.h"
 
-#ifndef ORV_VERSION
-#define ORV_VERSION "unknown"
-#endif
-
 namespace {
+
+const char PROGRAM[] = "orvantilex-script";
 
 const char USAGE[] =
     "usage: orvantilex-script [OPTION]... SCRIPT\n"
@@ -53,39 +52,14 @@ const option OPTIONS[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-// One line of what was wrong, then the usage.
+// A word the command line does not take: one line, then the pointer to --help.
 int wrong(const std::string& what) {
-    std::fprintf(stderr, "orvantilex-script: %s\n%s", what.c_str(), USAGE);
-    return 2;
+    return command_wrong(PROGRAM, what, true);
 }
 
-// Help and version go to standard output; one that cannot take them is an error too.
-int print(const char* text) {
-    if (std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "orvantilex-script: cannot write to standard output: %s\n", std::strerror(errno));
-        return 1;
-    }
-    return 0;
-}
-
-// A whole number from first to last, or false.
-bool number_in(const char* s, long first, long last, long* value) {
-    if (*s < '0' || *s > '9' || std::strlen(s) > 9) {
-        return false;
-    }
-    char* end = nullptr;
-    long v = std::strtol(s, &end, 10);
-    if (*end != '\0' || v < first || v > last) {
-        return false;
-    }
-    *value = v;
-    return true;
-}
-
-// An argument in a message: quoted, and only its start when it is long.
-std::string shown(const char* s) {
-    std::string t(s);
-    return "'" + (t.size() > 40 ? t.substr(0, 40) + "..." : t) + "'";
+// A value it does not take: the line alone.
+int wrong_value(const std::string& what) {
+    return command_wrong(PROGRAM, what, false);
 }
 
 // Standard streams that are closed get /dev/null, so no file opened later takes their numbers.
@@ -116,37 +90,26 @@ int run(int argc, char** argv) {
     while ((code = getopt_long(argc, argv, ":h", OPTIONS, nullptr)) != -1) {
         switch (code) {
         case 'h':
-            return print(USAGE);
+            return command_print(PROGRAM, USAGE);
         case OPT_VERSION:
-            return print("orvantilex-script " ORV_VERSION "\n");
+            return command_print(PROGRAM, command_version(PROGRAM).c_str());
         case OPT_EXPORT_YEAR:
-            if (!number_in(optarg, EXPORT_FIRST_YEAR, EXPORT_LAST_YEAR, &year)) {
-                return wrong("--export-year: " + shown(optarg) + " is not a year from 1 to 9999");
+            if (!command_number(optarg, EXPORT_FIRST_YEAR, EXPORT_LAST_YEAR, &year)) {
+                return wrong_value("--export-year: " + command_quoted(optarg) + " is not a year from 1 to 9999");
             }
             export_page = true;
             break;
         case OPT_SCALE:
-            if (!number_in(optarg, 1, SHOT_MAX_SCALE, &scale)) {
-                return wrong("--scale: " + shown(optarg) + " is not a whole factor from 1 to 8");
+            if (!command_number(optarg, 1, SHOT_MAX_SCALE, &scale)) {
+                return wrong_value("--scale: " + command_quoted(optarg) + " is not a whole factor from 1 to 8");
             }
             scale_given = true;
             break;
         case OPT_ALMANAC:
             almanac_enable(true);
             break;
-        case ':':
-            return wrong("option " + shown(argv[optind - 1]) + " needs a value");
-        default:
-            // optopt: 0 for an unknown long option, an option's own code for a long one given a
-            // value it does not take, else the unknown letter.
-            if (optopt == 0) {
-                return wrong("unknown option " + shown(argv[optind - 1]));
-            }
-            if (optopt == 'h' || optopt >= OPT_VERSION) {
-                return wrong("option " + shown(argv[optind - 1]) + " takes no value");
-            }
-            const char letter[3] = {'-', (char)optopt, '\0'};
-            return wrong("unknown option " + shown(letter));
+        default:  // ':' or '?'
+            return wrong(command_refusal(code, argv, OPTIONS));
         }
     }
     const char* what = export_page ? "FILE" : "SCRIPT";
@@ -154,10 +117,14 @@ int run(int argc, char** argv) {
         return wrong(std::string("missing ") + what);
     }
     if (argc - optind > 1) {
-        return wrong("unexpected argument " + shown(argv[optind + 1]));
+        return wrong("unexpected argument " + command_quoted(argv[optind + 1]));
     }
     if (scale_given && !export_page) {
-        return wrong("--scale goes with --export-year");
+        return wrong_value("--scale goes with --export-year");
+    }
+    if (export_page && (closed & 2) && std::strcmp(argv[optind], "-") == 0) {
+        std::fprintf(stderr, "%s: standard output is closed: the page would be lost\n", PROGRAM);
+        return 1;
     }
     if (export_page) {
         return export_year_page((int)year, (int)scale, argv[optind], stderr);

@@ -11,6 +11,7 @@
 
 #include "app/main_loop.h"
 #include "calendar/almanac.h"
+#include "host/command_line.h"
 #include "host/export_year.h"
 #include "host/sdl_host.h"
 #include "host/window_options.h"
@@ -18,13 +19,18 @@
 
 namespace {
 
-// SIGTERM and SIGINT end the program as closing the window does: SDL's own handler turns them into
-// a quit event, and the signal wakes the wait it may be in. Should the ending itself get stuck (a
-// display server that no longer answers), a timer ends the process shortly after.
+const char PROGRAM[] = "orvantilex";
+
+// SIGTERM and SIGINT end the program as closing the window does, from the first moment: until
+// the host is open (SDL_Init may wait for a display server that accepts the connection and never
+// answers) there is nothing to close, so the process ends at once; after that the next take of
+// events ends the program, and should the ending itself get stuck (a display server that no longer
+// answers), a timer ends the process shortly after. SDL is told to leave the signals to us: its
+// handler would only ask for the same ending, and it is installed before the display is opened.
 constexpr long GIVE_UP_NS = 1500000000;
-struct sigaction sdl_stop = {};
 timer_t give_up_timer;
 bool give_up_timer_made = false;
+volatile sig_atomic_t host_up = 0;
 volatile sig_atomic_t stopping = 0;
 
 void give_up(int) {
@@ -34,15 +40,10 @@ void give_up(int) {
     _exit(1);
 }
 
-void on_stop_signal(int signal_number) {
-    if (sdl_stop.sa_handler != SIG_DFL && sdl_stop.sa_handler != SIG_IGN && !(sdl_stop.sa_flags & SA_SIGINFO)) {
-        sdl_stop.sa_handler(signal_number);
+void on_stop_signal(int) {
+    if (!host_up) {
+        _exit(0);
     }
-    // SDL's handler puts itself back with signal(); this one stays in charge.
-    struct sigaction self = {};
-    self.sa_handler = on_stop_signal;
-    sigemptyset(&self.sa_mask);
-    sigaction(signal_number, &self, nullptr);
     if (!stopping && give_up_timer_made) {
         itimerspec later = {};
         later.it_value.tv_sec = GIVE_UP_NS / 1000000000;
@@ -53,8 +54,9 @@ void on_stop_signal(int signal_number) {
     input_stop_asked = 1;
 }
 
-// After SDL_Init, so that SDL's handler is the one passed on to.
+// Before anything opens.
 void handle_stop_signals() {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     struct sigaction alarm_action = {};
     alarm_action.sa_handler = give_up;
     sigemptyset(&alarm_action.sa_mask);
@@ -64,7 +66,6 @@ void handle_stop_signals() {
     notify.sigev_signo = SIGALRM;
     give_up_timer_made = timer_create(CLOCK_MONOTONIC, &notify, &give_up_timer) == 0;
 
-    sigaction(SIGTERM, nullptr, &sdl_stop);
     for (int signal_number : {SIGTERM, SIGINT}) {
         struct sigaction previous = {};
         sigaction(signal_number, nullptr, &previous);
@@ -79,12 +80,13 @@ void handle_stop_signals() {
 }
 
 int run_window(const sdl_host_options& options) {
+    handle_stop_signals();
     audio_configure(options);
     input_configure(options);
     if (!sdl_host_open(options)) {
         return 1;
     }
-    handle_stop_signals();
+    host_up = 1;
     platform_use_host(sdl_host());
     int status = 0;
     try {
@@ -132,17 +134,11 @@ int main(int argc, char** argv) {
     almanac_enable(command.almanac);
     switch (command.action) {
     case window_action::help:
-        print_window_usage(stdout);
-        return 0;
+        return command_print(PROGRAM, window_usage());
     case window_action::version:
-        print_window_version(stdout);
-        return 0;
+        return command_print(PROGRAM, command_version(PROGRAM).c_str());
     case window_action::error:
-        std::fprintf(stderr, "orvantilex: %s\n", command.error.c_str());
-        if (command.usage_too) {
-            print_window_usage(stderr);
-        }
-        return 2;
+        return command_wrong(PROGRAM, command.error, command.help_hint);
     case window_action::export_year:
         return export_year(command);
     case window_action::run:

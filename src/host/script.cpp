@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "host/command_line.h"
 #include "platform/bios_keys.h"
 
 namespace {
@@ -13,8 +14,6 @@ namespace {
 using text = std::string_view;
 
 constexpr int64_t CLICK_MS = 50;
-// Messages show at most this much of a token, so a huge one cannot flood the terminal.
-constexpr size_t QUOTED_CHARACTERS = 40;
 // No command takes more words than this; a longer line is not split further.
 constexpr size_t MAX_WORDS = 5;
 
@@ -46,22 +45,9 @@ std::string str(text t) {
     return std::string(t.data(), t.size());
 }
 
-// Shown in messages: the token's start as it is, with bytes that would garble a terminal escaped;
-// at most QUOTED_CHARACTERS characters of it.
+// Shown in messages, as the command lines show their words.
 std::string quoted(text token) {
-    std::string out = "'";
-    for (size_t i = 0; i < token.size(); i++) {
-        unsigned char c = (unsigned char)token[i];
-        char piece[8] = {(char)c, '\0'};
-        if (!printable((char)c)) {
-            std::snprintf(piece, sizeof piece, "\\x%02X", c);
-        }
-        if (out.size() - 1 + std::strlen(piece) > QUOTED_CHARACTERS) {
-            return out + "...'";
-        }
-        out += piece;
-    }
-    return out + "'";
+    return command_quoted(token);
 }
 
 // Exactly count decimal digits from s[at].

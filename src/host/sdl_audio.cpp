@@ -399,14 +399,12 @@ bool start_output_thread() {
     return started;
 }
 
-// The local time of a moment, for the quiet hours.
+// Whether the chime around a moment is left out by the quiet hours.
 bool quiet_at(int64_t wall_seconds) {
     if (chosen.quiet_from < 0) {
         return false;
     }
-    std::tm local;
-    host_local_time(wall_seconds, &local);
-    return chime_is_quiet(chosen, local.tm_hour, local.tm_min, local.tm_sec);
+    return chime_is_quiet(chosen, wall_seconds);
 }
 
 // Under `shared`: whether an output may be asked for now (a tone or the warming).
@@ -417,7 +415,7 @@ bool may_open(int64_t now) {
 // Once a second, on the program's thread: opens the output ahead of the pips when they will be
 // heard.
 void warm_before_chime() {
-    int64_t wall_s = host_wall_ns() / SECOND_NS;
+    int64_t wall_s = host_wall_seconds();
     if (wall_s == warm_checked_second) {
         return;
     }
@@ -514,7 +512,7 @@ bool audio_close() {
 }
 
 void audio_tone_start(uint16_t hz) {
-    if (!chosen.chimes || hz == 0 || quiet_at(host_wall_ns() / SECOND_NS)) {
+    if (!chosen.chimes || hz == 0 || quiet_at(host_wall_seconds())) {
         return;  // the program still waits out the tone: only the sound is left out
     }
     if (ending.load() || stuck) {

@@ -27,9 +27,10 @@
 namespace {
 
 constexpr int POLLS_PER_WAIT = 16;
-constexpr int64_t HUNDREDTH_NS = 10000000;
-constexpr int64_t SECOND_NS = 100 * HUNDREDTH_NS;
-constexpr int64_t NEXT_STEP_NS = 11 * HUNDREDTH_NS;
+// Wall-clock moments are microseconds since 1970: nanoseconds would overflow in 2262.
+constexpr int64_t HUNDREDTH_US = 10000;
+constexpr int64_t SECOND_US = 100 * HUNDREDTH_US;
+constexpr int64_t NEXT_STEP_US = 11 * HUNDREDTH_US;
 
 bool wait_allowed = true;
 // The last wait ran to a whole second, with no input and no expected step at that moment: what
@@ -42,8 +43,8 @@ constexpr int EXPECTED_STEPS = 4;
 int64_t expected_steps[EXPECTED_STEPS];
 int expected_count = 0;
 
-int64_t wall_ns() {
-    return host_wall_ns();
+int64_t wall_us() {
+    return host_wall_us();
 }
 
 void expect_step(int64_t at) {
@@ -64,7 +65,7 @@ void expect_step(int64_t at) {
 // The next moment worth waking for, after now; *second_only when it is a whole second that no
 // expected step shares.
 int64_t next_wake(int64_t now, bool* second_only) {
-    int64_t second = (now / SECOND_NS + 1) * SECOND_NS;
+    int64_t second = (civil_floor_div(now, SECOND_US) + 1) * SECOND_US;
     int64_t wake = second;
     int kept = 0;
     for (int i = 0; i < expected_count; i++) {
@@ -90,7 +91,7 @@ void idle_step(int64_t wake, int limit_ms, bool second_only) {
     // picture: one pump learns that, so the first present is the one that shows.
     bool input_first = window_ms_to_map_again() >= 0 && input_pump();
     window_present_if_due();
-    int64_t left_ms = wake == INT64_MAX ? INT64_MAX : (wake - wall_ns() + 999999) / 1000000;
+    int64_t left_ms = wake == INT64_MAX ? INT64_MAX : (wake - wall_us() + 999) / 1000;
     int64_t timeout = left_ms <= 0 ? 0 : left_ms;
     bool limited = false;
     if (limit_ms >= 0 && timeout > limit_ms) {
@@ -125,10 +126,10 @@ void host_poll() {
     if (!wait_allowed && ++polls_since_wait < POLLS_PER_WAIT) {
         return;
     }
-    int64_t now = wall_ns();
+    int64_t now = wall_us();
     bool palette = false;
     if (window_take_changes(&palette) && (palette || !woke_on_second)) {
-        expect_step(now / HUNDREDTH_NS * HUNDREDTH_NS + NEXT_STEP_NS);
+        expect_step(civil_floor_div(now, HUNDREDTH_US) * HUNDREDTH_US + NEXT_STEP_US);
     }
     bool second_only = false;
     int64_t wake = next_wake(now, &second_only);
@@ -141,16 +142,7 @@ void host_poll() {
 // The machine's local time, in the zone of this process (TZ, the system's setting), to the
 // hundredth.
 void host_read_clock(host_clock_reading* reading) {
-    int64_t now = host_wall_ns();
-    std::tm local;
-    host_local_time(now / SECOND_NS, &local);
-    reading->year = local.tm_year + 1900;
-    reading->month = (uint8_t)(local.tm_mon + 1);
-    reading->day = (uint8_t)local.tm_mday;
-    reading->hour = (uint8_t)local.tm_hour;
-    reading->minute = (uint8_t)local.tm_min;
-    reading->second = (uint8_t)local.tm_sec;
-    reading->hundredths = (uint8_t)(now % SECOND_NS / HUNDREDTH_NS);
+    host_local_reading(reading);
     wait_allowed = true;
 }
 

@@ -828,9 +828,9 @@ void window_present_if_due() {
         // For tools/measure_idle.sh: the wall-clock moment the first frame went to the window on
         // the screen (frames presented before it was mapped showed nowhere).
         reported_first_frame = true;
-        int64_t t = host_wall_ns();
-        std::fprintf(stderr, "orvantilex: first frame at %lld.%09lld\n", (long long)(t / 1000000000),
-                     (long long)(t % 1000000000));
+        int64_t t = host_wall_us();
+        std::fprintf(stderr, "orvantilex: first frame at %lld.%06lld000\n", (long long)(t / 1000000),
+                     (long long)(t % 1000000));
     }
     repaint_all = false;
     tiles_pending = false;

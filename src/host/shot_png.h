@@ -6,15 +6,26 @@
 
 constexpr int SHOT_MAX_SCALE = 8;
 
+// What a file name of "-" means: a file of that name (a script's shot), or standard output (the
+// year page export's command line).
+enum class shot_dash { file_name, standard_output };
+
 // DAC components 0-63 to 0-255, rounded to nearest.
 void shot_palette(const uint8_t dac_rgb[16][3], uint8_t rgb[16][3]);
 
 // slots: width x height bytes, row-major, each 0-15. Each becomes a scale x scale block (1 to
-// SHOT_MAX_SCALE). The picture is written to a temporary file in path's folder and renamed to
-// path once it is whole, so path holds the old file or the whole new one, never a part; on
-// failure the temporary is removed and error says why.
+// SHOT_MAX_SCALE). Where path leads (through symbolic links):
+// - a regular file or nothing yet: the picture is written to a hidden temporary in that folder and
+//   renamed to the name once it is whole, so the name holds the old file or the whole new one,
+//   never a part. A replaced file keeps its permissions, and its owner and group where the process
+//   may set them; a new one gets 0666 less the umask. On any failure, and on SIGTERM, SIGINT,
+//   SIGHUP or SIGQUIT meanwhile, the temporary is removed; a write past the file size limit fails
+//   with "File too large" instead of ending the process.
+// - a folder (or a name ending in "/"): refused, "Is a directory".
+// - anything else (a device, a FIFO; standard output for "-" when dash says so): written into.
+// error says why when false is returned.
 bool write_shot_png(const char* path, const uint8_t* slots, int width, int height, const uint8_t rgb[16][3],
-                    int scale, std::string* error);
+                    int scale, std::string* error, shot_dash dash = shot_dash::file_name);
 
 // The emulated screen as it is now.
-bool write_screen_shot(const char* path, int scale, std::string* error);
+bool write_screen_shot(const char* path, int scale, std::string* error, shot_dash dash = shot_dash::file_name);

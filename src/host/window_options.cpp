@@ -2,17 +2,15 @@
 // anything opens, so a wrong one ends the program with one line and status 2.
 #include "host/window_options.h"
 
-#include "host/shot_png.h"
-
 #include <getopt.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
-#ifndef ORV_VERSION
-#define ORV_VERSION "unknown"
-#endif
+#include "host/command_line.h"
+#include "host/host_time.h"
+#include "host/shot_png.h"
 
 namespace {
 
@@ -47,25 +45,6 @@ const option LONG_OPTIONS[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-const char* option_name(int id) {
-    for (const option& entry : LONG_OPTIONS) {
-        if (entry.name && entry.val == id) {
-            return entry.name;
-        }
-    }
-    return "?";
-}
-
-// Digits only (no sign, no spaces), at most 9 of them, within [low, high].
-bool read_number(const char* text, long low, long high, long* value) {
-    size_t length = std::strlen(text);
-    if (length == 0 || length > 9 || std::strspn(text, "0123456789") != length) {
-        return false;
-    }
-    *value = std::strtol(text, nullptr, 10);
-    return *value >= low && *value <= high;
-}
-
 // An X11 window id as screensaver programs pass it: decimal or 0x hexadecimal, not 0.
 bool read_window_id(const char* text, uint64_t* id) {
     const char* digits = text;
@@ -98,7 +77,7 @@ bool read_quiet_hours(const char* text, int* from, int* to) {
     char first[3] = {};
     std::memcpy(first, text, (size_t)(dash - text));
     long a = 0, b = 0;
-    if (!read_number(first, 0, 24, &a) || std::strlen(dash + 1) > 2 || !read_number(dash + 1, 0, 24, &b)) {
+    if (!command_number(first, 0, 24, &a) || std::strlen(dash + 1) > 2 || !command_number(dash + 1, 0, 24, &b)) {
         return false;
     }
     *from = (int)(a % 24);
@@ -106,32 +85,11 @@ bool read_quiet_hours(const char* text, int* from, int* to) {
     return *from != *to % 24 || (a == 0 && b == 24);
 }
 
-std::string quoted(const char* text) {
-    return std::string("'") + text + "'";
-}
-
-// What getopt_long refused in word: an unknown or ambiguous option, or a value given to one that
-// takes none ("--mute=1").
-std::string unknown_option(const char* word) {
-    if (std::strncmp(word, "--", 2) != 0) {
-        return "unknown option '-" + std::string(1, (char)optopt) + "'";
-    }
-    if (optopt) {
-        return "--" + std::string(option_name(optopt)) + " takes no value";
-    }
-    std::string name(word + 2, std::strcspn(word + 2, "="));
-    int matches = 0;
-    for (const option& entry : LONG_OPTIONS) {
-        matches += entry.name && std::strncmp(entry.name, name.c_str(), name.size()) == 0;
-    }
-    return (matches > 1 ? "ambiguous option " : "unknown option ") + quoted(word);
-}
-
-window_command failure(std::string message, bool usage_too = false) {
+window_command failure(std::string message, bool help_hint = false) {
     window_command command;
     command.action = window_action::error;
     command.error = std::move(message);
-    command.usage_too = usage_too;
+    command.help_hint = help_hint;
     return command;
 }
 
@@ -169,8 +127,8 @@ window_command parse_window_command(int argc, char** argv, const char* screensav
             window_options_given = true;
             break;
         case OPT_SCALE:
-            if (!read_number(arg, 1, WINDOW_MAX_SCALE, &value)) {
-                return failure("--scale: " + quoted(arg) + " is not a whole factor from 1 to " +
+            if (!command_number(arg, 1, WINDOW_MAX_SCALE, &value)) {
+                return failure("--scale: " + command_quoted(arg) + " is not a whole factor from 1 to " +
                                std::to_string(WINDOW_MAX_SCALE));
             }
             options.scale = (int)value;
@@ -183,7 +141,7 @@ window_command parse_window_command(int argc, char** argv, const char* screensav
             break;
         case OPT_QUIET_HOURS:
             if (!read_quiet_hours(arg, &options.quiet_from, &options.quiet_to)) {
-                return failure("--quiet-hours: " + quoted(arg) +
+                return failure("--quiet-hours: " + command_quoted(arg) +
                                " is not two different hours HH-HH from 0 to 24, such as 22-7");
             }
             window_options_given = true;
@@ -194,7 +152,7 @@ window_command parse_window_command(int argc, char** argv, const char* screensav
             break;
         case OPT_WINDOW_ID:
             if (!read_window_id(arg, &options.foreign_window)) {
-                return failure("--window-id: " + quoted(arg) + " is not an X11 window id (decimal or 0x hexadecimal)");
+                return failure("--window-id: " + command_quoted(arg) + " is not an X11 window id (decimal or 0x hexadecimal)");
             }
             window_options_given = true;
             break;
@@ -205,16 +163,14 @@ window_command parse_window_command(int argc, char** argv, const char* screensav
             command.almanac = true;
             break;
         case OPT_EXPORT_YEAR:
-            if (!read_number(arg, 1, 9999, &value)) {
-                return failure("--export-year: " + quoted(arg) + " is not a year from 1 to 9999");
+            if (!command_number(arg, 1, 9999, &value)) {
+                return failure("--export-year: " + command_quoted(arg) + " is not a year from 1 to 9999");
             }
             command.export_year = (int)value;
             export_given = true;
             break;
-        case ':':
-            return failure(std::string(argv[optind - 1]) + " needs a value");
-        default:
-            return failure(unknown_option(argv[optind - 1]), true);
+        default:  // ':' or '?'
+            return failure(command_refusal(id, argv, LONG_OPTIONS), true);
         }
     }
     if (help) {
@@ -244,12 +200,12 @@ window_command parse_window_command(int argc, char** argv, const char* screensav
         return command;
     }
     if (positional > 0) {
-        return failure("unexpected argument " + quoted(argv[optind]), true);
+        return failure("unexpected argument " + command_quoted(argv[optind]), true);
     }
 
     if (options.root_window && screensaver_window && *screensaver_window && !options.foreign_window) {
         if (!read_window_id(screensaver_window, &options.foreign_window)) {
-            return failure("XSCREENSAVER_WINDOW: " + quoted(screensaver_window) + " is not an X11 window id");
+            return failure("XSCREENSAVER_WINDOW: " + command_quoted(screensaver_window) + " is not an X11 window id");
         }
         options.root_window = false;
     }
@@ -264,8 +220,8 @@ window_command parse_window_command(int argc, char** argv, const char* screensav
     return command;
 }
 
-void print_window_usage(FILE* out) {
-    std::fputs(
+const char* window_usage() {
+    return
         "Usage: orvantilex [OPTION]...\n"
         "       orvantilex --export-year YEAR [--scale N] FILE.png\n"
         "A desktop clock over a world map, and a Chinese perpetual calendar.\n"
@@ -288,19 +244,19 @@ void print_window_usage(FILE* out) {
         "  -h, --help           show this help and end\n"
         "  --version            show the version and end\n"
         "\n"
-        "Keys of the window: F11 or Alt+Enter fullscreen, Ctrl+M mute; Esc ends.\n",
-        out);
+        "Keys of the window: F11 or Alt+Enter fullscreen, Ctrl+M mute; Esc ends.\n";
 }
 
-void print_window_version(FILE* out) {
-    std::fputs("orvantilex " ORV_VERSION "\n", out);
-}
-
-bool chime_is_quiet(const sdl_host_options& options, int hour, int minute, int second) {
+bool chime_is_quiet(const sdl_host_options& options, int64_t seconds) {
     if (options.quiet_from < 0) {
         return false;
     }
-    int chime_hour = minute == 59 && second >= 50 ? (hour + 1) % 24 : hour;
+    std::tm local;
+    bool held = host_local_time(seconds, &local);  // at the clock's last moment no hour follows
+    if (!held && local.tm_min == 59 && local.tm_sec >= 50) {
+        host_local_time(seconds + 60 - local.tm_sec, &local);
+    }
+    int chime_hour = local.tm_hour;
     int from = options.quiet_from, to = options.quiet_to;
     if (from < to) {
         return chime_hour >= from && chime_hour < to;

@@ -1,7 +1,7 @@
 // The window program's command line, and what its chime options mean for a tone. No SDL here, so
 // the tests link it as it is.
 #pragma once
-#include <cstdio>
+#include <cstdint>
 #include <string>
 
 #include "host/sdl_host.h"
@@ -18,19 +18,21 @@ struct window_command {
     int export_year = 0;
     int export_scale = 1;
     std::string export_path;
-    // error: one line saying what was wrong, without the program's name; usage_too when the usage
-    // should follow it (an option that does not exist).
+    // error: one line saying what was wrong, without the program's name; help_hint when the
+    // pointer to --help should follow it (a word the command line does not take).
     std::string error;
-    bool usage_too = false;
+    bool help_hint = false;
 };
 
 // argv as main has it (getopt_long may reorder it). screensaver_window is the XSCREENSAVER_WINDOW
 // variable or null; it counts only with --root, as screensaver programs take it.
 window_command parse_window_command(int argc, char** argv, const char* screensaver_window);
 
-void print_window_usage(FILE* out);
-void print_window_version(FILE* out);
+// The text of --help.
+const char* window_usage();
 
-// Whether the tone starting at this local time belongs to a chime in the quiet hours. A chime is
-// heard or not as a whole: the pips of its last seconds before a full hour belong to that hour.
-bool chime_is_quiet(const sdl_host_options& options, int hour, int minute, int second);
+// Whether the tone starting at this moment (seconds since 1970) belongs to a chime in the quiet
+// hours. A chime is heard or not as a whole: the pips of the last seconds before a full hour belong
+// to the hour the clock shows next, in local time then (across a change to or from summer time,
+// the hour after the change).
+bool chime_is_quiet(const sdl_host_options& options, int64_t seconds);

@@ -164,7 +164,9 @@ start_program() {
         # A sanitizer build wants its runtime first of all preloaded libraries.
         local asan
         asan=$(ldd "$ORV_WINDOW_BIN" 2>/dev/null | awk '/libasan\.so/ { print $3; exit }')
-        environment+=(LD_PRELOAD="${asan:+$asan }$FAKETIME_LIB" FAKETIME="@$fake" FAKETIME_DONT_FAKE_MONOTONIC=1)
+        # A moment, or an offset from now ("+N" seconds) for one libfaketime cannot parse.
+        [ "${fake:0:1}" = + ] || fake="@$fake"
+        environment+=(LD_PRELOAD="${asan:+$asan }$FAKETIME_LIB" FAKETIME="$fake" FAKETIME_DONT_FAKE_MONOTONIC=1)
     fi
     STARTED=$(now)
     env "${environment[@]}" "$ORV_WINDOW_BIN" "${PROG_ARGS[@]}" >"$WORK/program.log" 2>&1 &

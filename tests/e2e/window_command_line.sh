@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The command line, on a display where a window could open: --help and --version print and end
-# with status 0 at once, unknown options say so in one line followed by the usage and end with 2,
+# with status 0 at once (1 with a line when standard output cannot take them), unknown options say
+# so in one line followed by GNU's pointer to --help and end with 2,
 # wrong values end with 2 and one line naming the option and the value; none opens a window. A
 # screensaver window that does not exist is a one-line error with status 1. --export-year writes the
 # script runner's year page at the scale asked for, and says in one line when it cannot.
@@ -34,12 +35,24 @@ for help in --help -h; do
 done
 note "--help: $(wc -l <"$WORK/out") lines"
 
-# Unknown options: the line, then the usage, on standard error.
+# Help and version that are lost are not a success.
+for option in --help --version; do
+    status=0
+    timeout 2 "$ORV_WINDOW_BIN" "$option" >/dev/full 2>"$WORK/err" || status=$?
+    [ "$status" = 1 ] || fail "$option >/dev/full: status $status, not 1"
+    [ "$(cat "$WORK/err")" = "orvantilex: cannot write to standard output: No space left on device" ] ||
+        fail "$option >/dev/full said: $(cat "$WORK/err")"
+    note "$option >/dev/full: status 1, $(cat "$WORK/err")"
+done
+
+# Unknown options: the line, then the pointer to --help, on standard error; never the usage.
 for unknown in --frobnicate -x --mute=1; do
     run_cli "$unknown" 2 "$unknown"
     line=$(head -1 "$WORK/err")
     case "$line" in "orvantilex: "*"${unknown%%=*}"*) ;; *) fail "$unknown: first line '$line' does not name it" ;; esac
-    sed -n 2p "$WORK/err" | grep -q '^Usage: orvantilex ' || fail "$unknown: no usage after the line"
+    [ "$(sed -n 2p "$WORK/err")" = "Try 'orvantilex --help' for more information." ] ||
+        fail "$unknown: not the pointer to --help after the line: $(sed -n 2p "$WORK/err")"
+    [ "$(wc -l <"$WORK/err")" = 2 ] || fail "$unknown: $(wc -l <"$WORK/err") lines, not 2"
     [ ! -s "$WORK/out" ] || fail "$unknown wrote to standard output"
     note "$unknown: $line"
 done
