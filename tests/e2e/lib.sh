@@ -27,7 +27,11 @@ note() {
 for tool in Xvfb xdotool xwd xwininfo xprop sox cc; do
     command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed (tools/deps.sh test installs it)"
 done
-if command -v convert-im6.q16 >/dev/null 2>&1; then
+# ImageMagick 7 (Debian 13) is magick; 6 (Debian 12) has no magick and is convert-im6.q16.
+if command -v magick >/dev/null 2>&1; then
+    IM_CONVERT=magick
+    IM_COMPARE=compare
+elif command -v convert-im6.q16 >/dev/null 2>&1; then
     IM_CONVERT=convert-im6.q16
     IM_COMPARE=compare-im6.q16
 else
@@ -204,6 +208,26 @@ wait_for_size() {
     done
 }
 
+# wait_for_fullscreen LIMIT: waits until the window manager has the window fullscreen (the state
+# set, the window covering the root window from its corner), for up to LIMIT seconds; false
+# otherwise. A size alone is not enough: a window manager may resize before it has finished, and
+# a pointer move sent in between is lost.
+wait_for_fullscreen() {
+    local from state geometry root
+    from=$(now)
+    root=$(xwininfo -root | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }')
+    while :; do
+        state=$(xprop -id "$WID" _NET_WM_STATE 2>/dev/null || true)
+        geometry=$(xwininfo -id "$WID" 2>/dev/null | awk '/Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 }
+            /Width:/ { w = $2 } /Height:/ { h = $2 } END { print x, y, w, h }')
+        case "$state" in
+            *_NET_WM_STATE_FULLSCREEN*) [ "$geometry" = "0 0 $root" ] && return 0 ;;
+        esac
+        past "$from" "$1" && return 1
+        sleep 0.05
+    done
+}
+
 # shot_like OUT LIMIT MASK CANDIDATE.png...: takes shots of the window into OUT until one shows
 # what one of the candidates shows (see differing_pixels; MASK is "X0 Y0 X1 Y1" or ""), for up
 # to LIMIT seconds, so that a loaded machine's slower answer to a key or a click is waited for.
@@ -270,6 +294,15 @@ differing_pixels() {
 # where a shot of the calendar view is compared with one taken at another moment, so that a slow
 # answer on a loaded machine does not count as a wrong picture.
 STATUS_LINE="10 0 220 11"
+
+# lit_pixels IMAGE [OPERATION...]: how many pixels of IMAGE, after the operations (say a
+# rectangle filled black), are not black. Alpha is dropped first: ImageMagick 7 gives a picture
+# one when it draws on it, and its fx maxima then reads 1 (opaque) on an all-black picture.
+lit_pixels() {
+    local image=$1
+    shift
+    "$IM_CONVERT" "$image" "$@" -alpha off -fill white +opaque black -format '%[fx:round(mean * w * h)]' info:-
+}
 
 # pixel IMAGE X Y: the pixel's colour as "R,G,B" in 0-255.
 pixel() {
