@@ -208,10 +208,31 @@ wait_for_size() {
     done
 }
 
-# wait_for_fullscreen LIMIT: waits until the window manager has the window fullscreen (the state
-# set, the window covering the root window from its corner), for up to LIMIT seconds; false
-# otherwise. A size alone is not enough: a window manager may resize before it has finished, and
-# a pointer move sent in between is lost.
+# The pointer's place in the window as "X Y".
+pointer_in_window() {
+    local X Y wx wy
+    eval "$(xdotool getmouselocation --shell | grep -E '^(X|Y)=')"
+    read -r wx wy < <(xwininfo -id "$WID" | awk '/Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 } END { print x, y }')
+    echo "$((X - wx)) $((Y - wy))"
+}
+
+# wait_for_pointer "X Y" LIMIT: waits for the pointer to be at (X, Y) in the window; false when it
+# is not after LIMIT seconds. After a change of size the toolkit warps the pointer back to where
+# it was in the window, some milliseconds after the window manager's part, and a pointer move
+# sent before that warp is undone by it.
+wait_for_pointer() {
+    local from
+    from=$(now)
+    until [ "$(pointer_in_window)" = "$1" ]; do
+        past "$from" "$2" && return 1
+        sleep 0.02
+    done
+}
+
+# wait_for_fullscreen LIMIT ["X Y"]: waits until the window manager has the window fullscreen
+# (the state set, the window covering the root window from its corner) and, given the pointer's
+# place in the window before the switch, until the pointer is back there; false when the window
+# is not fullscreen after LIMIT seconds.
 wait_for_fullscreen() {
     local from state geometry root
     from=$(now)
@@ -221,11 +242,12 @@ wait_for_fullscreen() {
         geometry=$(xwininfo -id "$WID" 2>/dev/null | awk '/Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 }
             /Width:/ { w = $2 } /Height:/ { h = $2 } END { print x, y, w, h }')
         case "$state" in
-            *_NET_WM_STATE_FULLSCREEN*) [ "$geometry" = "0 0 $root" ] && return 0 ;;
+            *_NET_WM_STATE_FULLSCREEN*) [ "$geometry" = "0 0 $root" ] && break ;;
         esac
         past "$from" "$1" && return 1
         sleep 0.05
     done
+    [ -z "${2:-}" ] || wait_for_pointer "$2" 2 || note "the pointer was not put back at ($2) in the window"
 }
 
 # shot_like OUT LIMIT MASK CANDIDATE.png...: takes shots of the window into OUT until one shows

@@ -21,8 +21,9 @@ script_shot "$WORK/script_calendar.png" "$calendar_script"
 
 read -r w h < <(window_size)
 note "window ${w}x$h"
+pointer=$(pointer_in_window)
 xdotool key --window "$WID" alt+Return
-wait_for_fullscreen 5 || fail "Alt+Enter did not make the window fill the 1920x1080 display ($(window_size))"
+wait_for_fullscreen 5 "$pointer" || fail "Alt+Enter did not make the window fill the 1920x1080 display ($(window_size))"
 note "after Alt+Enter: $(window_size)"
 # The screen, twice its size, now starts at (320, 60): the pointer goes back over screen (150, 100).
 xdotool mousemove --window "$WID" 621 261
