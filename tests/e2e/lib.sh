@@ -165,10 +165,23 @@ start_program() {
     environment=("${extra[@]}" "${environment[@]}")
     if [ -n "$fake" ]; then
         [ -n "$FAKETIME_LIB" ] || skip "libfaketime is not installed"
-        # A sanitizer build wants its runtime first of all preloaded libraries.
-        local asan
+        # A sanitizer build's runtime is preloaded too, after libfaketime and told not to mind:
+        # first, it starts lazily inside libfaketime's own start, reads the clock through it and
+        # the process hangs before main (libfaketime 0.9.10 of Debian 13).
+        local asan i asan_options=${ASAN_OPTIONS:-}
         asan=$(ldd "$ORV_WINDOW_BIN" 2>/dev/null | awk '/libasan\.so/ { print $3; exit }')
-        environment+=(LD_PRELOAD="${asan:+$asan }$FAKETIME_LIB" FAKETIME="@$fake" FAKETIME_DONT_FAKE_MONOTONIC=1)
+        if [ -n "$asan" ]; then
+            for i in "${!environment[@]}"; do
+                case "${environment[$i]}" in
+                    ASAN_OPTIONS=*)
+                        asan_options=${environment[$i]#ASAN_OPTIONS=}
+                        unset "environment[$i]"
+                        ;;
+                esac
+            done
+            environment+=(ASAN_OPTIONS="${asan_options:+$asan_options:}verify_asan_link_order=0")
+        fi
+        environment+=(LD_PRELOAD="$FAKETIME_LIB${asan:+ $asan}" FAKETIME="@$fake" FAKETIME_DONT_FAKE_MONOTONIC=1)
     fi
     STARTED=$(now)
     env "${environment[@]}" "$ORV_WINDOW_BIN" "${PROG_ARGS[@]}" >"$WORK/program.log" 2>&1 &
