@@ -24,6 +24,12 @@
 
 namespace {
 
+// Keeps the read of a slot, so what drew it cannot be left out; by copy, since the library
+// wants a value it may change (a read-only one is deprecated).
+void keep(uint8_t slot) {
+    benchmark::DoNotOptimize(slot);
+}
+
 void start_calendar() {
     int16_t driver = DETECT, mode = 0;
     initgraph(&driver, &mode, "");
@@ -37,7 +43,7 @@ void BM_YearPageFull(benchmark::State& state) {
     int16_t year = (int16_t)state.range(0);
     for (auto _ : state) {
         draw_year_page(year, 1);
-        benchmark::DoNotOptimize(vga_slots()[SCREEN_WIDTH * 100 + 100]);
+        keep(vga_slots()[SCREEN_WIDTH * 100 + 100]);
     }
 }
 BENCHMARK(BM_YearPageFull)->Arg(1901)->Arg(2049)->Arg(9999)->Unit(benchmark::kMicrosecond);
@@ -49,7 +55,7 @@ void BM_YearPageNumbers(benchmark::State& state) {
     draw_year_page(year, 1);
     for (auto _ : state) {
         draw_year_page(year, 0);
-        benchmark::DoNotOptimize(vga_slots()[SCREEN_WIDTH * 100 + 100]);
+        keep(vga_slots()[SCREEN_WIDTH * 100 + 100]);
     }
 }
 BENCHMARK(BM_YearPageNumbers)->Arg(1901)->Arg(2049)->Arg(9999)->Unit(benchmark::kMicrosecond);
@@ -111,7 +117,7 @@ void BM_ClockTickNewSecond(benchmark::State& state) {
         }
         clock_tick(0);
     }
-    benchmark::DoNotOptimize(vga_slots()[SCREEN_WIDTH * 239 + 319]);
+    keep(vga_slots()[SCREEN_WIDTH * 239 + 319]);
     finish_clock(state);
 }
 BENCHMARK(BM_ClockTickNewSecond)->Unit(benchmark::kMicrosecond);
@@ -126,7 +132,7 @@ void BM_ClockTickSameSecond(benchmark::State& state) {
         clock_hundredths = second_start + (clock_hundredths - second_start + step) % 100;
         clock_tick(0);
     }
-    benchmark::DoNotOptimize(vga_slots()[SCREEN_WIDTH * 239 + 319]);
+    keep(vga_slots()[SCREEN_WIDTH * 239 + 319]);
     finish_clock(state);
 }
 BENCHMARK(BM_ClockTickSameSecond)->Arg(0)->Arg(20)->Unit(benchmark::kMicrosecond);
@@ -139,7 +145,7 @@ void BM_DrawClockFace(benchmark::State& state) {
     set_view_palette(1);
     for (auto _ : state) {
         draw_clock_face();
-        benchmark::DoNotOptimize(vga_slots()[SCREEN_WIDTH * 239 + 319]);
+        keep(vga_slots()[SCREEN_WIDTH * 239 + 319]);
     }
 }
 BENCHMARK(BM_DrawClockFace)->Unit(benchmark::kMicrosecond);
@@ -149,7 +155,7 @@ void BM_DrawWorldMap(benchmark::State& state) {
     initgraph(&driver, &mode, "");
     for (auto _ : state) {
         draw_world_map();
-        benchmark::DoNotOptimize(vga_slots()[SCREEN_WIDTH * 239 + 319]);
+        keep(vga_slots()[SCREEN_WIDTH * 239 + 319]);
     }
 }
 BENCHMARK(BM_DrawWorldMap)->Unit(benchmark::kMicrosecond);
@@ -169,7 +175,7 @@ void BM_WriteGlyph(benchmark::State& state) {
     for (auto _ : state) {
         write_glyph(203, 117, cell, colour, glyph_mode);
         colour = (int16_t)(colour ^ 7);
-        benchmark::DoNotOptimize(vga_slots()[SCREEN_WIDTH * 117 + 203]);
+        keep(vga_slots()[SCREEN_WIDTH * 117 + 203]);
     }
 }
 BENCHMARK(BM_WriteGlyph)->Arg(GLYPH_REPLACE)->Arg(GLYPH_XOR);

@@ -11,6 +11,12 @@
 
 namespace {
 
+// Keeps the read of a slot, so what drew it cannot be left out; by copy, since the library
+// wants a value it may change (a read-only one is deprecated).
+void keep(uint8_t slot) {
+    benchmark::DoNotOptimize(slot);
+}
+
 void start() {
     int16_t driver = DETECT, mode = 0;
     initgraph(&driver, &mode, "");
@@ -40,7 +46,7 @@ void BM_FullScreenBar(benchmark::State& state) {
         setfillstyle(SOLID_FILL, colour);
         bar(0, 0, 639, 479);
         colour = (int16_t)((colour + 1) & 15);
-        benchmark::DoNotOptimize(vga_slots()[1000]);
+        keep(vga_slots()[1000]);
     }
 }
 BENCHMARK(BM_FullScreenBar)->Unit(benchmark::kMicrosecond);
@@ -59,7 +65,7 @@ void BM_ThousandLines(benchmark::State& state) {
         for (size_t i = 0; i < ends.size(); i += 4) {
             line(ends[i], ends[i + 1], ends[i + 2], ends[i + 3]);
         }
-        benchmark::DoNotOptimize(vga_slots()[1000]);
+        keep(vga_slots()[1000]);
     }
 }
 BENCHMARK(BM_ThousandLines)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
@@ -126,7 +132,7 @@ void BM_LatchedGlyphRows(benchmark::State& state) {
                 vga_write(at, vga_read(at));
             }
         }
-        benchmark::DoNotOptimize(vga_slots()[8000]);
+        keep(vga_slots()[8000]);
     }
     state.SetItemsProcessed(state.iterations() * 12);
 }

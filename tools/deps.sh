@@ -10,18 +10,38 @@ set -euo pipefail
 
 build_packages=(cmake make g++ pkg-config libsdl2-dev libx11-dev libxcb1-dev libpng-dev libgtest-dev libbenchmark-dev)
 package_packages=(dpkg-dev file lintian appstream desktop-file-utils man-db)
-test_packages=(xvfb x11-utils x11-apps xdotool openbox imagemagick sox faketime libfaketime clang libclang-rt-14-dev dbus
+test_packages=(xvfb x11-utils x11-apps xdotool openbox imagemagick sox faketime libfaketime clang dbus
   debootstrap wget weston pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus-daemon)
+# The key tests build a Chinese UTF-8 locale of their own from the locale sources.
+test_packages+=(locales)
 # nodejs runs the map's generator; its npm packages come with `npm ci` in tools/map (npm itself is
 # not listed: where nodejs ships its own npm, as from its makers' repository, the two conflict).
 generator_packages=(xfonts-wqy xfonts-base pcf2bdf python3-ephem python3-erfa python3-lunardate nodejs)
+
+# The sanitizer and fuzzer runtime of the clang that builds: libclang-rt-N-dev for clang N, N
+# from the clang on PATH or, before it is installed, from the version the clang package brings
+# (14 on Debian 12, 19 on Debian 13); the default's libclang-rt-dev when apt cannot tell.
+clang_runtime() {
+    local major=
+    if command -v clang >/dev/null 2>&1; then
+        major=$(clang --version 2>/dev/null | sed -n '1s/.*clang version \([0-9][0-9]*\).*/\1/p')
+    fi
+    if [ -z "$major" ]; then
+        major=$(apt-cache depends clang 2>/dev/null | sed -n 's/^ *Depends: clang-\([0-9][0-9]*\)$/\1/p' | head -1)
+    fi
+    if [ -n "$major" ] && apt-cache show "libclang-rt-$major-dev" >/dev/null 2>&1; then
+        echo "libclang-rt-$major-dev"
+    else
+        echo libclang-rt-dev
+    fi
+}
 
 mode=${1:-build}
 case "$mode" in
   build) wanted=("${build_packages[@]}") ;;
   package) wanted=("${build_packages[@]}" "${package_packages[@]}") ;;
   generators) wanted=("${generator_packages[@]}") ;;
-  test) wanted=("${build_packages[@]}" "${package_packages[@]}" "${test_packages[@]}") ;;
+  test) wanted=("${build_packages[@]}" "${package_packages[@]}" "${test_packages[@]}" "$(clang_runtime)") ;;
   *)
     echo "tools/deps.sh: unknown mode '$mode'" >&2
     echo "usage: tools/deps.sh build|package|test|generators" >&2

@@ -16,7 +16,11 @@ fail() {
     echo "FAIL: $*" >&2
     exit 1
 }
-if command -v convert-im6.q16 >/dev/null 2>&1; then
+if command -v magick >/dev/null 2>&1; then
+    IM_CONVERT=magick
+    IM_IDENTIFY=identify
+    IM_COMPARE=compare
+elif command -v convert-im6.q16 >/dev/null 2>&1; then
     IM_CONVERT=convert-im6.q16
     IM_IDENTIFY=identify-im6.q16
     IM_COMPARE=compare-im6.q16
@@ -121,6 +125,8 @@ appstreamcli validate --no-net "$metainfo" >"$work/appstream.log" 2>&1 || fail "
 [ "$(sed -n 's:.*<id>\(.*\)</id>.*:\1:p' "$metainfo")" = "$app_id" ] || fail "the metainfo's id is not $app_id"
 [ "$(sed -n 's:.*<launchable type="desktop-id">\(.*\)</launchable>.*:\1:p' "$metainfo")" = "$(basename "$entry")" ] ||
     fail "the metainfo does not launch the installed desktop entry"
+# AppStream 1.0 refuses a component with no homepage; the validator before it did not ask.
+grep -q '<url type="homepage">https://[^<]*</url>' "$metainfo" || fail "the metainfo has no homepage"
 for program in orvantilex orvantilex-script; do
     grep -q "<binary>$program</binary>" "$metainfo" || fail "the metainfo does not provide $program"
 done

@@ -27,7 +27,11 @@ note() {
 for tool in Xvfb xdotool xwd xwininfo xprop sox cc; do
     command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed (tools/deps.sh test installs it)"
 done
-if command -v convert-im6.q16 >/dev/null 2>&1; then
+# ImageMagick 7 (Debian 13) is magick; 6 (Debian 12) has no magick and is convert-im6.q16.
+if command -v magick >/dev/null 2>&1; then
+    IM_CONVERT=magick
+    IM_COMPARE=compare
+elif command -v convert-im6.q16 >/dev/null 2>&1; then
     IM_CONVERT=convert-im6.q16
     IM_COMPARE=compare-im6.q16
 else
@@ -161,12 +165,25 @@ start_program() {
     environment=("${extra[@]}" "${environment[@]}")
     if [ -n "$fake" ]; then
         [ -n "$FAKETIME_LIB" ] || skip "libfaketime is not installed"
-        # A sanitizer build wants its runtime first of all preloaded libraries.
-        local asan
+        # A sanitizer build's runtime is preloaded too, after libfaketime and told not to mind:
+        # first, it starts lazily inside libfaketime's own start, reads the clock through it and
+        # the process hangs before main (libfaketime 0.9.10 of Debian 13).
+        local asan i asan_options=${ASAN_OPTIONS:-}
         asan=$(ldd "$ORV_WINDOW_BIN" 2>/dev/null | awk '/libasan\.so/ { print $3; exit }')
         # A moment, or an offset from now ("+N" seconds) for one libfaketime cannot parse.
         [ "${fake:0:1}" = + ] || fake="@$fake"
-        environment+=(LD_PRELOAD="${asan:+$asan }$FAKETIME_LIB" FAKETIME="$fake" FAKETIME_DONT_FAKE_MONOTONIC=1)
+        if [ -n "$asan" ]; then
+            for i in "${!environment[@]}"; do
+                case "${environment[$i]}" in
+                    ASAN_OPTIONS=*)
+                        asan_options=${environment[$i]#ASAN_OPTIONS=}
+                        unset "environment[$i]"
+                        ;;
+                esac
+            done
+            environment+=(ASAN_OPTIONS="${asan_options:+$asan_options:}verify_asan_link_order=0")
+        fi
+        environment+=(LD_PRELOAD="$FAKETIME_LIB${asan:+ $asan}" FAKETIME="$fake" FAKETIME_DONT_FAKE_MONOTONIC=1)
     fi
     STARTED=$(now)
     env "${environment[@]}" "$ORV_WINDOW_BIN" "${PROG_ARGS[@]}" >"$WORK/program.log" 2>&1 &
@@ -204,6 +221,48 @@ wait_for_size() {
         past "$from" "$3" && return 1
         sleep 0.05
     done
+}
+
+# The pointer's place in the window as "X Y".
+pointer_in_window() {
+    local X Y wx wy
+    eval "$(xdotool getmouselocation --shell | grep -E '^(X|Y)=')"
+    read -r wx wy < <(xwininfo -id "$WID" | awk '/Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 } END { print x, y }')
+    echo "$((X - wx)) $((Y - wy))"
+}
+
+# wait_for_pointer "X Y" LIMIT: waits for the pointer to be at (X, Y) in the window; false when it
+# is not after LIMIT seconds. After a change of size the toolkit warps the pointer back to where
+# it was in the window, some milliseconds after the window manager's part, and a pointer move
+# sent before that warp is undone by it.
+wait_for_pointer() {
+    local from
+    from=$(now)
+    until [ "$(pointer_in_window)" = "$1" ]; do
+        past "$from" "$2" && return 1
+        sleep 0.02
+    done
+}
+
+# wait_for_fullscreen LIMIT ["X Y"]: waits until the window manager has the window fullscreen
+# (the state set, the window covering the root window from its corner) and, given the pointer's
+# place in the window before the switch, until the pointer is back there; false when the window
+# is not fullscreen after LIMIT seconds.
+wait_for_fullscreen() {
+    local from state geometry root
+    from=$(now)
+    root=$(xwininfo -root | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }')
+    while :; do
+        state=$(xprop -id "$WID" _NET_WM_STATE 2>/dev/null || true)
+        geometry=$(xwininfo -id "$WID" 2>/dev/null | awk '/Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 }
+            /Width:/ { w = $2 } /Height:/ { h = $2 } END { print x, y, w, h }')
+        case "$state" in
+            *_NET_WM_STATE_FULLSCREEN*) [ "$geometry" = "0 0 $root" ] && break ;;
+        esac
+        past "$from" "$1" && return 1
+        sleep 0.05
+    done
+    [ -z "${2:-}" ] || wait_for_pointer "$2" 2 || note "the pointer was not put back at ($2) in the window"
 }
 
 # shot_like OUT LIMIT MASK CANDIDATE.png...: takes shots of the window into OUT until one shows
@@ -290,6 +349,15 @@ differing_pixels() {
 # where a shot of the calendar view is compared with one taken at another moment, so that a slow
 # answer on a loaded machine does not count as a wrong picture.
 STATUS_LINE="10 0 220 11"
+
+# lit_pixels IMAGE [OPERATION...]: how many pixels of IMAGE, after the operations (say a
+# rectangle filled black), are not black. Alpha is dropped first: ImageMagick 7 gives a picture
+# one when it draws on it, and its fx maxima then reads 1 (opaque) on an all-black picture.
+lit_pixels() {
+    local image=$1
+    shift
+    "$IM_CONVERT" "$image" "$@" -alpha off -fill white +opaque black -format '%[fx:round(mean * w * h)]' info:-
+}
 
 # pixel IMAGE X Y: the pixel's colour as "R,G,B" in 0-255.
 pixel() {

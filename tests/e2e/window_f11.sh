@@ -18,16 +18,19 @@ key Enter
 wait 1"
 read -r w h < <(window_size)
 note "window ${w}x$h"
+pointer=$(pointer_in_window)
 xdotool key --window "$WID" F11
-wait_for_size 1920 1080 5 || fail "F11 did not make the window fill the 1920x1080 display ($(window_size))"
+wait_for_fullscreen 5 "$pointer" || fail "F11 did not make the window fill the 1920x1080 display ($(window_size))"
 note "after F11: $(window_size)"
 # Twice the screen from (320, 60): the pointer back over screen (10, 470).
 xdotool mousemove --window "$WID" 341 1001
 shot_like "$WORK/fullscreen.png" 3 "10 470 20 479 $STATUS_LINE" "$WORK/script_calendar.png" || true
 note "fullscreen against the calendar view: ${DIFFS[*]} pixels differ"
 [ "$LIKE" = 1 ] || fail "after F11 the screen is not the calendar view"
+pointer=$(pointer_in_window)
 xdotool key --window "$WID" F11
 wait_for_size "$w" "$h" 5 || fail "F11 again did not bring the window back to ${w}x$h ($(window_size))"
+wait_for_pointer "$pointer" 2 || note "the pointer was not put back at ($pointer) in the window"
 note "after F11 again: $(window_size)"
 xdotool mousemove --window "$WID" 21 941
 shot_like "$WORK/window.png" 3 "10 470 20 479 $STATUS_LINE" "$WORK/script_calendar.png" || true

@@ -21,8 +21,9 @@ script_shot "$WORK/script_calendar.png" "$calendar_script"
 
 read -r w h < <(window_size)
 note "window ${w}x$h"
+pointer=$(pointer_in_window)
 xdotool key --window "$WID" alt+Return
-wait_for_size 1920 1080 5 || fail "Alt+Enter did not make the window fill the 1920x1080 display ($(window_size))"
+wait_for_fullscreen 5 "$pointer" || fail "Alt+Enter did not make the window fill the 1920x1080 display ($(window_size))"
 note "after Alt+Enter: $(window_size)"
 # The screen, twice its size, now starts at (320, 60): the pointer goes back over screen (150, 100).
 xdotool mousemove --window "$WID" 621 261
@@ -30,7 +31,7 @@ shot_like "$WORK/fullscreen.png" 3 "150 100 160 116 $STATUS_LINE" "$WORK/script_
 note "fullscreen against the calendar view: ${DIFFS[*]} pixels differ"
 [ "$LIKE" = 1 ] || fail "after Alt+Enter the screen is not the calendar view (did Enter reach the program?)"
 # 1920 x 1080 takes the screen twice, 1280 x 960, with bars of 320 and 60 pixels.
-timeout 10 xwd -silent -id "$WID" | "$IM_CONVERT" xwd:- -crop 320x1080+0+0 +repage -format '%[fx:maxima]' info:- >"$WORK/bar" || true
+timeout 10 xwd -silent -id "$WID" | lit_pixels xwd:- -crop 320x1080+0+0 +repage >"$WORK/bar" || true
 [ "$(cat "$WORK/bar")" = 0 ] || fail "the left bar is not black"
 # A pointer over the left bar is at the screen's left edge: window (100, 500) is screen (0, 220).
 xdotool mousemove --window "$WID" 100 500

@@ -9,7 +9,7 @@ start_window_manager
 START="2024-06-15 10:00:03"
 PROG_ARGS=(--fullscreen)
 start_program "$START" TZ=UTC
-wait_for_size 1920 1080 5 || fail "--fullscreen: the window is $(window_size), not the 1920x1080 display"
+wait_for_fullscreen 5 || fail "--fullscreen: the window is $(window_size), not fullscreen on the 1920x1080 display"
 xdotool mousemove --window "$WID" 341 1001
 script_shot "$WORK/script_clock.png" "clock $START
 mouse 10 470
@@ -17,7 +17,7 @@ wait 2"
 shot_like "$WORK/fullscreen.png" 3 "10 470 20 479" "$WORK/script_clock.png" || true
 note "--fullscreen: $(window_size); ${DIFFS[*]} pixels differ from the clock view"
 [ "$LIKE" = 1 ] || fail "--fullscreen: the screen is not the clock view"
-timeout 10 xwd -silent -id "$WID" | "$IM_CONVERT" xwd:- -crop 320x1080+0+0 +repage -format '%[fx:maxima]' info:- >"$WORK/bar" || true
+timeout 10 xwd -silent -id "$WID" | lit_pixels xwd:- -crop 320x1080+0+0 +repage >"$WORK/bar" || true
 [ "$(cat "$WORK/bar")" = 0 ] || fail "--fullscreen: the left bar is not black"
 xdotool key --window "$WID" F11
 from=$(now)

@@ -9,7 +9,8 @@ start_display
 build_helper foreign_window
 
 OWNER_PID=
-trap 'status=$?; [ -z "$OWNER_PID" ] || stop_process "$OWNER_PID" "the window owner"; (exit $status); cleanup' EXIT
+# Errexit off in the trap: with it, handing a failed status on to cleanup would end the shell first.
+trap 'status=$?; set +e; [ -z "$OWNER_PID" ] || stop_process "$OWNER_PID" "the window owner"; (exit $status); cleanup' EXIT
 
 tones() {
     sox -t raw -r 44100 -e signed-integer -b 16 -c 1 "$1" -t dat - | awk -f "$E2E_DIR/tones.awk"
@@ -32,9 +33,8 @@ bars_black() {
     top=$(( ($3 - 480 * scale) / 2 ))
     timeout 10 xwd -silent -id "$WID" >"$WORK/raw.xwd" || fail "xwd could not take a screenshot"
     local max
-    max=$("$IM_CONVERT" xwd:"$WORK/raw.xwd" -fill black -draw "rectangle $left,$top $((left + 640 * scale - 1)),$((top + 480 * scale - 1))" \
-        -format '%[fx:maxima]' info:-)
-    note "$1: picture at scale $scale from ($left, $top); brightest pixel outside it: $max"
+    max=$(lit_pixels xwd:"$WORK/raw.xwd" -fill black -draw "rectangle $left,$top $((left + 640 * scale - 1)),$((top + 480 * scale - 1))")
+    note "$1: picture at scale $scale from ($left, $top); $max pixels lit outside it"
     [ "$max" = 0 ] || fail "$1: the window is not black outside the picture"
 }
 

@@ -88,13 +88,12 @@ for entry in "${sizes[@]}"; do
         "$IM_CONVERT" "$WORK/window.png" -crop "${pw}x${ph}+$ox+$oy" +repage "$WORK/picture.png"
         # shellcheck disable=SC2086 # the masks are numbers
         d=$(differing_pixels "$WORK/picture.png" "$WORK/expected.png" $mask)
-        bars=$("$IM_CONVERT" "$WORK/window.png" -fill black -draw "rectangle $ox,$oy $((ox + pw - 1)),$((oy + ph - 1))" \
-            -format '%[fx:maxima]' info:)
+        bars=$(lit_pixels "$WORK/window.png" -fill black -draw "rectangle $ox,$oy $((ox + pw - 1)),$((oy + ph - 1))")
         [ "$d" = 0 ] && [ "$bars" = 0 ] && break
         past "$from" 3 && break
         sleep 0.1
     done
-    note "${W}x$H ($what): picture ${pw}x$ph at ($ox, $oy), $d pixels differ from the runner's screen, bars' brightest $bars"
+    note "${W}x$H ($what): picture ${pw}x$ph at ($ox, $oy), $d pixels differ from the runner's screen, $bars pixels lit in the bars"
     [ "$d" = 0 ] || fail "at ${W}x$H the window does not show the screen ${pw}x$ph at ($ox, $oy)"
     [ "$bars" = 0 ] || fail "at ${W}x$H something is drawn outside the picture"
 done

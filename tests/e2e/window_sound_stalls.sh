@@ -17,7 +17,7 @@ stop_helpers() {
     done
     HELPERS=()
 }
-trap 'status=$?; stop_helpers; (exit $status); cleanup' EXIT
+trap 'status=$?; set +e; stop_helpers; (exit $status); cleanup' EXIT
 
 # region_sig IMAGE X Y W H: a digest of the red and blue of a rectangle of a 640 x 480 shot.
 region_sig() {

@@ -110,7 +110,7 @@ xdotool key --window "$WID" Return 2>/dev/null
 like_2x 5 "$WORK/script_calendar.png" || true
 note "calendar view after Enter, at 2x in device pixels: ${DIFFS[*]} pixels differ from the runner's screen doubled"
 [ "$LIKE" = 1 ] || fail "on Wayland at scale 2 the window does not show the calendar view exactly doubled"
-bars=$("$IM_CONVERT" xwd:"$WORK/weston.xwd" -fill black -draw "rectangle 320,60 1599,1019" -format '%[fx:maxima]' info:)
+bars=$(lit_pixels xwd:"$WORK/weston.xwd" -fill black -draw "rectangle 320,60 1599,1019")
 [ "$bars" = 0 ] || fail "something is drawn around the picture on Wayland"
 
 xdotool key --window "$WID" Escape 2>/dev/null
