@@ -10,7 +10,7 @@ set -euo pipefail
 
 build_packages=(cmake make g++ pkg-config libsdl2-dev libx11-dev libxcb1-dev libpng-dev libgtest-dev libbenchmark-dev)
 package_packages=(dpkg-dev file lintian appstream desktop-file-utils man-db)
-test_packages=(xvfb x11-utils x11-apps xdotool openbox imagemagick sox faketime libfaketime clang dbus
+test_packages=(xvfb x11-utils x11-apps xdotool openbox strace imagemagick sox faketime libfaketime clang dbus
   debootstrap wget weston pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus-daemon)
 # The key tests build a Chinese UTF-8 locale of their own from the locale sources.
 test_packages+=(locales)
