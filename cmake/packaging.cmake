@@ -112,6 +112,8 @@ if(TARGET orvantilex)
   set(CPACK_DEBIAN_PACKAGE_RELEASE ${ORV_PACKAGE_RELEASE})
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  # The homepage the AppStream metadata names too.
+  set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://orvantilex.github.io/)
   # Depends comes from what the programs link, by dpkg-shlibdeps; cmake/cpack_checks.cmake
   # stops cpack when that tool is missing instead of making a package that cannot start.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -123,7 +123,10 @@ step_done
 
 if [ -x "$top/build/orvantilex-bench" ]; then
     step "benchmarks"
-    "$top/build/orvantilex-bench" --benchmark_min_time=0.05
+    # Google Benchmark 1.8 and later (Debian 13) want the unit; 1.7 (Debian 12) refuses it.
+    min_time=0.05s
+    "$top/build/orvantilex-bench" --benchmark_min_time=$min_time --benchmark_list_tests >/dev/null 2>&1 || min_time=0.05
+    "$top/build/orvantilex-bench" --benchmark_min_time=$min_time
     step_done
 fi
 step "idle cost of the window program, beside xclock"
