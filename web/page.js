@@ -70,11 +70,14 @@
     wake();
   }
 
+  let lastPoint = null, pointerOver = false;  // given to the program again when it starts anew
+
   function screenPoint(event) {
     const box = canvas.getBoundingClientRect();
     const x = Math.floor((event.clientX - box.left) * 640 / box.width);
     const y = Math.floor((event.clientY - box.top) * 480 / box.height);
-    return [Math.max(0, Math.min(639, x)), Math.max(0, Math.min(479, y))];
+    lastPoint = [Math.max(0, Math.min(639, x)), Math.max(0, Math.min(479, y))];
+    return lastPoint;
   }
 
   // Keys the browser would act on itself and the program uses (scrolling, going back, the find
@@ -150,10 +153,14 @@
   // The arrow shows only for a mouse over the canvas: a finger has no pointer to show.
   canvas.addEventListener('pointerover', function (event) {
     if (event.pointerType === 'mouse') {
+      pointerOver = true;
       post(EVENT_OVER, 1);
     }
   });
-  canvas.addEventListener('pointerleave', function () { post(EVENT_OVER, 0); });
+  canvas.addEventListener('pointerleave', function () {
+    pointerOver = false;
+    post(EVENT_OVER, 0);
+  });
   canvas.addEventListener('contextmenu', function (event) { event.preventDefault(); });
   window.addEventListener('blur', function () { post(EVENT_BLUR); });
   document.addEventListener('pointerdown', startAudio);
@@ -259,6 +266,7 @@
       gain.gain.setValueAtTime(0, t);
       lastEnd = t;
     },
+    latencyMs: LATENCY_S * 1000,
     say: say,
     mute: function () { setMuted(true); },
     nextEvent: function (event, name, capacity) {
@@ -285,7 +293,10 @@
         end.hidden = true;
         canvas.classList.remove('ended');
         running = true;
-        canvas.focus();
+        if (lastPoint) {
+          post(EVENT_MOVE, lastPoint[0], lastPoint[1]);
+        }
+        post(EVENT_OVER, pointerOver ? 1 : 0);
         w();
       };
     },
