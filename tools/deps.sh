@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the package or the tests need, when any is missing.
-# Usage: tools/deps.sh build|package|test|generators
+# Usage: tools/deps.sh build|package|test|generators|web
 #   build    what building the programs needs
 #   package  that and what `cpack -G DEB` and the checks of a package need
 #   test     all of that and what the tests need (the package tests install the .deb in a root
 #            made by debootstrap)
 #   generators  what the table generators in tools/ read (fonts, astronomy)
+#   web      what the web page's build (tools/web.sh) and its browser tests need
 set -euo pipefail
 
 build_packages=(cmake make g++ pkg-config libsdl2-dev libx11-dev libxcb1-dev libpng-dev libgtest-dev libbenchmark-dev)
 package_packages=(dpkg-dev file lintian appstream desktop-file-utils man-db)
 test_packages=(xvfb x11-utils x11-apps xdotool openbox imagemagick sox faketime libfaketime clang libclang-rt-14-dev dbus
   debootstrap wget weston)
+web_packages=(emscripten chromium python3-websocket)
 generator_packages=(xfonts-wqy xfonts-base pcf2bdf python3-ephem python3-erfa python3-lunardate)
 
 mode=${1:-build}
@@ -19,10 +21,11 @@ case "$mode" in
   build) wanted=("${build_packages[@]}") ;;
   package) wanted=("${build_packages[@]}" "${package_packages[@]}") ;;
   generators) wanted=("${generator_packages[@]}") ;;
-  test) wanted=("${build_packages[@]}" "${package_packages[@]}" "${test_packages[@]}") ;;
+  web) wanted=("${build_packages[@]}" "${web_packages[@]}") ;;
+  test) wanted=("${build_packages[@]}" "${package_packages[@]}" "${test_packages[@]}" "${web_packages[@]}") ;;
   *)
     echo "tools/deps.sh: unknown mode '$mode'" >&2
-    echo "usage: tools/deps.sh build|package|test|generators" >&2
+    echo "usage: tools/deps.sh build|package|test|generators|web" >&2
     exit 2
     ;;
 esac

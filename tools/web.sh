@@ -20,8 +20,13 @@ build() {
   # Debian's emscripten finds its JavaScript modules (acorn) only through Debian's node; any
   # other node is told where they are.
   export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs
-  emcmake cmake -S "$root" -B "$objects" -DCMAKE_BUILD_TYPE=MinSizeRel \
-    -DORV_WINDOW=OFF -DORV_BENCH=OFF >/dev/null
+  mkdir -p "$objects"
+  # emcmake names its cmake command on standard error: said only when something fails.
+  if ! emcmake cmake -S "$root" -B "$objects" -DCMAKE_BUILD_TYPE=MinSizeRel -DORV_WINDOW=OFF -DORV_BENCH=OFF \
+    >"$objects/configure.log" 2>&1; then
+    cat "$objects/configure.log" >&2
+    exit 1
+  fi
   cmake --build "$objects" --target orvantilex -j4 >/dev/null
   cmake -S "$root" -B "$native" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DORV_WINDOW=OFF \
     -DORV_BENCH=OFF >/dev/null

@@ -26,6 +26,18 @@
 
   // ---- Layout: the largest whole factor of device pixels that fits, centred on black; below
   // 640 x 480 device pixels the picture is scaled down in proportion.
+  // A device pixel that is also a whole CSS pixel, at or just before at: Chrome puts a canvas
+  // at half a CSS pixel a device pixel off, which would split every block of the factor.
+  function place(at, ratio) {
+    for (let p = at; p >= 0 && p > at - 16; p--) {
+      const css = p / ratio;
+      if (Math.abs(css - Math.round(css)) < 1e-6) {
+        return Math.round(css);
+      }
+    }
+    return at / ratio;
+  }
+
   function layout() {
     const ratio = window.devicePixelRatio || 1;
     const width = stage.clientWidth * ratio, height = stage.clientHeight * ratio;
@@ -36,8 +48,8 @@
     const w = Math.floor(640 * factor), h = Math.floor(480 * factor);
     canvas.style.width = (w / ratio) + 'px';
     canvas.style.height = (h / ratio) + 'px';
-    canvas.style.left = (Math.floor((width - w) / 2) / ratio) + 'px';
-    canvas.style.top = (Math.floor((height - h) / 2) / ratio) + 'px';
+    canvas.style.left = place(Math.floor((width - w) / 2), ratio) + 'px';
+    canvas.style.top = place(Math.floor((height - h) / 2), ratio) + 'px';
   }
   layout();
   window.addEventListener('resize', layout);

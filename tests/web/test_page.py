@@ -7,6 +7,7 @@ Exit status 0 passed, 1 failed, 77 skipped (no Chromium, no page built)."""
 import base64
 import datetime
 import os
+import shutil
 import sys
 import time
 import zoneinfo
@@ -59,6 +60,7 @@ COUNT_PUTS = """(function () {
     window.__puts.push([x, y, w, h, performance.now()]);
     return put.apply(this, arguments);
   };
+  document.addEventListener('visibilitychange', function () { window.__shownAt = performance.now(); });
 })();"""
 
 # The oscillator's and the gain's scheduled changes, with the page's clock and the audio clock
@@ -246,8 +248,8 @@ CHIME_START = "2024-06-15 10:59:50"
 
 
 def audio_tones(events, latency_ms):
-    """Tones from the recorded changes: (start ms of day, length ms, hz, audible) by the page's
-    clock, the scheduling latency taken off."""
+    """Tones from the recorded changes: (start, length, hz, audible, when the stop was asked for)
+    in ms by the page's clock, the scheduling latency taken off."""
     frequency_at = {}
     for e in events:
         if e["name"] == "frequency":
@@ -260,7 +262,7 @@ def audio_tones(events, latency_ms):
         if start is None:
             start = (at, e["value"] > 0, frequency_at.get(round(e["when"], 6)))
         elif e["value"] == 0:
-            tones.append((start[0], at - start[0], start[2], start[1]))
+            tones.append((start[0], at - start[0], start[2], start[1], e["now"]))
             start = None
     return tones
 
@@ -278,7 +280,7 @@ def run_chimes(folder, runner, query, audible):
     s = Session(folder, CHIME_START + ".000", frozen=False, query=query,
                 extra_args=["--autoplay-policy=no-user-gesture-required"], before_load=[RECORD_AUDIO])
     try:
-        s.page.wait_for("window.ORV && document.getElementById('hint')", what="the page")
+        s.page.wait_for("!!window.ORV", what="the page")
         check(s.page.eval("!document.getElementById('hint').hidden"),
               "the line asking for a click is not shown before the first click")
         # The first click (on the line under the canvas, not the program's) starts the audio.
@@ -288,9 +290,9 @@ def run_chimes(folder, runner, query, audible):
         s.page.send("Input.dispatchMouseEvent", type="mouseReleased", x=box[0], y=box[1], button="left", clickCount=1)
         s.page.wait_for("document.getElementById('hint').hidden", what="the audio to start on a click")
         latency = s.page.eval("ORV.latencyMs")
-        # Half-way through the third pip the page's thread is kept busy for 250 ms, so the
+        # Half-way through the third pip the page's thread is kept busy for 220 ms, so the
         # program wakes from that pip late: the pip must keep its length all the same.
-        s.page.eval("setTimeout(function () { const e = performance.now() + 250; while (performance.now() < e); }, %d)"
+        s.page.eval("setTimeout(function () { const e = performance.now() + 220; while (performance.now() < e); }, %d)"
                     % (epoch_ms("2024-06-15 10:59:57.300") - s.page.eval("Date.now()")))
         if "mute" in query:
             # Ctrl+M between the third and the fourth pip turns the sound on again.
@@ -312,6 +314,11 @@ def run_chimes(folder, runner, query, audible):
             check(abs(got[0] - want[0]) <= 10, "tone %d starts %.1f ms from the runner's" % (i + 1, got[0] - want[0]))
             check(abs(got[1] - want[1]) <= 10, "tone %d lasts %.1f ms, the runner's %d" % (i + 1, got[1], want[1]))
             check(got[3] == audible(i), "tone %d is %s" % (i + 1, "heard" if got[3] else "silent"))
+        if len(tones) >= 3:
+            late = tones[2][4] - expected[2][0]
+            note("the third pip's end was asked for %.0f ms after its start" % late)
+            check(late >= 510, "the busy thread did not make the third pip's end late (%.0f ms): the check proves "
+                  "nothing" % late)
     finally:
         s.close()
 
@@ -336,10 +343,10 @@ def case_hidden(folder, runner):
                                  % (START, later), ZONE)
     first = screens.RunnerShot(os.path.join(refs, "first.png"))
     shown = screens.RunnerShot(os.path.join(refs, "later.png"))
-    s = Session(folder, START + ".050", frozen=False, before_load=[COUNT_PUTS])
+    s = Session(folder, START + ".050", before_load=[COUNT_PUTS])
     try:
-        s.page.wait_for("window.__puts && window.__puts.length > 0", what="a first frame")
-        s.wait_screen(first, "the clock view before hiding", pulse_free=True, timeout=3) if False else None
+        s.wait_screen(first, "the clock view before hiding")
+        s.page.eval("__clock.set(Date.now(), false)")  # the clock runs on from here
         other = s.page.send("Target.createTarget", url="about:blank")
         s.page.wait_for("document.visibilityState === 'hidden'", what="the tab to be hidden")
         count = s.page.eval("window.__puts.length")
@@ -350,16 +357,16 @@ def case_hidden(folder, runner):
         s.page.eval("__clock.set(%d, true)" % epoch_ms(later + ".050"))
         s.page.pump(1.2)
         s.page.send("Target.activateTarget", targetId=s.page.target_id)
-        shown_at = time.time()
         s.page.wait_for("document.visibilityState === 'visible'")
-        ok = s.wait_screen(shown, "the clock view when shown again", pulse_free=True, timeout=5)
-        took = time.time() - shown_at
-        note("the right time showed %.0f ms after the tab was shown" % (took * 1000))
-        check(not ok or took < 0.5, "the right time took %.0f ms to show" % (took * 1000))
-        whole = s.page.eval("window.__puts.slice(%d).some(function (b) { return b[2] === 640 && b[3] === 480; })" % count)
-        check(whole, "the first present after showing again is not the whole screen")
+        s.wait_screen(shown, "the clock view when shown again", pulse_free=True, timeout=5)
+        # At once: one present, of the whole screen, right after the tab shows, and nothing after
+        # it (the clock stands still), so that first present already showed the new time.
+        after = s.page.eval("window.__puts.slice(%d).map(function (b) { return [b[2], b[3], b[4] - __shownAt]; })"
+                            % count)
+        note("presents after showing again (w, h, ms after shown): %s" % [(b[0], b[1], round(b[2])) for b in after])
+        check(len(after) == 1 and after[0][:2] == [640, 480] and 0 <= after[0][2] < 100,
+              "after showing again the page presented %s, not the whole screen once at once" % after)
         s.page.send("Target.closeTarget", targetId=other["targetId"])
-        del first
     finally:
         s.close()
 
@@ -386,7 +393,7 @@ def case_layout(folder, runner):
             stage_h = s.page.eval("document.getElementById('stage').clientHeight")
             check(left >= 0 and top >= 0 and left + w <= width + 0.01 and top + h <= stage_h + 0.01,
                   "%s: the picture is not all inside the page (%g, %g, %g, %g)" % (what, left, top, w, h))
-            check(abs(left - (width - w) / 2) <= 1 / ratio and abs(top - (stage_h - h) / 2) <= 1 / ratio,
+            check(abs(left - (width - w) / 2) <= 4 and abs(top - (stage_h - h) / 2) <= 4,
                   "%s: the picture is not centred" % what)
             factor = picture_w // 640 if picture_w >= 640 else 0
             if factor >= 1:
@@ -496,6 +503,9 @@ def main():
         print(__doc__, file=sys.stderr)
         return 2
     case, folder, runner = sys.argv[1:]
+    if not shutil.which("emcc"):
+        print("SKIP: no emcc, so no page to test (bash tools/deps.sh web installs Debian's emscripten)")
+        return 77
     if not cdp.find_chromium():
         print("SKIP: no chromium on this machine (bash tools/deps.sh web installs it)")
         return 77
