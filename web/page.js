@@ -38,18 +38,21 @@
     return at / ratio;
   }
 
+  let programReady = false;
+  // Where the picture goes: the presenter's layout (web_fit) for the stage's device pixels.
   function layout() {
-    const ratio = window.devicePixelRatio || 1;
-    const width = stage.clientWidth * ratio, height = stage.clientHeight * ratio;
-    let factor = Math.floor(Math.min(width / 640, height / 480));
-    if (factor < 1) {
-      factor = Math.min(width / 640, height / 480);
+    if (!programReady) {
+      return;  // laid out once the program is there
     }
-    const w = Math.floor(640 * factor), h = Math.floor(480 * factor);
+    const ratio = window.devicePixelRatio || 1;
+    const width = Math.round(stage.clientWidth * ratio), height = Math.round(stage.clientHeight * ratio);
+    const fit = Module._web_fit(width, height) >> 2;
+    const w = HEAP32[fit], h = HEAP32[fit + 1];
     canvas.style.width = (w / ratio) + 'px';
     canvas.style.height = (h / ratio) + 'px';
-    canvas.style.left = place(Math.floor((width - w) / 2), ratio) + 'px';
-    canvas.style.top = place(Math.floor((height - h) / 2), ratio) + 'px';
+    canvas.style.left = place(HEAP32[fit + 2], ratio) + 'px';
+    canvas.style.top = place(HEAP32[fit + 3], ratio) + 'px';
+    canvas.style.visibility = 'visible';
   }
   layout();
   window.addEventListener('resize', layout);
@@ -92,16 +95,17 @@
     return lastPoint;
   }
 
-  // Keys the browser would act on itself and the program uses (scrolling, going back, the find
-  // bar) are kept from it; F3 to F10 still do what the browser does with them.
-  const NAMED = ['Enter', 'Escape', 'Backspace', 'Tab', 'F1', 'F2', 'F3', 'F4', 'F5', 'F6', 'F7',
-    'F8', 'F9', 'F10', 'Home', 'ArrowUp', 'PageUp', 'ArrowLeft', 'ArrowRight', 'End', 'ArrowDown',
-    'PageDown'];
-  const BROWSER_KEEPS = ['F3', 'F4', 'F5', 'F6', 'F7', 'F8', 'F9', 'F10'];
+  // Every key goes to the program's side, which reads it through the window's key table (the
+  // page's own keys, fullscreen and mute, are in it too). Here the browser is only kept from
+  // acting on the keys the program or the page uses (scrolling, going back, the find bar); F3 to
+  // F10 and F12 still do what the browser does with them.
+  const USED = ['Enter', 'Escape', 'Backspace', 'Tab', 'F1', 'F2', 'F11', 'Home', 'ArrowUp', 'PageUp',
+    'ArrowLeft', 'ArrowRight', 'End', 'ArrowDown', 'PageDown'];
+  const SHIFT = 1, CTRL = 2, LEFT_ALT = 4, RIGHT_ALT = 8, NUM_LOCK = 16, REPEAT = 0x100, KEYPAD = 0x200;
 
   function toggleFullscreen() {
     if (document.fullscreenElement) {
-      document.exitFullscreen();
+      document.exitFullscreen().catch(function () {});
     } else if (document.documentElement.requestFullscreen) {
       document.documentElement.requestFullscreen().catch(function () {});
     }
@@ -110,34 +114,19 @@
   document.addEventListener('keydown', function (event) {
     startAudio();
     const key = event.key;
-    if (event.ctrlKey && !event.altKey && (key === 'm' || key === 'M')) {
+    if (event.metaKey || ((event.target === again || event.target === muteButton) && (key === 'Enter' || key === ' '))) {
+      return;  // the system's shortcuts; a button's own keys
+    }
+    const altGraph = event.getModifierState && event.getModifierState('AltGraph');
+    const flags = (event.shiftKey ? SHIFT : 0) | (event.ctrlKey && !altGraph ? CTRL : 0) |
+      (event.altKey && !altGraph ? LEFT_ALT : 0) | (altGraph ? RIGHT_ALT : 0) |
+      (event.getModifierState && event.getModifierState('NumLock') ? NUM_LOCK : 0) |
+      (event.repeat ? REPEAT : 0) | (event.location === 3 ? KEYPAD : 0);
+    const printable = [...key].length === 1 && !(flags & (CTRL | LEFT_ALT));
+    if (printable || USED.indexOf(key) >= 0 || ((flags & CTRL) && (key === 'm' || key === 'M'))) {
       event.preventDefault();
-      if (!event.repeat) {
-        setMuted(!muted);
-      }
-      return;
     }
-    if (key === 'F11' || (key === 'Enter' && event.altKey)) {
-      event.preventDefault();
-      if (!event.repeat) {
-        toggleFullscreen();
-      }
-      return;
-    }
-    if (event.ctrlKey || event.metaKey || (event.altKey && key.length !== 1)) {
-      return;  // the browser's own shortcuts
-    }
-    if (event.target === again || event.target === muteButton) {
-      if (key === 'Enter' || key === ' ') {
-        return;  // the button's own
-      }
-    }
-    if (key.length === 1 ? key.charCodeAt(0) >= 0x20 && key.charCodeAt(0) < 0x7f : NAMED.indexOf(key) >= 0) {
-      if (BROWSER_KEEPS.indexOf(key) < 0) {
-        event.preventDefault();
-      }
-      post(EVENT_KEY, 0, 0, 0, key);
-    }
+    post(EVENT_KEY, 0, 0, flags, key);
   });
 
   canvas.addEventListener('pointerdown', function (event) {
@@ -281,6 +270,8 @@
     latencyMs: LATENCY_S * 1000,
     say: say,
     mute: function () { setMuted(true); },
+    toggleMute: function () { setMuted(!muted); },
+    toggleFullscreen: toggleFullscreen,
     nextEvent: function (event, name, capacity) {
       const e = queue.shift();
       if (!e) {
@@ -315,6 +306,10 @@
   };
 
   window.Module = {
+    onRuntimeInitialized: function () {
+      programReady = true;
+      layout();
+    },
     print: function (text) { console.log(text); },
     printErr: function (text) { console.warn(text); },
   };

@@ -1,80 +1,98 @@
 // The page's keyboard and pointer events into the emulated BIOS keyboard and mouse driver. The
 // page queues them as they come (the program is asleep then) and they are taken here, between the
-// program's polls. Keys come by their DOM key name ("Enter", "ArrowUp", "a", "+"); the page has
-// already kept its own keys (fullscreen, mute) for itself.
+// program's polls. Keys come by their DOM key name ("Enter", "ArrowUp", "a", "+") with their
+// modifiers, and go through the window's one key path (key_path.h), so the page has the window's
+// key table, its own keys (fullscreen, mute) included.
 #include <emscripten.h>
 
 #include <cstdint>
 #include <cstring>
 
+#include "host/key_path.h"
 #include "host/web/web_host.h"
-#include "platform/bios_keys.h"
 #include "platform/device_inputs.h"
+
+EM_JS(void, web_page_toggle_fullscreen, (), { ORV.toggleFullscreen(); });
+EM_JS(void, web_page_toggle_mute, (), { ORV.toggleMute(); });
 
 namespace {
 
 // The page's numbers for them (web/page.js).
 enum event_kind { EVENT_KEY = 1, EVENT_MOVE, EVENT_PRESS, EVENT_RELEASE, EVENT_OVER, EVENT_BLUR, EVENT_SHOWN };
 
-// The keys without a character, as DOM names them, and the script language's name of their BIOS
-// keystroke. A keypad key names itself by what it does (Num Lock decides), as the window's does.
+// The keys without a character, as the DOM's KeyboardEvent.key names them. A keypad key names
+// itself by what it does (Num Lock decides), so its arrows come as arrows; only its Enter is told
+// apart, by its code.
 struct named_key {
     const char* dom;
-    const char* bios;
+    host_key key;
 };
 const named_key NAMED_KEYS[] = {
-    {"Enter", "Enter"},   {"Escape", "Esc"},        {"Backspace", "Backspace"}, {"Tab", "Tab"},
-    {"F1", "F1"},         {"F2", "F2"},             {"F3", "F3"},               {"F4", "F4"},
-    {"F5", "F5"},         {"F6", "F6"},             {"F7", "F7"},               {"F8", "F8"},
-    {"F9", "F9"},         {"F10", "F10"},           {"Home", "Home"},           {"ArrowUp", "Up"},
-    {"PageUp", "PageUp"}, {"ArrowLeft", "Left"},    {"ArrowRight", "Right"},    {"End", "End"},
-    {"ArrowDown", "Down"}, {"PageDown", "PageDown"},
+    {"Enter", host_key::enter},         {"Escape", host_key::escape},   {"Backspace", host_key::backspace},
+    {"Tab", host_key::tab},             {"ArrowUp", host_key::up},      {"ArrowDown", host_key::down},
+    {"ArrowLeft", host_key::left},      {"ArrowRight", host_key::right}, {"Home", host_key::home},
+    {"End", host_key::end},             {"PageUp", host_key::page_up},  {"PageDown", host_key::page_down},
+    {"F1", host_key::f1},   {"F2", host_key::f2},   {"F3", host_key::f3},   {"F4", host_key::f4},
+    {"F5", host_key::f5},   {"F6", host_key::f6},   {"F7", host_key::f7},   {"F8", host_key::f8},
+    {"F9", host_key::f9},   {"F10", host_key::f10}, {"F11", host_key::f11}, {"F12", host_key::f12},
 };
 
-// Scan codes of the printable characters on a US keyboard, unshifted and shifted, row by row.
-struct key_row {
-    uint8_t first_scan;
-    const char* plain;
-    const char* shifted;
-};
-const key_row KEY_ROWS[] = {
-    {0x02, "1234567890-=", "!@#$%^&*()_+"},
-    {0x10, "qwertyuiop[]", "QWERTYUIOP{}"},
-    {0x1E, "asdfghjkl;'`", "ASDFGHJKL:\"~"},
-    {0x2B, "\\zxcvbnm,./", "|ZXCVBNM<>?"},
-    {SCAN_SPACE, " ", " "},
-};
-
-uint8_t scan_of_character(char c) {
-    for (const key_row& row : KEY_ROWS) {
-        for (int i = 0; row.plain[i]; i++) {
-            if (row.plain[i] == c || row.shifted[i] == c) {
-                return (uint8_t)(row.first_scan + i);
-            }
-        }
+// One UTF-8 character, the whole of name, as a code point; 0 when name is not one character.
+uint32_t only_character(const char* name) {
+    const unsigned char* p = (const unsigned char*)name;
+    uint32_t c = p[0];
+    int more = c < 0x80 ? 0 : c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
+    if (more < 0) {
+        return 0;
     }
-    return 0;
+    if (more) {
+        c &= 0x3Fu >> more;
+    }
+    for (int i = 1; i <= more; i++) {
+        if ((p[i] & 0xC0) != 0x80) {
+            return 0;
+        }
+        c = c << 6 | (p[i] & 0x3Fu);
+    }
+    return p[more + 1] == 0 ? c : 0;
 }
 
-void push_key(const char* name) {
-    size_t length = std::strlen(name);
-    if (length == 1) {
-        unsigned char c = (unsigned char)name[0];
-        if (c >= 0x20 && c < 0x7F) {
-            keyboard_push(c, scan_of_character((char)c));
-        }
-        return;
-    }
-    for (const named_key& key : NAMED_KEYS) {
-        if (std::strcmp(key.dom, name) != 0) {
-            continue;
-        }
-        for (const bios_key& bios : BIOS_KEYS) {
-            if (std::strcmp(bios.name, key.bios) == 0) {
-                keyboard_push(bios.ascii, bios.scan);
-                return;
+// Flags of the page's key events (web/page.js), beside the key path's modifiers.
+constexpr int32_t KEY_FLAG_REPEAT = 0x100;
+constexpr int32_t KEY_FLAG_KEYPAD = 0x200;
+
+void take_key(const char* name, int32_t flags) {
+    key_event event;
+    event.modifiers = (uint8_t)(flags & 0xFF);
+    event.repeat = (flags & KEY_FLAG_REPEAT) != 0;
+    uint32_t c = only_character(name);
+    if (c) {
+        event.key = host_key::character;
+        event.character = c;
+    } else {
+        for (const named_key& key : NAMED_KEYS) {
+            if (std::strcmp(key.dom, name) == 0) {
+                event.key = key.key;
+                break;
             }
         }
+        if (event.key == host_key::enter && (flags & KEY_FLAG_KEYPAD)) {
+            event.key = host_key::keypad_enter;
+        }
+    }
+    key_outcome outcome = key_translate(event);
+    switch (outcome.kind) {
+    case key_outcome::keystroke:
+        keyboard_push(outcome.ascii, outcome.scan);
+        break;
+    case key_outcome::toggle_fullscreen:
+        web_page_toggle_fullscreen();
+        break;
+    case key_outcome::toggle_mute:
+        web_page_toggle_mute();
+        break;
+    case key_outcome::nothing:
+        break;
     }
 }
 
@@ -106,7 +124,7 @@ void set_button(uint16_t bit, bool down) {
 
 }  // namespace
 
-// One queued event into event[0..3] (kind, x, y, button bit) and, for a key, its name; 0 when none
+// One queued event into event[0..3] (kind, x, y, button bit or a key's modifiers and flags) and, for a key, its name; 0 when none
 // is left.
 EM_JS(int, web_page_next_event, (int32_t* event, char* name, int capacity), {
     return ORV.nextEvent(event, name, capacity);
@@ -120,7 +138,7 @@ bool web_input_take() {
         any = true;
         switch (event[0]) {
         case EVENT_KEY:
-            push_key(name);
+            take_key(name, event[3]);
             break;
         case EVENT_MOVE:
             mouse_set_position((int16_t)event[1], (int16_t)event[2]);
