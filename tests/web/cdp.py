@@ -100,6 +100,10 @@ class Browser:
         page = [t for t in targets if t["type"] == "page"][0]
         return Page(page["webSocketDebuggerUrl"], page["id"], self)
 
+    def new_page_of(self, target_id):
+        """The page of a target made with Target.createTarget."""
+        return Page("ws://127.0.0.1:%d/devtools/page/%s" % (self.port, target_id), target_id, self)
+
     def renderer_pids(self):
         """The pids of this browser's renderer processes."""
         pids = []

@@ -30,7 +30,7 @@ constexpr int64_t SECOND_MS = 1000;
 constexpr int64_t NEXT_STEP_MS = 11 * HUNDREDTH_MS;
 
 sdl_host_options options;  // the chime options, read from the page's address
-bool wait_allowed = true;
+bool wait_allowed = false;
 bool woke_on_second = false;
 int polls_since_wait = 0;
 
@@ -256,7 +256,9 @@ int main() {
     for (;;) {
         web_input_power_on();
         web_screen_mark_all();
-        wait_allowed = true;
+        // No sleep before the program first reads the clock: its first pass draws the hands and
+        // the time, and the picture is whole only then.
+        wait_allowed = false;
         woke_on_second = false;
         polls_since_wait = 0;
         expected_count = 0;
