@@ -365,7 +365,7 @@ def case_hidden(folder, runner):
                             % count)
         note("presents after showing again (w, h, ms after shown): %s" % [(b[0], b[1], round(b[2])) for b in after])
         check(len(after) == 1 and after[0][:2] == [640, 480] and 0 <= after[0][2] < 100,
-              "after showing again the page presented %s, not the whole screen once at once" % after)
+              "after showing again the page presented %d boxes (first %s), not the whole screen once at once" % (len(after), after[:3]))
         s.page.send("Target.closeTarget", targetId=other["targetId"])
     finally:
         s.close()
