@@ -177,7 +177,7 @@
   const LATENCY_S = 0.05;
   const LEVEL = 0.12;
   let audio = null, oscillator = null, gain = null;
-  let toneAt = 0, lastEnd = 0;
+  let toneAt = 0, lastEnd = 0, toneStarted = false;
   let muted = false;
 
   function showHint() {
@@ -251,19 +251,26 @@
       HEAP32[i + 5] = d.getSeconds();
     },
     tone: function (hz, sounding) {
-      if (!audio || audio.state !== 'running') {
-        return;
+      toneStarted = !!audio && audio.state === 'running';
+      if (!toneStarted) {
+        return;  // no sound yet: the tone and its end are left out
       }
       const t = Math.max(audio.currentTime + LATENCY_S, lastEnd);
       toneAt = t;
+      lastEnd = t;
       oscillator.frequency.setValueAtTime(hz, t);
       gain.gain.setValueAtTime(sounding && !muted ? LEVEL : 0, t);
     },
+    // The end of the tone afterMs after its start; given again later (the program went on
+    // waiting), the later end replaces the earlier one.
     toneStop: function (afterMs) {
-      if (!audio || audio.state !== 'running') {
+      if (!toneStarted || audio.state !== 'running') {
         return;
       }
       const t = Math.max(toneAt + afterMs / 1000, audio.currentTime);
+      if (lastEnd > toneAt && lastEnd < t) {
+        gain.gain.cancelScheduledValues(lastEnd);
+      }
       gain.gain.setValueAtTime(0, t);
       lastEnd = t;
     },

@@ -198,9 +198,14 @@ def case_screens(folder, runner):
     shot = {n: screens.RunnerShot(os.path.join(refs, n + ".png")) for n in
             [s[0] for s in steps] + [c[0] for c in clicks] + ["mafter", "mclock", "hover5"]}
 
-    s = Session(folder, START + ".050")
+    # After the page's own listeners: whether it kept the browser from acting on each key, and on
+    # the context menu over the canvas.
+    watch = """window.__prevented = []; window.__menus = [];
+      window.addEventListener('keydown', function (e) { __prevented.push([e.key, e.defaultPrevented]); });
+      window.addEventListener('contextmenu', function (e) { __menus.push(e.defaultPrevented); });"""
+    s = Session(folder, START + ".050", before_load=[watch])
     try:
-        s.page.wait_for("document.getElementById('screen') && window.ORV", what="the page's script")
+        s.page.wait_for("!!window.ORV", what="the page's script")
         s.wait_screen(shot["clock"], "the clock view at %s %s" % (START, ZONE))
         for name, key in steps[1:]:
             s.key(*KEYS[key])
@@ -233,12 +238,15 @@ def case_screens(folder, runner):
 
         s.key(*KEYS["Esc"])
         ended("Esc", shot["mclock"], True, (menu_x(3), 7))
+        let_through = [k for k, prevented in s.page.eval("__prevented") if not prevented]
+        check(not let_through, "the browser was left to act on the keys %s" % let_through)
         s.click(320, 300, "right")
         ended("a right click", shot["clock"], False, (320, 300))
         s.key(*KEYS["Enter"])
         s.wait_screen(shot["y2024"], "the calendar after starting again", leave_out=arrow(320, 300))
         s.click(menu_x(5), 7)
         ended("the menu's last item", shot["hover5"], False, (menu_x(5), 7))
+        check(s.page.eval("__menus") == [True], "the context menu over the canvas: %s" % s.page.eval("__menus"))
     finally:
         s.close()
 
@@ -254,14 +262,17 @@ def audio_tones(events, latency_ms):
     for e in events:
         if e["name"] == "frequency":
             frequency_at[round(e["when"], 6)] = e["value"]
+    # A tone's start sets the frequency and the gain at one moment; its end is a gain of 0 alone.
+    # A gain of 0 alone with no tone started is the mute switched on: no tone.
     tones, start = [], None
     for e in events:
         if e["name"] != "gain":
             continue
         at = e["now"] + (e["when"] - e["audioNow"]) * 1000 - latency_ms
-        if start is None:
-            start = (at, e["value"] > 0, frequency_at.get(round(e["when"], 6)))
-        elif e["value"] == 0:
+        hz = frequency_at.get(round(e["when"], 6))
+        if hz is not None and start is None:
+            start = (at, e["value"] > 0, hz)
+        elif hz is None and start is not None and e["value"] == 0:
             tones.append((start[0], at - start[0], start[2], start[1], e["now"]))
             start = None
     return tones
@@ -290,9 +301,10 @@ def run_chimes(folder, runner, query, audible):
         s.page.send("Input.dispatchMouseEvent", type="mouseReleased", x=box[0], y=box[1], button="left", clickCount=1)
         s.page.wait_for("document.getElementById('hint').hidden", what="the audio to start on a click")
         latency = s.page.eval("ORV.latencyMs")
-        # Half-way through the third pip the page's thread is kept busy for 220 ms, so the
-        # program wakes from that pip late: the pip must keep its length all the same.
-        s.page.eval("setTimeout(function () { const e = performance.now() + 220; while (performance.now() < e); }, %d)"
+        # From the middle of the third pip the page's thread is kept busy for 600 ms, past the
+        # pip's end, so the program wakes from that pip late: the pip must keep its length.
+        s.page.eval("setTimeout(function () { const a = Date.now(), e = performance.now() + 600;"
+                    " while (performance.now() < e); window.__busy = [a, Date.now()]; }, %d)"
                     % (epoch_ms("2024-06-15 10:59:57.300") - s.page.eval("Date.now()")))
         if "mute" in query:
             # Ctrl+M between the third and the fourth pip turns the sound on again.
@@ -305,6 +317,8 @@ def run_chimes(folder, runner, query, audible):
         s.page.pump(max(0, left / 1000))
         events = s.page.eval("window.__audio")
         tones = audio_tones(events, latency)
+        if os.environ.get("ORV_WEB_DEBUG"):
+            note("events: %s" % events)
         note("page tones (start offset ms, length ms, hz, audible): %s" %
              [(round(t[0] - expected[0][0], 1), round(t[1], 1), t[2], t[3]) for t in tones])
         check(len(tones) == len(expected), "the page scheduled %d tones, the runner logged %d" %
@@ -314,11 +328,13 @@ def run_chimes(folder, runner, query, audible):
             check(abs(got[0] - want[0]) <= 10, "tone %d starts %.1f ms from the runner's" % (i + 1, got[0] - want[0]))
             check(abs(got[1] - want[1]) <= 10, "tone %d lasts %.1f ms, the runner's %d" % (i + 1, got[1], want[1]))
             check(got[3] == audible(i), "tone %d is %s" % (i + 1, "heard" if got[3] else "silent"))
-        if len(tones) >= 3:
-            late = tones[2][4] - expected[2][0]
-            note("the third pip's end was asked for %.0f ms after its start" % late)
-            check(late >= 510, "the busy thread did not make the third pip's end late (%.0f ms): the check proves "
-                  "nothing" % late)
+        busy = s.page.eval("window.__busy")
+        if len(expected) >= 3:
+            end = expected[2][0] + expected[2][1]
+            note("the thread was busy from %s to %s ms after the third pip's start" %
+                 tuple(round(b - expected[2][0]) for b in busy) if busy else "the thread was never busy")
+            check(busy and busy[0] < end - 50 and busy[1] > end + 200,
+                  "the busy thread did not cover the third pip's end: the check would prove nothing")
     finally:
         s.close()
 

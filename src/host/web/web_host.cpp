@@ -42,6 +42,7 @@ int expected_count = 0;
 // however late the browser wakes the program.
 bool tone_on = false;
 uint32_t tone_waited_ms = 0;
+uint32_t tone_stop_sent_ms = UINT32_MAX;  // the end the page has been given for it
 
 }  // namespace
 
@@ -157,20 +158,25 @@ bool quiet_now() {
 void host_tone_start(uint16_t hz) {
     tone_on = true;
     tone_waited_ms = 0;
+    tone_stop_sent_ms = UINT32_MAX;
     web_page_tone(hz, quiet_now() ? 0 : 1);
 }
 
 void host_tone_stop() {
-    if (tone_on) {
+    if (tone_on && tone_stop_sent_ms != tone_waited_ms) {
         web_page_tone_stop((int)tone_waited_ms);
     }
     tone_on = false;
 }
 
-// The program stands still for ms, as on DOS, while the page stays alive.
+// The program stands still for ms, as on DOS, while the page stays alive. A tone sounding ends
+// when this wait does, unless the program says otherwise: its end is scheduled now, so that a
+// wake-up the browser delays (a busy page, a hidden tab's slowed timers) leaves the pip as long.
 void host_wait(uint16_t ms) {
     if (tone_on) {
         tone_waited_ms += ms;
+        web_page_tone_stop((int)tone_waited_ms);
+        tone_stop_sent_ms = tone_waited_ms;
     }
     double end = web_page_monotonic_ms() + ms;
     web_input_take();
