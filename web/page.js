@@ -26,6 +26,7 @@
 
   // ---- Layout: the largest whole factor of device pixels that fits, centred on black; below
   // 640 x 480 device pixels the picture is scaled down in proportion.
+
   // A device pixel that is also a whole CSS pixel, at or just before at: Chrome puts a canvas
   // at half a CSS pixel a device pixel off, which would split every block of the factor.
   function place(at, ratio) {
@@ -80,6 +81,10 @@
   function post(kind, x, y, button, name) {
     if (!running) {
       return;
+    }
+    const last = queue[queue.length - 1];
+    if (kind === EVENT_MOVE && last && last.kind === EVENT_MOVE) {
+      queue.pop();  // the program only needs where the pointer is now
     }
     queue.push({ kind: kind, x: x | 0, y: y | 0, button: button | 0, name: name || '' });
     wake();
@@ -316,6 +321,10 @@
     onRuntimeInitialized: function () {
       programReady = true;
       layout();
+    },
+    onAbort: function (what) {
+      hint.hidden = true;
+      say('The clock could not start: ' + what);
     },
     print: function (text) { console.log(text); },
     printErr: function (text) { console.warn(text); },
