@@ -251,6 +251,43 @@ def case_screens(folder, runner):
         s.close()
 
 
+# ---- The rest of the key table on the page: paging keys, the keypad, Space ---------------------
+def case_keys(folder, runner):
+    back = "wait 0.01\nsetclock %s.05\n" % START
+    refs, _ = screens.run_runner(runner, "clock %s\nwait 0.05\nshot @clock.png\nkey Enter\n%sshot @y2024.png\n"
+                                 "key Left\n%sshot @y2023.png\n" % (START, back, back), ZONE)
+    shot = {n: screens.RunnerShot(os.path.join(refs, n + ".png")) for n in ("clock", "y2024", "y2023")}
+    # (DOM key, code, virtual key, text, location): what each gives, from the calendar of 2024 on.
+    steps = [
+        (("Home", "Home", 36, None, 0), "y2023"), (("End", "End", 35, None, 0), "y2024"),
+        (("PageUp", "PageUp", 33, None, 0), "y2023"), (("PageDown", "PageDown", 34, None, 0), "y2024"),
+        (("ArrowUp", "ArrowUp", 38, None, 0), "y2023"), (("ArrowDown", "ArrowDown", 40, None, 0), "y2024"),
+        # The keypad with Num Lock off: its 7 and 1 are Home and End.
+        (("Home", "Numpad7", 36, None, 3), "y2023"), (("End", "Numpad1", 35, None, 3), "y2024"),
+        # Keys the calendar takes no notice of.
+        (("a", "KeyA", 65, "a", 0), "y2024"), (("Tab", "Tab", 9, None, 0), "y2024"),
+        (("F12", "F12", 123, None, 0), "y2024"),
+        (("Enter", "NumpadEnter", 13, "\r", 3), "clock"), ((" ", "Space", 32, " ", 0), "y2024"),
+    ]
+    s = Session(folder, START + ".050")
+    try:
+        s.wait_screen(shot["clock"], "the clock view")
+        s.key(*KEYS["Enter"])
+        s.wait_screen(shot["y2024"], "the calendar of 2024")
+        for (key, code, vk, text, location), want in steps:
+            p = dict(key=key, code=code, windowsVirtualKeyCode=vk, nativeVirtualKeyCode=vk, location=location)
+            if text:
+                s.page.send("Input.dispatchKeyEvent", type="keyDown", text=text, unmodifiedText=text, **p)
+            else:
+                s.page.send("Input.dispatchKeyEvent", type="rawKeyDown", **p)
+            s.page.send("Input.dispatchKeyEvent", type="keyUp", **p)
+            s.page.pump(0.3)  # time for a key that should change nothing to show that it does not
+            # Back in the clock view the pulse stands where it stood, not where the first view began.
+            s.wait_screen(shot[want], "%s (%s) gives %s" % (key, code, want), pulse_free=want == "clock")
+    finally:
+        s.close()
+
+
 # ---- (c): the chimes on WebAudio against the runner's tone log --------------------------------
 CHIME_START = "2024-06-15 10:59:50"
 
@@ -510,7 +547,7 @@ def case_page(folder, runner):
         s.close()
 
 
-CASES = {"screens": case_screens, "chimes": case_chimes, "chimes-quiet": case_chimes_quiet,
+CASES = {"screens": case_screens, "keys": case_keys, "chimes": case_chimes, "chimes-quiet": case_chimes_quiet,
          "chimes-mute": case_chimes_mute, "hidden": case_hidden, "layout": case_layout, "page": case_page}
 
 
