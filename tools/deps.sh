@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the package or the tests need, when any is missing.
-# Usage: tools/deps.sh build|package|test|generators
+# Usage: tools/deps.sh build|package|test|generators|web
 #   build    what building the programs needs
 #   package  that and what `cpack -G DEB` and the checks of a package need
 #   test     all of that and what the tests need (the package tests install the .deb in a root
 #            made by debootstrap)
 #   generators  what the table generators in tools/ read (fonts, astronomy)
+#   web      what the web page's build (tools/web.sh) and its browser tests need
 set -euo pipefail
 
 build_packages=(cmake make g++ pkg-config libsdl2-dev libx11-dev libxcb1-dev libpng-dev libgtest-dev libbenchmark-dev)
@@ -16,6 +17,7 @@ test_packages=(xvfb x11-utils x11-apps xdotool openbox strace imagemagick sox fa
 test_packages+=(locales)
 # nodejs runs the map's generator; its npm packages come with `npm ci` in tools/map (npm itself is
 # not listed: where nodejs ships its own npm, as from its makers' repository, the two conflict).
+web_packages=(emscripten chromium python3-websocket)
 generator_packages=(xfonts-wqy xfonts-base pcf2bdf python3-ephem python3-erfa python3-lunardate nodejs)
 
 # The sanitizer and fuzzer runtime of the clang that builds: libclang-rt-N-dev for clang N, N
@@ -41,10 +43,11 @@ case "$mode" in
   build) wanted=("${build_packages[@]}") ;;
   package) wanted=("${build_packages[@]}" "${package_packages[@]}") ;;
   generators) wanted=("${generator_packages[@]}") ;;
-  test) wanted=("${build_packages[@]}" "${package_packages[@]}" "${test_packages[@]}" "$(clang_runtime)") ;;
+  web) wanted=("${build_packages[@]}" "${web_packages[@]}") ;;
+  test) wanted=("${build_packages[@]}" "${package_packages[@]}" "${test_packages[@]}" "${web_packages[@]}" "$(clang_runtime)") ;;
   *)
     echo "tools/deps.sh: unknown mode '$mode'" >&2
-    echo "usage: tools/deps.sh build|package|test|generators" >&2
+    echo "usage: tools/deps.sh build|package|test|generators|web" >&2
     exit 2
     ;;
 esac

@@ -6,6 +6,8 @@
 # monkey run takes a new seed each time (set ORV_MONKEY_SEED to repeat one); ORV_FUZZ_SECONDS
 # bounds the fuzzing (180 when unset); ORV_JOBS sets how many jobs build and test at once (all
 # cores when unset).
+# The web page is built with emscripten (tools/web.sh) and tested in headless Chromium, a step of
+# its own.
 # Each build states all its options, so whatever configured a build folder before, every test is
 # built and run. What the compilers, ctest and the fuzzer print goes to a log in the build folder;
 # a step that fails shows the end of its log (and ctest the output of the failed tests).
@@ -75,7 +77,12 @@ build_tree "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DO
     -DORV_SANITIZE=OFF -DORV_FUZZ=OFF
 step_done
 step "tests"
-run_tests "$top/build" --timeout 1800
+run_tests "$top/build" --timeout 1800 -LE web
+step_done
+
+step "the web page: its build and its tests in headless Chromium"
+# The first of them, web_page_build, runs `bash tools/web.sh build`.
+run_tests "$top/build" --timeout 600 -L web
 step_done
 
 step "generators: each one's --check against the committed files"
@@ -86,7 +93,7 @@ step_done
 step "build and tests with clang"
 build_tree "$top/build-clang" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DBUILD_TESTING=ON \
     -DORV_WINDOW=ON -DORV_BENCH=OFF -DORV_SANITIZE=OFF -DORV_FUZZ=OFF
-run_tests "$top/build-clang" --timeout 900 -LE package
+run_tests "$top/build-clang" --timeout 900 -LE 'package|web'
 step_done
 
 step "tests under AddressSanitizer and UndefinedBehaviorSanitizer"
@@ -96,7 +103,7 @@ build_tree "$top/build-asan" -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DORV_W
 # about ten times slower. The real-window and package tests ran above; three of the window tests
 # run again below.
 ORV_MONKEY_HOURS=8 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    run_tests "$top/build-asan" --timeout 1800 -LE 'window|package'
+    run_tests "$top/build-asan" --timeout 1800 -LE 'window|package|web'
 # The window tests that drive the presenting code hardest (any window size, many partial
 # presents, no display) run once more against the sanitized program.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
