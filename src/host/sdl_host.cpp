@@ -27,6 +27,7 @@
 
 #include "host/display_choice.h"
 #include "host/host_time.h"
+#include "host/sdl_host.h"
 #include "host/window_internal.h"
 #include "host/x11_present.h"
 #include "platform/vga_present.h"

@@ -3,6 +3,7 @@
 // and the keypad alike; the keys without a character (and Enter, Esc, Backspace, Tab) come from
 // key presses, as does Ctrl+M. The two never overlap, so no key is pushed twice.
 #include "host/sdl_window.h"
+#include "platform/device_inputs.h"
 
 namespace {
 

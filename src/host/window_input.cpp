@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "host/host_time.h"
+#include "host/sdl_host.h"
 #include "host/window_internal.h"
 
 namespace {

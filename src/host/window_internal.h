@@ -7,7 +7,7 @@
 #include "host/display_backend.h"
 #include "host/key_path.h"
 #include "host/presenter.h"
-#include "host/sdl_host.h"
+#include "host/host_options.h"
 
 // The input's state (window_input.cpp).
 struct window_input {

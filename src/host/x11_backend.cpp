@@ -9,6 +9,7 @@
 
 #include "host/sdl_window.h"
 #include "host/x11_present.h"
+#include "platform/host_interface.h"
 
 namespace {
 
