@@ -150,9 +150,8 @@ bool quiet_now() {
     if (options.quiet_from < 0) {
         return false;
     }
-    int32_t f[6];
-    web_page_local_time((double)wall_ms(), f);
-    return chime_is_quiet(options, f[3], f[4], f[5]);
+    int64_t now = wall_ms();
+    return chime_is_quiet(options, now / SECOND_MS - (now % SECOND_MS < 0));
 }
 
 void host_tone_start(uint16_t hz) {
