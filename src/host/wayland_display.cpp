@@ -1,0 +1,436 @@
+// The connection to the compositor: the globals the window needs, the wait for its events, and
+// presenting a frame when the compositor is ready for one.
+#include <poll.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "host/wayland_internal.h"
+#include "platform/host_interface.h"
+
+namespace {
+
+wayland_state state;
+
+// No frame callback for this long while a frame waits: the window shows nowhere (another
+// workspace, minimized, covered) and nothing more is drawn until one comes.
+constexpr int64_t HIDDEN_AFTER_NS = 1000000000;
+
+void output_geometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*, const char*,
+                     int32_t) {}
+
+wl_output_info* info_of(wl_output* output) {
+    for (int i = 0; i < state.output_count; i++) {
+        if (state.outputs[i].output == output) {
+            return &state.outputs[i];
+        }
+    }
+    return nullptr;
+}
+
+void output_mode(void*, wl_output* output, uint32_t flags, int32_t w, int32_t h, int32_t) {
+    wl_output_info* info = info_of(output);
+    if (info && (flags & WL_OUTPUT_MODE_CURRENT)) {
+        info->mode_w = w;
+        info->mode_h = h;
+    }
+}
+
+void output_done(void*, wl_output*) {
+    wayland_scale_changed();
+}
+
+void output_scale(void*, wl_output* output, int32_t factor) {
+    wl_output_info* info = info_of(output);
+    if (info) {
+        info->scale = factor < 1 ? 1 : factor;
+    }
+}
+
+void output_name(void*, wl_output*, const char*) {}
+void output_description(void*, wl_output*, const char*) {}
+
+const wl_output_listener OUTPUT_LISTENER = {output_geometry, output_mode,        output_done,
+                                            output_scale,    output_name,        output_description};
+
+void xdg_output_position(void*, zxdg_output_v1*, int32_t, int32_t) {}
+
+void xdg_output_size(void* data, zxdg_output_v1*, int32_t w, int32_t h) {
+    wl_output_info* info = static_cast<wl_output_info*>(data);
+    info->logical_w = w;
+    info->logical_h = h;
+}
+
+void xdg_output_done(void*, zxdg_output_v1*) {
+    wayland_scale_changed();
+}
+
+void xdg_output_name(void*, zxdg_output_v1*, const char*) {}
+void xdg_output_description(void*, zxdg_output_v1*, const char*) {}
+
+const zxdg_output_v1_listener XDG_OUTPUT_LISTENER = {xdg_output_position, xdg_output_size, xdg_output_done,
+                                                     xdg_output_name, xdg_output_description};
+
+void watch_output(wl_output_info* info) {
+    if (state.output_manager && info->output && !info->xdg_output) {
+        info->xdg_output = zxdg_output_manager_v1_get_xdg_output(state.output_manager, info->output);
+        zxdg_output_v1_add_listener(info->xdg_output, &XDG_OUTPUT_LISTENER, info);
+    }
+}
+
+void wm_base_ping(void*, xdg_wm_base* base, uint32_t serial) {
+    xdg_wm_base_pong(base, serial);
+}
+
+const xdg_wm_base_listener WM_BASE_LISTENER = {wm_base_ping};
+
+uint32_t lower(uint32_t a, uint32_t b) {
+    return a < b ? a : b;
+}
+
+void global(void*, wl_registry* registry, uint32_t name, const char* interface, uint32_t version) {
+    if (std::strcmp(interface, wl_compositor_interface.name) == 0) {
+        state.compositor_version = lower(version, 4);
+        state.compositor =
+            static_cast<wl_compositor*>(wl_registry_bind(registry, name, &wl_compositor_interface, state.compositor_version));
+    } else if (std::strcmp(interface, wl_shm_interface.name) == 0) {
+        state.shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
+    } else if (std::strcmp(interface, xdg_wm_base_interface.name) == 0) {
+        state.wm_base = static_cast<xdg_wm_base*>(wl_registry_bind(registry, name, &xdg_wm_base_interface, 1));
+        xdg_wm_base_add_listener(state.wm_base, &WM_BASE_LISTENER, nullptr);
+    } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && !state.seat) {
+        wayland_seat_bind(name, version);
+    } else if (std::strcmp(interface, wl_output_interface.name) == 0 && state.output_count < WL_MAX_OUTPUTS) {
+        wl_output_info& info = state.outputs[state.output_count++];
+        info = wl_output_info{};
+        info.name = name;
+        info.output = static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, lower(version, 2)));
+        wl_output_add_listener(info.output, &OUTPUT_LISTENER, nullptr);
+        watch_output(&info);
+    } else if (std::strcmp(interface, zxdg_decoration_manager_v1_interface.name) == 0) {
+        state.decoration_manager = static_cast<zxdg_decoration_manager_v1*>(
+            wl_registry_bind(registry, name, &zxdg_decoration_manager_v1_interface, 1));
+    } else if (std::strcmp(interface, wp_viewporter_interface.name) == 0) {
+        state.viewporter = static_cast<wp_viewporter*>(wl_registry_bind(registry, name, &wp_viewporter_interface, 1));
+    } else if (std::strcmp(interface, zxdg_output_manager_v1_interface.name) == 0) {
+        state.output_manager = static_cast<zxdg_output_manager_v1*>(
+            wl_registry_bind(registry, name, &zxdg_output_manager_v1_interface, lower(version, 2)));
+        for (int i = 0; i < state.output_count; i++) {
+            watch_output(&state.outputs[i]);
+        }
+#ifdef ORV_HAVE_FRACTIONAL_SCALE
+    } else if (std::strcmp(interface, wp_fractional_scale_manager_v1_interface.name) == 0) {
+        state.fractional_manager = static_cast<wp_fractional_scale_manager_v1*>(
+            wl_registry_bind(registry, name, &wp_fractional_scale_manager_v1_interface, 1));
+#endif
+    }
+}
+
+void global_remove(void*, wl_registry*, uint32_t name) {
+    for (int i = 0; i < state.output_count; i++) {
+        wl_output_info& info = state.outputs[i];
+        if (info.name != name) {
+            continue;
+        }
+        if (info.xdg_output) {
+            zxdg_output_v1_destroy(info.xdg_output);
+        }
+        wl_output_destroy(info.output);
+        state.outputs[i] = state.outputs[--state.output_count];
+        wayland_scale_changed();
+        return;
+    }
+}
+
+const wl_registry_listener REGISTRY_LISTENER = {global, global_remove};
+
+void frame_done(void*, wl_callback* callback, uint32_t) {
+    wl_callback_destroy(callback);
+    if (callback == state.frame_callback) {
+        state.frame_callback = nullptr;
+    }
+    if (state.hidden) {
+        state.hidden = false;
+        state.whole_next = true;  // shown again: the whole picture, once
+    }
+}
+
+const wl_callback_listener FRAME_LISTENER = {frame_done};
+
+void check_display_error() {
+    if (wl_display_get_error(state.display) != 0) {
+        wayland_lost(nullptr);
+    }
+}
+
+// Sends what was asked; false when the connection is gone.
+void flush_all() {
+    while (wl_display_flush(state.display) < 0) {
+        if (errno != EAGAIN) {
+            wayland_lost(nullptr);
+        }
+        pollfd out = {wl_display_get_fd(state.display), POLLOUT, 0};
+        if (poll(&out, 1, 1000) <= 0 && errno != EINTR) {
+            wayland_lost(nullptr);
+        }
+    }
+}
+
+bool dispatch_waiting() {
+    int handled = wl_display_dispatch_pending(state.display);
+    if (handled < 0) {
+        wayland_lost(nullptr);
+    }
+    bool input = state.input_arrived;
+    state.input_arrived = false;
+    if (state.fault[0]) {
+        std::fprintf(stderr, "orvantilex: %s\n", state.fault);
+        throw host_stop{1};
+    }
+    if (state.closed) {
+        throw host_stop{0};
+    }
+    return input || handled < 0;
+}
+
+// Reads what the compositor sent within timeout_ms and handles it.
+bool read_and_dispatch(int timeout_ms) {
+    while (wl_display_prepare_read(state.display) != 0) {
+        if (wl_display_dispatch_pending(state.display) < 0) {
+            wayland_lost(nullptr);
+        }
+    }
+    flush_all();
+    pollfd in = {wl_display_get_fd(state.display), POLLIN, 0};
+    int ready = poll(&in, 1, timeout_ms);
+    if (ready > 0 && (in.revents & POLLIN)) {
+        if (wl_display_read_events(state.display) < 0) {
+            wayland_lost(nullptr);
+        }
+    } else {
+        wl_display_cancel_read(state.display);
+        if (ready > 0 && (in.revents & (POLLHUP | POLLERR))) {
+            wayland_lost(nullptr);
+        }
+    }
+    return dispatch_waiting();
+}
+
+void forget_globals() {
+    for (int i = 0; i < state.output_count; i++) {
+        if (state.outputs[i].xdg_output) {
+            zxdg_output_v1_destroy(state.outputs[i].xdg_output);
+        }
+        wl_output_destroy(state.outputs[i].output);
+    }
+    state.output_count = 0;
+#ifdef ORV_HAVE_FRACTIONAL_SCALE
+    if (state.fractional_manager) {
+        wp_fractional_scale_manager_v1_destroy(state.fractional_manager);
+    }
+#endif
+    if (state.output_manager) {
+        zxdg_output_manager_v1_destroy(state.output_manager);
+    }
+    if (state.viewporter) {
+        wp_viewporter_destroy(state.viewporter);
+    }
+    if (state.decoration_manager) {
+        zxdg_decoration_manager_v1_destroy(state.decoration_manager);
+    }
+    if (state.wm_base) {
+        xdg_wm_base_destroy(state.wm_base);
+    }
+    if (state.shm) {
+        wl_shm_destroy(state.shm);
+    }
+    if (state.compositor) {
+        wl_compositor_destroy(state.compositor);
+    }
+    if (state.registry) {
+        wl_registry_destroy(state.registry);
+    }
+}
+
+}  // namespace
+
+wayland_state& wayland() {
+    return state;
+}
+
+int64_t wayland_now_ns() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (int64_t)now.tv_sec * 1000000000 + now.tv_nsec;
+}
+
+void wayland_lost(const char* what) {
+    if (!state.lost) {
+        state.lost = true;
+        int error = state.display ? wl_display_get_error(state.display) : 0;
+        std::fprintf(stderr, "orvantilex: lost the Wayland display \"%s\"%s%s\n", state.display_name,
+                     what ? ": " : error ? ": " : "", what ? what : error ? std::strerror(error) : "");
+    }
+    throw host_stop{1};
+}
+
+wayland_open_result wayland_open(const wayland_open_options& options, const wayland_callbacks& callbacks, char* why,
+                                 int why_size) {
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    std::snprintf(state.display_name, sizeof state.display_name, "%s", name && *name ? name : "wayland-0");
+    state.callbacks = callbacks;
+    state.display = wl_display_connect(nullptr);
+    if (!state.display) {
+        std::snprintf(why, (size_t)why_size, "cannot connect to the Wayland display \"%s\"", state.display_name);
+        return wayland_open_result::no_compositor;
+    }
+    state.registry = wl_display_get_registry(state.display);
+    wl_registry_add_listener(state.registry, &REGISTRY_LISTENER, nullptr);
+    // The globals, then what the outputs and the seat say about themselves.
+    if (wl_display_roundtrip(state.display) < 0 || wl_display_roundtrip(state.display) < 0) {
+        std::snprintf(why, (size_t)why_size, "the Wayland display \"%s\" stopped answering", state.display_name);
+        wayland_close();
+        return wayland_open_result::unusable;
+    }
+    const char* missing = !state.compositor ? "wl_compositor" : !state.shm ? "wl_shm" : !state.wm_base ? "xdg_wm_base" : nullptr;
+    if (missing) {
+        std::snprintf(why, (size_t)why_size, "the Wayland compositor on \"%s\" offers no %s", state.display_name,
+                      missing);
+        wayland_close();
+        return wayland_open_result::unusable;
+    }
+    if (!wayland_window_open(options, why, why_size)) {
+        wayland_close();
+        return wayland_open_result::failed;
+    }
+    return wayland_open_result::opened;
+}
+
+void wayland_close() {
+    if (!state.display) {
+        return;
+    }
+    if (state.frame_callback) {
+        wl_callback_destroy(state.frame_callback);
+        state.frame_callback = nullptr;
+    }
+    wayland_input_close();
+    wayland_window_close();
+    wayland_buffers_close();
+    forget_globals();
+    if (!state.lost) {
+        wl_display_flush(state.display);
+    }
+    wl_display_disconnect(state.display);
+    state = wayland_state{};
+}
+
+bool wayland_hidden() {
+    return state.hidden;
+}
+
+void wayland_output_size(int* w, int* h) {
+    wayland_device_size(w, h);
+}
+
+void wayland_present() {
+    if (!state.configured || state.lost) {
+        return;
+    }
+    if (state.frame_callback) {
+        // The last frame is still on its way; no frame callback for long means nothing shows.
+        if (!state.hidden && wayland_now_ns() - state.frame_asked_ns > HIDDEN_AFTER_NS) {
+            state.hidden = true;
+        }
+        return;
+    }
+    bool whole = state.whole_next;
+    if (!whole && !(state.callbacks.wants_frame && state.callbacks.wants_frame())) {
+        return;
+    }
+    int i = wayland_buffer_for_drawing(whole);
+    if (i < 0) {
+        return;  // both buffers held: the release brings the next chance
+    }
+    constexpr int MAX_DAMAGE = 256;
+    static wayland_rect damage[MAX_DAMAGE];
+    wl_shm_frame& frame = state.frames[i];
+    int count = state.callbacks.draw(frame.pixels, state.stride, state.buffer_w, state.buffer_h, whole, damage,
+                                     MAX_DAMAGE);
+    bool all = whole || count > MAX_DAMAGE;
+    if (count == 0 && !all) {
+        return;
+    }
+    wayland_buffer_drawn(i, damage, all ? 0 : count, all);
+    wl_surface_attach(state.surface, frame.buffer, 0, 0);
+    frame.held = true;
+    state.current = i;
+    if (all) {
+        wl_surface_damage_buffer(state.surface, 0, 0, state.buffer_w, state.buffer_h);
+    } else {
+        for (int k = 0; k < count; k++) {
+            wl_surface_damage_buffer(state.surface, damage[k].x, damage[k].y, damage[k].w, damage[k].h);
+        }
+    }
+    state.frame_callback = wl_surface_frame(state.surface);
+    wl_callback_add_listener(state.frame_callback, &FRAME_LISTENER, nullptr);
+    state.frame_asked_ns = wayland_now_ns();
+    wl_surface_commit(state.surface);
+    state.whole_next = false;
+    flush_all();
+}
+
+bool wayland_pump() {
+    check_display_error();
+    return read_and_dispatch(0);
+}
+
+bool wayland_wait(int timeout_ms) {
+    check_display_error();
+    bool input = dispatch_waiting();
+    if (input) {
+        return true;
+    }
+    int64_t end = timeout_ms < 0 ? INT64_MAX : wayland_now_ns() + (int64_t)timeout_ms * 1000000;
+    for (;;) {
+        int64_t now = wayland_now_ns();
+        int wait_ms = end == INT64_MAX ? -1 : (int)((end - now + 999999) / 1000000);
+        if (wait_ms < 0 && end != INT64_MAX) {
+            wait_ms = 0;
+        }
+        int repeat_ms = wayland_repeat_due_ms();
+        if (repeat_ms >= 0 && (wait_ms < 0 || repeat_ms < wait_ms)) {
+            wait_ms = repeat_ms;
+        }
+        // A frame waiting for its callback becomes hidden after a while; wake then to say so.
+        if (state.frame_callback && !state.hidden) {
+            int64_t hide_ms = (state.frame_asked_ns + HIDDEN_AFTER_NS - now) / 1000000 + 1;
+            hide_ms = hide_ms < 0 ? 0 : hide_ms;
+            if (wait_ms < 0 || hide_ms < wait_ms) {
+                wait_ms = (int)hide_ms;
+            }
+        }
+        bool frame_was_pending = state.frame_callback != nullptr;
+        input = read_and_dispatch(wait_ms) || input;
+        input = wayland_repeat_send_due() || input;
+        if (input || state.input_arrived) {
+            return true;
+        }
+        // A frame callback (or a buffer back) that came while something waits: the wait is over,
+        // so it goes now.
+        bool ready = (frame_was_pending && !state.frame_callback) || state.buffer_released;
+        state.buffer_released = false;
+        if (ready && state.callbacks.wants_frame && state.callbacks.wants_frame()) {
+            return false;
+        }
+        if (state.frame_callback && !state.hidden && wayland_now_ns() - state.frame_asked_ns > HIDDEN_AFTER_NS) {
+            state.hidden = true;
+        }
+        if (wayland_now_ns() >= end) {
+            return false;
+        }
+    }
+}
