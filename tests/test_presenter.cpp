@@ -1,0 +1,571 @@
+// The presenter core against a brute-force reference: the window it paints, through a buffer or
+// through bands and rectangles, must equal the picture laid out by definition (whole factor or
+// nearest-pixel sampling at pixel centres, centred on black, the arrow on top) after every frame,
+// must write nothing outside the window, and must not send pixels that did not change.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "host/presenter.h"
+
+namespace {
+
+constexpr int W = SCREEN_WIDTH;
+constexpr int H = SCREEN_HEIGHT;
+
+// A screen the test owns, with the colours its slots show.
+struct screen {
+    std::vector<uint8_t> slots = std::vector<uint8_t>(W * H);
+    uint8_t rgb[16][3];
+    uint32_t serial = 1;
+    presenter_cursor cursor = {false, 0, 0};
+    uint8_t dirty[VGA_TILES_Y][VGA_TILES_X] = {};
+
+    screen() {
+        for (int s = 0; s < 16; s++) {
+            rgb[s][0] = (uint8_t)(s * 16 + 1);
+            rgb[s][1] = (uint8_t)(255 - s * 15);
+            rgb[s][2] = (uint8_t)(s * 7 + 3);
+        }
+    }
+    void set(int x, int y, uint8_t slot) {
+        if (slots[y * W + x] != slot) {
+            slots[y * W + x] = slot;
+            dirty[y / VGA_TILE][x / VGA_TILE] = 1;
+        }
+    }
+    // A palette step: the tiles holding that slot are dirty, as the adapter marks them.
+    void recolour(int slot, uint8_t r, uint8_t g, uint8_t b) {
+        rgb[slot][0] = r;
+        rgb[slot][1] = g;
+        rgb[slot][2] = b;
+        serial++;
+        for (int i = 0; i < W * H; i++) {
+            if (slots[i] == slot) {
+                dirty[i / W / VGA_TILE][i % W / VGA_TILE] = 1;
+            }
+        }
+    }
+    uint32_t colour(int slot) const {
+        return (uint32_t)rgb[slot][0] << 16 | (uint32_t)rgb[slot][1] << 8 | rgb[slot][2];
+    }
+};
+
+const screen* current = nullptr;  // for read_colours, which takes no context
+
+void read_colours(uint8_t rgb[16][3]) {
+    std::memcpy(rgb, current->rgb, sizeof current->rgb);
+}
+
+screen busy_screen(unsigned seed) {
+    screen s;
+    std::mt19937 random(seed);
+    for (int i = 0; i < W * H;) {
+        uint8_t slot = (uint8_t)(random() % 16);
+        for (int n = 1 + (int)(random() % 20); n-- && i < W * H; i++) {
+            s.slots[i] = slot;
+        }
+    }
+    return s;
+}
+
+// The window by definition: what device pixel (dx, dy) shows.
+uint32_t reference_pixel(const screen& s, int out_w, int out_h, int dx, int dy) {
+    int fx = out_w / W, fy = out_h / H;
+    int f = fx < fy ? fx : fy;
+    int pic_w, pic_h;
+    if (f >= 1) {
+        pic_w = W * f;
+        pic_h = H * f;
+    } else {
+        int w = out_w < 1 ? 1 : out_w, h = out_h < 1 ? 1 : out_h;
+        pic_w = w;
+        pic_h = w * H / W;
+        if (pic_h > h) {
+            pic_h = h;
+            pic_w = h * W / H;
+        }
+        pic_w = pic_w < 1 ? 1 : pic_w;
+        pic_h = pic_h < 1 ? 1 : pic_h;
+    }
+    int ox = (out_w - pic_w) / 2, oy = (out_h - pic_h) / 2;
+    int px = dx - ox, py = dy - oy;
+    if (px < 0 || py < 0 || px >= pic_w || py >= pic_h) {
+        return 0;
+    }
+    int sx = (2 * px + 1) * W / (2 * pic_w);
+    int sy = (2 * py + 1) * H / (2 * pic_h);
+    if (s.cursor.shown) {
+        int ax = sx - s.cursor.x, ay = sy - s.cursor.y;
+        if (ax >= 0 && ay >= 0 && ay < PRESENTER_ARROW_HEIGHT && ax < (int)std::strlen(PRESENTER_ARROW[ay])) {
+            char c = PRESENTER_ARROW[ay][ax];
+            if (c == 'X') {
+                return PRESENTER_ARROW_OUTLINE;
+            }
+            if (c == '.') {
+                return PRESENTER_ARROW_FILL;
+            }
+        }
+    }
+    return s.colour(s.slots[sy * W + sx] & 15);
+}
+
+// A window that records what reaches it, and where.
+struct window {
+    int w, h;
+    std::vector<uint32_t> pixels;
+    std::vector<uint8_t> written;  // per pixel: written by the last frame
+    bool outside = false;          // anything put or filled outside the window
+    int fills = 0;
+
+    window(int w_, int h_) : w(w_), h(h_), pixels((size_t)w_ * h_, 0xDEADBEEF), written((size_t)w_ * h_, 0) {}
+
+    void mark(int x, int y, int rw, int rh) {
+        if (x < 0 || y < 0 || rw < 0 || rh < 0 || x + rw > w || y + rh > h) {
+            outside = true;
+        }
+    }
+    static void put(void* context, const uint32_t* data, int stride, int x, int y, int rw, int rh) {
+        window* self = static_cast<window*>(context);
+        self->mark(x, y, rw, rh);
+        for (int row = 0; row < rh; row++) {
+            for (int col = 0; col < rw; col++) {
+                int wx = x + col, wy = y + row;
+                if (wx >= 0 && wy >= 0 && wx < self->w && wy < self->h) {
+                    self->pixels[(size_t)wy * self->w + wx] = data[(size_t)row * stride + col];
+                    self->written[(size_t)wy * self->w + wx] = 1;
+                }
+            }
+        }
+    }
+    static void fill(void* context, uint32_t colour, const fill_rect* rects, int count) {
+        window* self = static_cast<window*>(context);
+        self->fills++;
+        for (int i = 0; i < count; i++) {
+            const fill_rect& r = rects[i];
+            self->mark(r.x, r.y, r.width, r.height);
+            for (int wy = r.y; wy < r.y + r.height; wy++) {
+                for (int wx = r.x; wx < r.x + r.width; wx++) {
+                    if (wx >= 0 && wy >= 0 && wx < self->w && wy < self->h) {
+                        self->pixels[(size_t)wy * self->w + wx] = colour;
+                        self->written[(size_t)wy * self->w + wx] = 1;
+                    }
+                }
+            }
+        }
+    }
+};
+
+enum class mode { buffer, bands, bands_and_fills };
+
+struct presenting {
+    std::unique_ptr<presenter> p{new presenter};
+    window win;
+    mode how;
+    presenter_damage damage{nullptr, 0};
+
+    presenting(int w, int h, mode m) : win(w, h), how(m) {
+        presenter_init(p.get());
+        presenter_resize(p.get(), w, h);
+    }
+
+    void frame(screen& s) {
+        std::fill(win.written.begin(), win.written.end(), 0);
+        presenter_add_tiles(p.get(), s.dirty);
+        std::memset(s.dirty, 0, sizeof s.dirty);
+        current = &s;
+        presenter_input input = {s.slots.data(), s.serial, read_colours, s.cursor};
+        presenter_target target;
+        std::vector<uint32_t> before;
+        if (how == mode::buffer) {
+            before = win.pixels;
+            target.buffer = win.pixels.data();
+            target.stride_bytes = win.w * 4;
+        } else {
+            target.context = &win;
+            target.put = window::put;
+            target.fill = how == mode::bands_and_fills ? window::fill : nullptr;
+        }
+        damage = presenter_frame(p.get(), input, target);
+        if (how == mode::buffer) {
+            // What a buffer frame changed must lie in its damage.
+            for (size_t i = 0; i < before.size(); i++) {
+                win.written[i] = before[i] != win.pixels[i];
+            }
+        }
+        for (int i = 0; i < damage.count; i++) {
+            const presenter_rect& r = damage.rects[i];
+            win.mark(r.x, r.y, r.w, r.h);
+        }
+    }
+
+    bool in_damage(int x, int y) const {
+        for (int i = 0; i < damage.count; i++) {
+            const presenter_rect& r = damage.rects[i];
+            if (x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Every window pixel as the reference has it, and every written one inside the damage.
+    ::testing::AssertionResult matches(const screen& s) const {
+        if (win.outside) {
+            return ::testing::AssertionFailure() << "written or damaged outside the window";
+        }
+        for (int y = 0; y < win.h; y++) {
+            for (int x = 0; x < win.w; x++) {
+                uint32_t want = reference_pixel(s, win.w, win.h, x, y);
+                uint32_t got = win.pixels[(size_t)y * win.w + x];
+                if (got != want) {
+                    return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << std::hex << got
+                                                         << ", should be " << want;
+                }
+                if (win.written[(size_t)y * win.w + x] && !in_damage(x, y)) {
+                    return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") written outside the damage";
+                }
+            }
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    int written_count() const {
+        int n = 0;
+        for (uint8_t w : win.written) {
+            n += w;
+        }
+        return n;
+    }
+};
+
+struct layout_case {
+    const char* what;
+    int device_w, device_h;
+    int factor, pic_w, pic_h, origin_x, origin_y;
+};
+
+const layout_case LAYOUTS[] = {
+    {"exactly 1x", 640, 480, 1, 640, 480, 0, 0},
+    {"2x", 1280, 960, 2, 1280, 960, 0, 0},
+    {"2x, centred on black", 1300, 1001, 2, 1280, 960, 10, 20},
+    {"a tile four columns wide", 476, 1051, 0, 476, 357, 0, 347},
+    {"a row of the screen's height a quarter", 1916, 241, 0, 321, 241, 797, 0},
+    {"two columns at scale 2", 952, 1022, 1, 640, 480, 156, 271},
+    {"one pixel short of 2x", 1279, 960, 1, 640, 480, 319, 240},
+    {"one pixel short of 1x", 639, 480, 0, 639, 479, 0, 0},
+    {"3x on a 4K screen's height", 3840, 2160, 4, 2560, 1920, 640, 120},
+    {"a single pixel", 1, 1, 0, 1, 1, 0, 0},
+    {"one row", 800, 1, 0, 1, 1, 399, 0},
+    {"one column", 1, 600, 0, 1, 1, 0, 299},
+};
+
+TEST(PresenterLayout, LargestWholeFactorOrScaledDownNeverCut) {
+    std::unique_ptr<presenter> p(new presenter);
+    presenter_init(p.get());
+    for (const layout_case& c : LAYOUTS) {
+        SCOPED_TRACE(c.what);
+        presenter_resize(p.get(), c.device_w, c.device_h);
+        const picture_layout& l = p->layout;
+        EXPECT_EQ(l.factor, c.factor);
+        EXPECT_EQ(l.pic_w, c.pic_w);
+        EXPECT_EQ(l.pic_h, c.pic_h);
+        EXPECT_EQ(l.origin_x, c.origin_x);
+        EXPECT_EQ(l.origin_y, c.origin_y);
+        EXPECT_LE(l.origin_x + l.pic_w, c.device_w);
+        EXPECT_LE(l.origin_y + l.pic_h, c.device_h);
+    }
+}
+
+// At a fractional output scale the buffer is in device pixels, and the picture takes the largest
+// whole factor of device pixels that fits.
+struct scale_case {
+    int logical_w, logical_h, scale_120ths;
+    int device_w, device_h, factor;
+};
+
+const scale_case SCALES[] = {
+    {640, 480, 180, 960, 720, 1},      // 1.5
+    {1280, 960, 180, 1920, 1440, 3},   // 1.5: 3x, not 2x blown up to 3
+    {1277, 700, 180, 1916, 1050, 2},   // 1.5, odd: 1915.5 rounds up
+    {1024, 768, 150, 1280, 960, 2},    // 1.25
+    {1536, 864, 150, 1920, 1080, 2},   // 1.25 on a 1080p output's logical size
+    {1920, 1080, 120, 1920, 1080, 2},  // 1
+    {381, 841, 150, 476, 1051, 0},     // 1.25, a tile: scaled down, whole picture
+};
+
+TEST(PresenterLayout, FractionalScalesGetWholeFactorsOfDevicePixels) {
+    std::unique_ptr<presenter> p(new presenter);
+    presenter_init(p.get());
+    for (const scale_case& c : SCALES) {
+        SCOPED_TRACE(::testing::Message() << c.logical_w << "x" << c.logical_h << " at " << c.scale_120ths << "/120");
+        int w = presenter_device_pixels(c.logical_w, c.scale_120ths);
+        int h = presenter_device_pixels(c.logical_h, c.scale_120ths);
+        EXPECT_EQ(w, c.device_w);
+        EXPECT_EQ(h, c.device_h);
+        presenter_resize(p.get(), w, h);
+        EXPECT_EQ(p->layout.factor, c.factor);
+        EXPECT_LE(p->layout.origin_x + p->layout.pic_w, w);
+        EXPECT_LE(p->layout.origin_y + p->layout.pic_h, h);
+    }
+    EXPECT_EQ(presenter_device_pixels(0, 180), 0);
+    EXPECT_EQ(presenter_device_pixels(100, 0), 0);
+}
+
+struct size_case {
+    int w, h;
+};
+
+// Sizes for the frame tests: whole factors, scaled down, odd and tiny.
+const size_case FRAME_SIZES[] = {{640, 480}, {1300, 1001}, {476, 1051}, {1916, 241}, {952, 1022},
+                                 {639, 479}, {213, 160},   {1, 1},      {3, 2},      {1920, 1440}};
+
+const mode MODES[] = {mode::buffer, mode::bands, mode::bands_and_fills};
+
+const char* mode_name(mode m) {
+    return m == mode::buffer ? "buffer" : m == mode::bands ? "bands" : "bands and fills";
+}
+
+// A sequence of frames: the first whole, then random pixels, a block across tile edges, a
+// palette step, the cursor shown, moved to the corner and hidden. After each the window must
+// equal the reference.
+TEST(PresenterFrames, EveryFrameEqualsTheReference) {
+    for (const size_case& size : FRAME_SIZES) {
+        for (mode m : MODES) {
+            SCOPED_TRACE(::testing::Message() << size.w << "x" << size.h << ", " << mode_name(m));
+            screen s = busy_screen(7);
+            presenting run(size.w, size.h, m);
+            run.frame(s);
+            ASSERT_TRUE(run.matches(s)) << "first frame";
+            EXPECT_EQ(run.damage.count, 1);
+
+            std::mt19937 random(3);
+            for (int i = 0; i < 300; i++) {
+                s.set((int)(random() % W), (int)(random() % H), (uint8_t)(random() % 16));
+            }
+            run.frame(s);
+            ASSERT_TRUE(run.matches(s)) << "scattered pixels";
+
+            for (int y = 10; y < 40; y++) {
+                for (int x = 600; x < 640; x++) {
+                    s.set(x, y, (uint8_t)((x + y) % 16));
+                }
+            }
+            for (int x = 0; x < W; x++) {
+                s.set(x, H - 1, 5);
+            }
+            run.frame(s);
+            ASSERT_TRUE(run.matches(s)) << "a block at the right edge and the last row";
+
+            s.recolour(5, 200, 10, 20);
+            run.frame(s);
+            ASSERT_TRUE(run.matches(s)) << "palette step";
+
+            s.cursor = {true, 100, 100};
+            run.frame(s);
+            ASSERT_TRUE(run.matches(s)) << "cursor shown";
+            s.recolour(s.slots[105 * W + 101], 1, 2, 3);
+            run.frame(s);
+            ASSERT_TRUE(run.matches(s)) << "palette step under the cursor";
+            s.cursor = {true, W - 1, H - 1};
+            run.frame(s);
+            ASSERT_TRUE(run.matches(s)) << "cursor at the last pixel";
+            s.cursor = {false, W - 1, H - 1};
+            run.frame(s);
+            ASSERT_TRUE(run.matches(s)) << "cursor hidden";
+        }
+    }
+}
+
+// A single pixel changed, anywhere (tile corners, the screen's last column and row): the frame
+// sends exactly the window pixels that show it, and a tile marked dirty without a change sends
+// nothing.
+TEST(PresenterFrames, OnlyChangedPixelsAreSent) {
+    const int PLACES[][2] = {{0, 0}, {15, 15}, {16, 16}, {639, 0}, {0, 479}, {639, 479}, {320, 241}, {17, 300}};
+    for (const size_case& size : FRAME_SIZES) {
+        for (mode m : MODES) {
+            SCOPED_TRACE(::testing::Message() << size.w << "x" << size.h << ", " << mode_name(m));
+            screen s = busy_screen(11);
+            presenting run(size.w, size.h, m);
+            run.frame(s);
+
+            std::memset(s.dirty, 1, sizeof s.dirty);  // everything marked, nothing changed
+            run.frame(s);
+            EXPECT_EQ(run.written_count(), 0);
+            EXPECT_EQ(run.damage.count, 0);
+
+            for (const auto& place : PLACES) {
+                int x = place[0], y = place[1];
+                SCOPED_TRACE(::testing::Message() << "pixel " << x << ", " << y);
+                s.set(x, y, (uint8_t)((s.slots[y * W + x] + 1) % 16));
+                run.frame(s);
+                ASSERT_TRUE(run.matches(s));
+                // The window pixels that show screen pixel (x, y), by the reference's sampling.
+                int shows = 0;
+                for (int wy = 0; wy < run.win.h; wy++) {
+                    for (int wx = 0; wx < run.win.w; wx++) {
+                        const picture_layout& l = run.p->layout;
+                        int px = wx - l.origin_x, py = wy - l.origin_y;
+                        if (px < 0 || py < 0 || px >= l.pic_w || py >= l.pic_h) {
+                            continue;
+                        }
+                        bool covers = (2 * px + 1) * W / (2 * l.pic_w) == x && (2 * py + 1) * H / (2 * l.pic_h) == y;
+                        shows += covers;
+                        if (m != mode::buffer) {
+                            EXPECT_EQ(run.win.written[(size_t)wy * run.win.w + wx], covers)
+                                << "window pixel " << wx << ", " << wy;
+                        }
+                    }
+                }
+                if (m != mode::buffer) {
+                    EXPECT_EQ(run.written_count(), shows);
+                }
+            }
+        }
+    }
+}
+
+// Random changes over many frames, compared with the reference after each, and the pixels sent
+// without having changed kept to the little that joining boxes adds.
+TEST(PresenterFrames, RandomChangesAgainstTheReference) {
+    const size_case SIZES[] = {{640, 480}, {1280, 960}, {476, 1051}, {1916, 241}, {700, 500}};
+    for (const size_case& size : SIZES) {
+        for (mode m : MODES) {
+            SCOPED_TRACE(::testing::Message() << size.w << "x" << size.h << ", " << mode_name(m));
+            screen s = busy_screen(5);
+            presenting run(size.w, size.h, m);
+            run.frame(s);
+            std::mt19937 random(size.w * 7 + (int)m);
+            for (int step = 0; step < 25; step++) {
+                std::vector<uint32_t> before = run.win.pixels;
+                screen was = s;
+                int kind = (int)(random() % 4);
+                if (kind == 0) {
+                    s.recolour((int)(random() % 16), (uint8_t)random(), (uint8_t)random(), (uint8_t)random());
+                } else if (kind == 1) {
+                    s.cursor = {random() % 4 != 0, (int16_t)(random() % W), (int16_t)(random() % H)};
+                } else {
+                    int x0 = (int)(random() % W), y0 = (int)(random() % H);
+                    int x1 = x0 + (int)(random() % 40), y1 = y0 + (int)(random() % 40);
+                    uint8_t slot = (uint8_t)(random() % 16);
+                    for (int y = y0; y < y1 && y < H; y++) {
+                        for (int x = x0; x < x1 && x < W; x++) {
+                            s.set(x, y, slot);
+                        }
+                    }
+                }
+                // The tiles holding a pixel whose colour on the screen changed, by comparison.
+                int changed_tiles = 0;
+                for (int ty = 0; ty < VGA_TILES_Y; ty++) {
+                    for (int tx = 0; tx < VGA_TILES_X; tx++) {
+                        bool changed = false;
+                        for (int y = ty * VGA_TILE; y < (ty + 1) * VGA_TILE && !changed; y++) {
+                            for (int x = tx * VGA_TILE; x < (tx + 1) * VGA_TILE && !changed; x++) {
+                                changed = s.colour(s.slots[y * W + x]) != was.colour(was.slots[y * W + x]);
+                            }
+                        }
+                        changed_tiles += changed;
+                    }
+                }
+                run.frame(s);
+                ASSERT_TRUE(run.matches(s)) << "step " << step;
+                if (m == mode::buffer) {
+                    continue;
+                }
+                int needless = 0;
+                for (size_t i = 0; i < before.size(); i++) {
+                    needless += run.win.written[i] && before[i] == run.win.pixels[i];
+                }
+                int f = run.p->layout.factor < 1 ? 1 : run.p->layout.factor;
+                // Only boxes within the tiles that changed, the arrow's old and new places, and
+                // what joining boxes may add (64 screen pixels a join).
+                int bound = (changed_tiles * VGA_TILE * VGA_TILE + 2 * PRESENTER_ARROW_WIDTH * PRESENTER_ARROW_HEIGHT +
+                             run.damage.count * 64) * f * f;
+                EXPECT_LE(needless, bound) << "step " << step;
+                if (changed_tiles == 0 && s.cursor.shown == was.cursor.shown &&
+                    (!s.cursor.shown || (s.cursor.x == was.cursor.x && s.cursor.y == was.cursor.y))) {
+                    EXPECT_EQ(run.written_count(), 0) << "step " << step;
+                }
+            }
+        }
+    }
+}
+
+// A window of no area takes nothing; once it has a size the whole picture goes.
+TEST(PresenterFrames, NoAreaNothingWrittenThenWhole) {
+    for (mode m : {mode::bands, mode::bands_and_fills}) {
+        screen s = busy_screen(2);
+        std::unique_ptr<presenter> p(new presenter);
+        presenter_init(p.get());
+        presenter_resize(p.get(), 0, 0);
+        window win(1, 1);
+        presenter_target target;
+        target.context = &win;
+        target.put = window::put;
+        target.fill = m == mode::bands_and_fills ? window::fill : nullptr;
+        current = &s;
+        presenter_input input = {s.slots.data(), s.serial, read_colours, {true, 3, 3}};
+        presenter_damage damage = presenter_frame(p.get(), input, target);
+        EXPECT_EQ(damage.count, 0);
+        EXPECT_EQ(win.written[0], 0);
+        EXPECT_TRUE(presenter_wants_frame(p.get(), input.cursor));
+        presenter_resize(p.get(), -5, 10);
+        EXPECT_EQ(p->out_w, 0);
+        presenter_resize(p.get(), 1, 1);
+        damage = presenter_frame(p.get(), input, target);
+        ASSERT_EQ(damage.count, 1);
+        EXPECT_FALSE(win.outside);
+        EXPECT_EQ(win.written[0], 1);
+    }
+}
+
+// A frame is due for tiles, a whole repaint or the cursor, and not otherwise; mark_all makes the
+// next frame whole.
+TEST(PresenterFrames, WantsFrameAndMarkAll) {
+    screen s = busy_screen(9);
+    presenting run(800, 600, mode::bands);
+    EXPECT_TRUE(presenter_wants_frame(run.p.get(), s.cursor));
+    run.frame(s);
+    EXPECT_FALSE(presenter_wants_frame(run.p.get(), s.cursor));
+    presenter_cursor moved = {true, 5, 5};
+    EXPECT_TRUE(presenter_wants_frame(run.p.get(), moved));
+    s.dirty[3][4] = 1;
+    presenter_add_tiles(run.p.get(), s.dirty);
+    EXPECT_TRUE(presenter_wants_frame(run.p.get(), s.cursor));
+    run.frame(s);
+    EXPECT_FALSE(presenter_wants_frame(run.p.get(), s.cursor));
+    presenter_mark_all(run.p.get());
+    EXPECT_TRUE(presenter_wants_frame(run.p.get(), s.cursor));
+    std::fill(run.win.pixels.begin(), run.win.pixels.end(), 0x123456);  // the window lost its picture
+    run.frame(s);
+    EXPECT_EQ(run.written_count(), 800 * 600);
+    EXPECT_TRUE(run.matches(s));
+}
+
+// The pointer's device pixel maps to the screen pixel shown there, clamped to the screen.
+TEST(PresenterPointer, DevicePixelToScreenPixel) {
+    struct pointer_case {
+        int w, h, dx, dy, sx, sy;
+    };
+    const pointer_case CASES[] = {
+        {1280, 960, 0, 0, 0, 0},        {1280, 960, 1279, 959, 639, 479}, {1280, 960, 641, 3, 320, 1},
+        {1300, 1001, 5, 5, 0, 0},       {1300, 1001, 1299, 1000, 639, 479}, {476, 1051, 238, 347, 320, 0},
+        {476, 1051, 475, 703, 639, 479}, {1916, 241, 797, 120, 0, 240},   {952, 1022, 156 + 639, 271 + 479, 639, 479},
+    };
+    std::unique_ptr<presenter> p(new presenter);
+    presenter_init(p.get());
+    for (const pointer_case& c : CASES) {
+        SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " at " << c.dx << ", " << c.dy);
+        presenter_resize(p.get(), c.w, c.h);
+        int16_t x = -1, y = -1;
+        presenter_to_screen(p.get(), c.dx, c.dy, &x, &y);
+        EXPECT_EQ(x, c.sx);
+        EXPECT_EQ(y, c.sy);
+    }
+}
+
+}  // namespace
