@@ -154,8 +154,10 @@ void wayland_buffers_close() {
 
 int wayland_buffer_for_drawing(bool whole) {
     wayland_state& s = wayland();
-    int other = s.current < 0 ? 0 : 1 - s.current;
-    int i = !s.frames[other].held ? other : s.current >= 0 && !s.frames[s.current].held ? s.current : -1;
+    // The buffer on the screen when the compositor has let it go (nothing to copy, and the second
+    // buffer's pages are never touched where the compositor copies at once), else the other one.
+    int on_screen = s.current < 0 ? 0 : s.current;
+    int i = !s.frames[on_screen].held ? on_screen : !s.frames[1 - on_screen].held ? 1 - on_screen : -1;
     if (i < 0) {
         s.waiting_for_buffer = true;
         return -1;

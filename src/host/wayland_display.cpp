@@ -152,13 +152,20 @@ void frame_done(void*, wl_callback* callback, uint32_t) {
     if (callback == state.frame_callback) {
         state.frame_callback = nullptr;
     }
-    if (state.hidden) {
-        state.hidden = false;
-        state.whole_next = true;  // shown again: the whole picture, once
+    if (state.host->hidden) {
+        window_set_hidden(state.host, false);  // shown again: the whole picture, once
     }
 }
 
 const wl_callback_listener FRAME_LISTENER = {frame_done};
+
+// No frame callback for long while a frame waits: the window shows nowhere, and nothing is drawn
+// until one comes.
+void note_hidden() {
+    if (state.frame_callback && !state.host->hidden && wayland_now_ns() - state.frame_asked_ns > HIDDEN_AFTER_NS) {
+        window_set_hidden(state.host, true);
+    }
+}
 
 void check_display_error() {
     if (wl_display_get_error(state.display) != 0) {
@@ -277,36 +284,39 @@ void wayland_lost(const char* what) {
     throw host_stop{1};
 }
 
-wayland_open_result wayland_open(const wayland_open_options& options, const wayland_callbacks& callbacks, char* why,
-                                 int why_size) {
+bool wayland_open(window_host* host, const sdl_host_options& options, char* why, size_t why_size) {
     const char* name = std::getenv("WAYLAND_DISPLAY");
     std::snprintf(state.display_name, sizeof state.display_name, "%s", name && *name ? name : "wayland-0");
-    state.callbacks = callbacks;
+    if (options.root_window || options.foreign_window) {
+        std::snprintf(why, why_size, "screensaver mode draws into an X11 window; Wayland has none to draw into");
+        return false;
+    }
+    state.host = host;
     state.display = wl_display_connect(nullptr);
     if (!state.display) {
-        std::snprintf(why, (size_t)why_size, "cannot connect to the Wayland display \"%s\"", state.display_name);
-        return wayland_open_result::no_compositor;
+        std::snprintf(why, why_size, "cannot connect to the Wayland display \"%s\"", state.display_name);
+        state = wayland_state{};
+        return false;
     }
     state.registry = wl_display_get_registry(state.display);
     wl_registry_add_listener(state.registry, &REGISTRY_LISTENER, nullptr);
     // The globals, then what the outputs and the seat say about themselves.
     if (wl_display_roundtrip(state.display) < 0 || wl_display_roundtrip(state.display) < 0) {
-        std::snprintf(why, (size_t)why_size, "the Wayland display \"%s\" stopped answering", state.display_name);
+        std::snprintf(why, why_size, "the Wayland display \"%s\" stopped answering", state.display_name);
         wayland_close();
-        return wayland_open_result::unusable;
+        return false;
     }
     const char* missing = !state.compositor ? "wl_compositor" : !state.shm ? "wl_shm" : !state.wm_base ? "xdg_wm_base" : nullptr;
     if (missing) {
-        std::snprintf(why, (size_t)why_size, "the Wayland compositor on \"%s\" offers no %s", state.display_name,
-                      missing);
+        std::snprintf(why, why_size, "the Wayland compositor on \"%s\" offers no %s", state.display_name, missing);
         wayland_close();
-        return wayland_open_result::unusable;
+        return false;
     }
-    if (!wayland_window_open(options, why, why_size)) {
+    if (!wayland_window_open(options, why, (int)why_size)) {
         wayland_close();
-        return wayland_open_result::failed;
+        return false;
     }
-    return wayland_open_result::opened;
+    return true;
 }
 
 void wayland_close() {
@@ -328,64 +338,56 @@ void wayland_close() {
     state = wayland_state{};
 }
 
-bool wayland_hidden() {
-    return state.hidden;
-}
-
-void wayland_output_size(int* w, int* h) {
-    wayland_device_size(w, h);
-}
-
 void wayland_present() {
     if (!state.configured || state.lost) {
         return;
     }
     if (state.frame_callback) {
-        // The last frame is still on its way; no frame callback for long means nothing shows.
-        if (!state.hidden && wayland_now_ns() - state.frame_asked_ns > HIDDEN_AFTER_NS) {
-            state.hidden = true;
-        }
+        state.frame_wanted = true;  // the last frame is still on its way; this one goes at its callback
         return;
     }
-    bool whole = state.whole_next;
-    if (!whole && !(state.callbacks.wants_frame && state.callbacks.wants_frame())) {
+    state.frame_wanted = false;
+    presenter_input input;
+    if (!window_present_due(state.host, &input)) {
         return;
     }
-    int i = wayland_buffer_for_drawing(whole);
+    int i = wayland_buffer_for_drawing(state.host->screen.whole_pending);
     if (i < 0) {
         return;  // both buffers held: the release brings the next chance
     }
-    constexpr int MAX_DAMAGE = 256;
-    static wayland_rect damage[MAX_DAMAGE];
     wl_shm_frame& frame = state.frames[i];
-    int count = state.callbacks.draw(frame.pixels, state.stride, state.buffer_w, state.buffer_h, whole, damage,
-                                     MAX_DAMAGE);
-    bool all = whole || count > MAX_DAMAGE;
-    if (count == 0 && !all) {
+    presenter_target target;
+    target.buffer = frame.pixels;
+    target.stride_bytes = state.stride;
+    presenter_damage damage = presenter_frame(&state.host->screen, input, target);
+    if (damage.count == 0) {
+        wayland_buffer_drawn(i, nullptr, 0, false);
         return;
     }
-    wayland_buffer_drawn(i, damage, all ? 0 : count, all);
+    static_assert(sizeof(wayland_rect) == sizeof(presenter_rect), "the same rectangles");
+    wayland_buffer_drawn(i, reinterpret_cast<const wayland_rect*>(damage.rects), damage.count, false);
     wl_surface_attach(state.surface, frame.buffer, 0, 0);
     frame.held = true;
     state.current = i;
-    if (all) {
-        wl_surface_damage_buffer(state.surface, 0, 0, state.buffer_w, state.buffer_h);
-    } else {
-        for (int k = 0; k < count; k++) {
-            wl_surface_damage_buffer(state.surface, damage[k].x, damage[k].y, damage[k].w, damage[k].h);
-        }
+    for (int k = 0; k < damage.count; k++) {
+        const presenter_rect& r = damage.rects[k];
+        wl_surface_damage_buffer(state.surface, r.x, r.y, r.w, r.h);
     }
     state.frame_callback = wl_surface_frame(state.surface);
     wl_callback_add_listener(state.frame_callback, &FRAME_LISTENER, nullptr);
     state.frame_asked_ns = wayland_now_ns();
     wl_surface_commit(state.surface);
-    state.whole_next = false;
     flush_all();
 }
 
-bool wayland_pump() {
-    check_display_error();
-    return read_and_dispatch(0);
+int wayland_ms_to_next() {
+    int next = wayland_repeat_due_ms();
+    if (state.frame_callback && !state.host->hidden) {
+        int64_t hide_ms = (state.frame_asked_ns + HIDDEN_AFTER_NS - wayland_now_ns()) / 1000000 + 1;
+        hide_ms = hide_ms < 0 ? 0 : hide_ms;
+        next = next < 0 || hide_ms < next ? (int)hide_ms : next;
+    }
+    return next;
 }
 
 bool wayland_wait(int timeout_ms) {
@@ -406,7 +408,7 @@ bool wayland_wait(int timeout_ms) {
             wait_ms = repeat_ms;
         }
         // A frame waiting for its callback becomes hidden after a while; wake then to say so.
-        if (state.frame_callback && !state.hidden) {
+        if (state.frame_callback && !state.host->hidden) {
             int64_t hide_ms = (state.frame_asked_ns + HIDDEN_AFTER_NS - now) / 1000000 + 1;
             hide_ms = hide_ms < 0 ? 0 : hide_ms;
             if (wait_ms < 0 || hide_ms < wait_ms) {
@@ -419,16 +421,14 @@ bool wayland_wait(int timeout_ms) {
         if (input || state.input_arrived) {
             return true;
         }
-        // A frame callback (or a buffer back) that came while something waits: the wait is over,
-        // so it goes now.
+        // A frame callback (or a buffer back) that came while a frame waits: the wait is over, so
+        // it goes now.
         bool ready = (frame_was_pending && !state.frame_callback) || state.buffer_released;
         state.buffer_released = false;
-        if (ready && state.callbacks.wants_frame && state.callbacks.wants_frame()) {
+        if (ready && state.frame_wanted) {
             return false;
         }
-        if (state.frame_callback && !state.hidden && wayland_now_ns() - state.frame_asked_ns > HIDDEN_AFTER_NS) {
-            state.hidden = true;
-        }
+        note_hidden();
         if (wayland_now_ns() >= end) {
             return false;
         }

@@ -5,24 +5,70 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <xkbcommon/xkbcommon-keysyms.h>
+
 #include "host/wayland_internal.h"
 
 namespace {
 
+// Keysyms of the keys without a character, and of the keypad's keys with Num Lock off.
+struct named_key {
+    xkb_keysym_t sym;
+    host_key key;
+};
+const named_key NAMED_KEYS[] = {
+    {XKB_KEY_Return, host_key::enter},       {XKB_KEY_KP_Enter, host_key::keypad_enter},
+    {XKB_KEY_Escape, host_key::escape},      {XKB_KEY_BackSpace, host_key::backspace},
+    {XKB_KEY_Tab, host_key::tab},            {XKB_KEY_ISO_Left_Tab, host_key::tab},
+    {XKB_KEY_Up, host_key::up},              {XKB_KEY_Down, host_key::down},
+    {XKB_KEY_Left, host_key::left},          {XKB_KEY_Right, host_key::right},
+    {XKB_KEY_Home, host_key::home},          {XKB_KEY_End, host_key::end},
+    {XKB_KEY_Prior, host_key::page_up},      {XKB_KEY_Next, host_key::page_down},
+    {XKB_KEY_KP_End, host_key::keypad_1},    {XKB_KEY_KP_Down, host_key::keypad_2},
+    {XKB_KEY_KP_Next, host_key::keypad_3},   {XKB_KEY_KP_Left, host_key::keypad_4},
+    {XKB_KEY_KP_Right, host_key::keypad_6},  {XKB_KEY_KP_Home, host_key::keypad_7},
+    {XKB_KEY_KP_Up, host_key::keypad_8},     {XKB_KEY_KP_Prior, host_key::keypad_9},
+    {XKB_KEY_F1, host_key::f1},              {XKB_KEY_F2, host_key::f2},
+    {XKB_KEY_F3, host_key::f3},              {XKB_KEY_F4, host_key::f4},
+    {XKB_KEY_F5, host_key::f5},              {XKB_KEY_F6, host_key::f6},
+    {XKB_KEY_F7, host_key::f7},              {XKB_KEY_F8, host_key::f8},
+    {XKB_KEY_F9, host_key::f9},              {XKB_KEY_F10, host_key::f10},
+    {XKB_KEY_F11, host_key::f11},            {XKB_KEY_F12, host_key::f12},
+};
+
+bool mod_active(xkb_state* state, const char* name) {
+    return xkb_state_mod_name_is_active(state, name, XKB_STATE_MODS_EFFECTIVE) > 0;
+}
+
 void send_key(uint32_t key, bool repeat) {
     wayland_state& s = wayland();
-    if (!s.key_state || !s.callbacks.key) {
+    if (!s.key_state) {
         return;
     }
     xkb_keycode_t code = key + 8;  // evdev to xkb
-    wayland_key event = {};
-    event.keysym = xkb_state_key_get_one_sym(s.key_state, code);
-    event.utf32 = xkb_state_key_get_utf32(s.key_state, code);
-    event.ctrl = xkb_state_mod_name_is_active(s.key_state, XKB_MOD_NAME_CTRL, XKB_STATE_MODS_EFFECTIVE) > 0;
-    event.alt = xkb_state_mod_name_is_active(s.key_state, XKB_MOD_NAME_ALT, XKB_STATE_MODS_EFFECTIVE) > 0;
-    event.num_lock = xkb_state_mod_name_is_active(s.key_state, XKB_MOD_NAME_NUM, XKB_STATE_MODS_EFFECTIVE) > 0;
+    xkb_keysym_t sym = xkb_state_key_get_one_sym(s.key_state, code);
+    key_event event;
     event.repeat = repeat;
-    s.callbacks.key(event);
+    event.modifiers = (uint8_t)((mod_active(s.key_state, XKB_MOD_NAME_SHIFT) ? KEY_MOD_SHIFT : 0) |
+                                (mod_active(s.key_state, XKB_MOD_NAME_CTRL) ? KEY_MOD_CTRL : 0) |
+                                (mod_active(s.key_state, XKB_MOD_NAME_ALT) ? KEY_MOD_LEFT_ALT : 0) |
+                                (mod_active(s.key_state, "Mod5") ? KEY_MOD_RIGHT_ALT : 0) |
+                                (mod_active(s.key_state, XKB_MOD_NAME_NUM) ? KEY_MOD_NUM_LOCK : 0));
+    for (const named_key& named : NAMED_KEYS) {
+        if (named.sym == sym) {
+            event.key = named.key;
+        }
+    }
+    if (event.key == host_key::none) {
+        // The keysym's own character, before Ctrl makes a control code of it: Ctrl+M is 'm'.
+        uint32_t c = xkb_keysym_to_utf32(sym);
+        if (c < 0x20 || c == 0x7F) {
+            return;
+        }
+        event.key = host_key::character;
+        event.character = c;
+    }
+    window_key(s.host, event);
     s.input_arrived = true;
 }
 
@@ -61,9 +107,7 @@ void keyboard_enter(void*, wl_keyboard*, uint32_t, wl_surface*, wl_array*) {}
 void keyboard_leave(void*, wl_keyboard*, uint32_t, wl_surface*) {
     wayland_state& s = wayland();
     s.repeat.key = 0;
-    if (s.callbacks.focus_lost) {
-        s.callbacks.focus_lost();
-    }
+    window_focus_lost(s.host);
 }
 
 void keyboard_key(void*, wl_keyboard*, uint32_t, uint32_t, uint32_t key, uint32_t key_state) {
@@ -105,13 +149,13 @@ const wl_keyboard_listener KEYBOARD_LISTENER = {keyboard_keymap, keyboard_enter,
 
 void send_position() {
     wayland_state& s = wayland();
-    if (!s.callbacks.pointer || s.logical_w <= 0 || s.logical_h <= 0) {
+    if (s.logical_w <= 0 || s.logical_h <= 0) {
         return;
     }
     // Surface units to the buffer's device pixels, whatever the scale.
     int x = (int)(s.pointer_x * s.buffer_w / s.logical_w);
     int y = (int)(s.pointer_y * s.buffer_h / s.logical_h);
-    s.callbacks.pointer(x, y);
+    window_pointer(s.host, x, y);
     s.input_arrived = true;
 }
 
@@ -134,9 +178,9 @@ void pointer_motion(void*, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t y) {
 
 void pointer_button(void*, wl_pointer*, uint32_t, uint32_t, uint32_t button, uint32_t button_state) {
     wayland_state& s = wayland();
-    int which = button == BTN_LEFT ? 1 : button == BTN_RIGHT ? 2 : 0;
-    if (which && s.callbacks.button) {
-        s.callbacks.button(which, button_state == WL_POINTER_BUTTON_STATE_PRESSED);
+    int which = button == BTN_LEFT ? 1 : button == BTN_RIGHT ? 3 : 0;
+    if (which) {
+        window_button(s.host, which, button_state == WL_POINTER_BUTTON_STATE_PRESSED);
         s.input_arrived = true;
     }
 }

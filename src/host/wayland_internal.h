@@ -1,5 +1,5 @@
 // The native Wayland backend's own state and the calls between its files. Only the wayland_*.cpp
-// files include this; the rest of the host sees wayland_backend.h.
+// files include this; the rest of the host sees the backend's table (display_backend.h).
 #pragma once
 #include <cstdint>
 
@@ -14,7 +14,7 @@
 #include "fractional-scale-v1-client.h"
 #endif
 
-#include "host/wayland_backend.h"
+#include "host/window_internal.h"
 
 struct wl_output_info {
     wl_output* output = nullptr;
@@ -24,6 +24,10 @@ struct wl_output_info {
     int mode_w = 0, mode_h = 0;      // the current mode, device pixels
     int logical_w = 0, logical_h = 0;  // zxdg_output_v1's logical size
     bool entered = false;            // the surface is on it
+};
+
+struct wayland_rect {
+    int x, y, w, h;  // device pixels of the buffer
 };
 
 // One wl_shm buffer with the pixels it holds. held: the compositor has it (attached, not
@@ -103,8 +107,7 @@ struct wayland_state {
     // Frame callbacks: one asked for while a frame is on its way to the screen.
     wl_callback* frame_callback = nullptr;
     int64_t frame_asked_ns = 0;
-    bool hidden = false;  // no frame callback came for a while: nothing is presented
-    bool whole_next = true;
+    bool frame_wanted = false;  // a frame waited for the callback
 
     // Input.
     wl_keyboard* keyboard = nullptr;
@@ -116,7 +119,7 @@ struct wayland_state {
     double pointer_x = 0, pointer_y = 0;  // surface units
     bool input_arrived = false;
 
-    wayland_callbacks callbacks;
+    window_host* host = nullptr;  // where events go, and whose presenter draws the frames
     bool lost = false;
     // Set in an event handler that cannot go on (no exception may cross libwayland): said and
     // ended once the dispatch has returned.
@@ -127,12 +130,22 @@ struct wayland_state {
 
 wayland_state& wayland();
 
-// wayland_display.cpp: the connection.
+// wayland_display.cpp: the connection, the wait, presenting.
+bool wayland_open(window_host* host, const sdl_host_options& options, char* why, size_t why_size);
+void wayland_close();
+bool wayland_wait(int timeout_ms);
+void wayland_present();
+int wayland_ms_to_next();
 int64_t wayland_now_ns();
-void wayland_lost(const char* what);
+// Says the display is lost (once) and ends the program with status 1.
+[[noreturn]] void wayland_lost(const char* what);
+
+// wayland_window.cpp
+void wayland_toggle_fullscreen();
+void wayland_set_title(const char* title);
 
 // wayland_window.cpp: the surface, its role, size and scale.
-bool wayland_window_open(const wayland_open_options& options, char* why, int why_size);
+bool wayland_window_open(const sdl_host_options& options, char* why, int why_size);
 void wayland_window_close();
 // The size of the buffer in device pixels for the size laid out and the scale.
 void wayland_device_size(int* w, int* h);

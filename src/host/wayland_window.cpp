@@ -72,7 +72,7 @@ void refit() {
         return;  // said and ended after the dispatch
     }
     apply_scale();
-    s.whole_next = true;
+    presenter_resize(&s.host->screen, s.buffer_w, s.buffer_h);
 }
 
 void take_size(int w, int h) {
@@ -213,7 +213,7 @@ void wayland_scale_changed() {
     }
 }
 
-bool wayland_window_open(const wayland_open_options& options, char* why, int why_size) {
+bool wayland_window_open(const sdl_host_options& options, char* why, int why_size) {
     wayland_state& s = wayland();
     s.surface = wl_compositor_create_surface(s.compositor);
     wl_surface_add_listener(s.surface, &SURFACE_LISTENER, nullptr);
