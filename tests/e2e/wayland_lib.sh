@@ -4,7 +4,7 @@
 [ -n "${ORV_WINDOW_BIN:-}" ] || { echo "source lib.sh first" >&2; exit 1; }
 
 SWAY_USER=orvwayland
-COMPOSITOR=      # weston or sway
+COMPOSITOR=      # weston (nested), headless (weston's) or sway
 WL_RUNTIME=      # the compositor's XDG_RUNTIME_DIR
 WL_SOCKET=       # its WAYLAND_DISPLAY
 WESTON_WID=      # weston's own X window (nested weston)
@@ -49,17 +49,27 @@ start_weston() {
 }
 
 # start_weston_headless [WIDTH HEIGHT]: weston's headless backend (no seat, no input at all), in
-# the background as EXTRA_PIDS; socket orv-headless in WL_RUNTIME.
+# the background as EXTRA_PIDS; socket orv-headless in WL_RUNTIME. Its debug protocols are on, for
+# weston-screenshooter (headless_shot).
 start_weston_headless() {
     command -v weston >/dev/null 2>&1 || skip "weston is not installed"
     WL_RUNTIME=$WORK/weston-runtime
     mkdir -p -m 700 "$WL_RUNTIME"
     WL_SOCKET=orv-headless
     XDG_RUNTIME_DIR=$WL_RUNTIME weston --backend=headless-backend.so --use-pixman --socket="$WL_SOCKET" \
-        --width="${1:-1280}" --height="${2:-960}" --idle-time=0 >"$WORK/weston-headless.log" 2>&1 &
+        --width="${1:-1280}" --height="${2:-960}" --idle-time=0 --debug >"$WORK/weston-headless.log" 2>&1 &
     EXTRA_PIDS+=($!)
     wait_for_socket "$WL_RUNTIME/$WL_SOCKET" "$!" "$WORK/weston-headless.log" "weston (headless)"
-    COMPOSITOR=weston
+    COMPOSITOR=headless
+}
+
+# headless_shot OUT.png: the headless weston's output.
+headless_shot() {
+    rm -rf "$WORK/screenshooter"
+    mkdir "$WORK/screenshooter"
+    (cd "$WORK/screenshooter" && XDG_RUNTIME_DIR=$WL_RUNTIME WAYLAND_DISPLAY=$WL_SOCKET timeout 10 weston-screenshooter) ||
+        fail "weston-screenshooter could not take a screenshot"
+    "$IM_CONVERT" "$WORK"/screenshooter/*.png -type TrueColor "$1"
 }
 
 wait_for_socket() {
@@ -166,6 +176,8 @@ output_shot() {
         timeout 10 setpriv --reuid="$SWAY_USER" --regid="$SWAY_USER" --clear-groups env -i PATH=/usr/bin:/bin \
             XDG_RUNTIME_DIR="$WL_RUNTIME" WAYLAND_DISPLAY="$WL_SOCKET" grim /dev/stdout >"$1" ||
             fail "grim could not take a screenshot"
+    elif [ "$COMPOSITOR" = headless ]; then
+        headless_shot "$1"
     else
         timeout 10 xwd -silent -id "$WESTON_WID" >"$WORK/weston.xwd" || fail "xwd could not take a screenshot"
         "$IM_CONVERT" xwd:"$WORK/weston.xwd" -type TrueColor "$1"
@@ -281,4 +293,29 @@ bars_black() {
     read -r wx wy ww wh <<<"$2"
     "$IM_CONVERT" "$WORK/output.png" -crop "${ww}x$wh+$wx+$wy" +repage -fill black \
         -draw "rectangle $((x - wx)),$((y - wy)) $((x - wx + pw - 1)),$((y - wy + ph - 1))" -format '%[fx:maxima]' info:
+}
+
+# locate_picture SHOT.png CANDIDATE.png FACTOR ROW: where the candidate's screen row ROW, at the
+# whole factor, is in the shot (red and blue only, as differing_pixels compares); prints the
+# picture's top-left "X Y" in the shot, nothing when it is not there. For a window the compositor
+# placed where it liked (weston's desktop shell), inside a frame it did not draw.
+locate_picture() {
+    local shot=$1 candidate=$2 factor=$3 row=$4 w h
+    read -r w h < <("$IM_CONVERT" "$shot" -format '%w %h' info:)
+    "$IM_CONVERT" "$shot" -depth 8 rgb:"$WORK/locate_shot.rgb"
+    "$IM_CONVERT" "$candidate" -crop "640x1+0+$row" +repage -sample "$((640 * factor))x1!" -depth 8 rgb:"$WORK/locate_row.rgb"
+    python3 - "$WORK/locate_shot.rgb" "$WORK/locate_row.rgb" "$w" "$row" "$factor" <<'PY'
+import sys
+shot = open(sys.argv[1], "rb").read()
+row = open(sys.argv[2], "rb").read()
+width, screen_row, factor = int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5])
+red, blue = shot[0::3], shot[2::3]
+row_red, row_blue = row[0::3], row[2::3]
+at = red.find(row_red)
+while at >= 0:
+    if blue[at:at + len(row_blue)] == row_blue and at % width + len(row_red) <= width:
+        print(at % width, at // width - screen_row * factor)
+        break
+    at = red.find(row_red, at + 1)
+PY
 }
