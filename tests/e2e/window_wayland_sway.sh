@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The window program on sway (headless, pixman) through its own Wayland backend: the tile sway
 # gives it is the size laid out, whatever it is. The clock view and the 2024 calendar page equal
-# the script runner's screens at the whole factor; keys reach it; four columns (476 x 1051) and a
+# the script runner's screens at the whole factor; keys reach it, held ones repeating at the rate
+# sway gives; four columns (476 x 1051) and a
 # vertical split (1916 x 241) show the whole picture scaled down, not cut; F11 fills the output
 # and gives the tile back; Ctrl+M notes "muted" in the title; a 1 x 1 window does no harm; Esc
 # ends it with status 0.
@@ -53,6 +54,27 @@ picture_like "$WORK/shown.png" 5 "$((wx + px)) $((wy + py)) $pw $ph" "$CURSOR $S
 note "the 2024 calendar page after Enter: ${DIFFS[*]} pixels differ from the runner's"
 [ "$LIKE" = 1 ] || fail "Enter did not show the runner's 2024 calendar page"
 
+# Right held for 1.25 s, at the repeat sway is told to give (300 ms, then 10 a second): one year
+# per key and repeat, 11 in all (the delay and rate of no other source give 10 to 12).
+swaymsg_ 'input type:keyboard repeat_delay 300, input type:keyboard repeat_rate 10' >/dev/null
+held=()
+for n in 8 9 10 11 12 13 14; do
+    script_shot "$WORK/held_$n.png" "$calendar
+$(for _ in $(seq "$n"); do echo "key Right"; done)
+wait 0.5"
+    held+=("$WORK/held_$n.png")
+done
+as_sway_user wtype -s 300 -P Right -s 1250 -p Right
+picture_like "$WORK/held.png" 3 "$((wx + px)) $((wy + py)) $pw $ph" "$CURSOR $STATUS_LINE" "${held[@]}" || true
+note "Right held 1.25 s: ${DIFFS[*]} pixels differ from the runner's page 8..14 years on"
+[ "$LIKE" -ge 3 ] && [ "$LIKE" -le 5 ] ||
+    fail "Right held 1.25 s stepped $((LIKE ? LIKE + 7 : 0)) years (0: none matched), not 10 to 12 as sway's repeat says"
+# Back to 2024 for what follows.
+# shellcheck disable=SC2046 # one -k Left a year
+as_sway_user wtype -s 300 $(for _ in $(seq $((LIKE + 7))); do echo -k Left; done)
+picture_like "$WORK/shown.png" 5 "$((wx + px)) $((wy + py)) $pw $ph" "$CURSOR $STATUS_LINE" "$WORK/calendar.png" || true
+[ "$LIKE" = 1 ] || fail "Left did not step back to the 2024 page"
+
 # Three more windows: four columns of 476 x 1051 (sway's borders and title bars); then the same
 # four one above the other, 1916 x 241. The whole picture shows, scaled down and centred.
 for _ in 1 2 3; do
@@ -85,7 +107,7 @@ for size in columns rows; do
         fail "in a $ww x $wh tile something other than black shows around the picture"
 done
 
-# F11: the whole output, the picture twice at (320, 60); F11 again: the tile back.
+# F11: the whole output, the picture twice at (320, 60); F11 again: the tile back; Alt+Enter too.
 tile="$wx $wy $ww $wh"
 send_keys F11
 read -r wx wy ww wh < <(content_rect "$tile")
@@ -96,6 +118,12 @@ note "fullscreen: ${DIFFS[*]} pixels differ from the runner's page doubled"
 send_keys F11
 read -r wx wy ww wh < <(content_rect "$wx $wy $ww $wh")
 [ "$wx $wy $ww $wh" = "$tile" ] || fail "after F11 again the window is $wx $wy $ww $wh, not its tile $tile"
+send_keys alt+Return
+read -r wx wy ww wh < <(content_rect "$tile")
+[ "$ww $wh" = "1920 1080" ] || fail "Alt+Enter gave the window $ww x $wh, not the output's 1920 x 1080"
+send_keys alt+Return
+read -r wx wy ww wh < <(content_rect "$wx $wy $ww $wh")
+[ "$wx $wy $ww $wh" = "$tile" ] || fail "after Alt+Enter again the window is $wx $wy $ww $wh, not its tile $tile"
 
 # Ctrl+M: the title says so for a moment; the program never sees the key.
 send_keys ctrl+m
