@@ -1,5 +1,5 @@
 // Two wl_shm buffers of the window's device-pixel size, in one shared-memory file, reused frame
-// after frame. A buffer the compositor holds is never written: the next frame goes to the other,
+// after frame (a new file when the size changes). A buffer the compositor holds is never written: the next frame goes to the other,
 // which first gets from the one on the screen whatever it lacks (the damage of the frames drawn
 // since it was last drawn), so the host draws only what changed.
 #include <fcntl.h>
@@ -84,41 +84,32 @@ bool wayland_buffers_fit(char* why, int why_size) {
     if (w == s.buffer_w && h == s.buffer_h && s.frames[0].buffer) {
         return true;
     }
+    // A new file for every size: the compositor may go on reading the old buffers after they are
+    // destroyed (until it has something else to show), so their memory is never drawn into again.
     release_frames();
+    wayland_buffers_close();
     int stride = w * 4;
     size_t size = (size_t)stride * (size_t)h * 2;
-    if (size > s.shm_size) {
-        if (s.pool) {
-            wl_shm_pool_destroy(s.pool);
-            s.pool = nullptr;
-        }
-        if (s.shm_data) {
-            munmap(s.shm_data, s.shm_size);
-            s.shm_data = nullptr;
-        }
-        if (s.shm_fd < 0) {
-            s.shm_fd = make_shm_file(why, why_size);
-            if (s.shm_fd < 0) {
-                return false;
-            }
-        }
-        // The file's pages are taken now: a full shared-memory file system says so here, not with
-        // a SIGBUS at the first pixel drawn.
-        int error = ftruncate(s.shm_fd, (off_t)size) == 0 ? posix_fallocate(s.shm_fd, 0, (off_t)size) : errno;
-        if (error != 0) {
-            std::snprintf(why, (size_t)why_size, "cannot make room for the window's pixels (%zu bytes): %s", size,
-                          std::strerror(error));
-            return false;
-        }
-        void* data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, s.shm_fd, 0);
-        if (data == MAP_FAILED) {
-            std::snprintf(why, (size_t)why_size, "cannot map the window's pixels: %s", std::strerror(errno));
-            return false;
-        }
-        s.shm_data = static_cast<uint8_t*>(data);
-        s.shm_size = size;
-        s.pool = wl_shm_create_pool(s.shm, s.shm_fd, (int32_t)size);
+    s.shm_fd = make_shm_file(why, why_size);
+    if (s.shm_fd < 0) {
+        return false;
     }
+    // The file's pages are taken now: a full shared-memory file system says so here, not with a
+    // SIGBUS at the first pixel drawn.
+    int error = ftruncate(s.shm_fd, (off_t)size) == 0 ? posix_fallocate(s.shm_fd, 0, (off_t)size) : errno;
+    if (error != 0) {
+        std::snprintf(why, (size_t)why_size, "cannot make room for the window's pixels (%zu bytes): %s", size,
+                      std::strerror(error));
+        return false;
+    }
+    void* data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, s.shm_fd, 0);
+    if (data == MAP_FAILED) {
+        std::snprintf(why, (size_t)why_size, "cannot map the window's pixels: %s", std::strerror(errno));
+        return false;
+    }
+    s.shm_data = static_cast<uint8_t*>(data);
+    s.shm_size = size;
+    s.pool = wl_shm_create_pool(s.shm, s.shm_fd, (int32_t)size);
     s.buffer_w = w;
     s.buffer_h = h;
     s.stride = stride;

@@ -213,6 +213,7 @@ bool read_and_dispatch(int timeout_ms) {
     flush_all();
     pollfd in = {wl_display_get_fd(state.display), POLLIN, 0};
     int ready = poll(&in, 1, timeout_ms);
+    state.interrupted = ready < 0 && errno == EINTR;  // a signal: the host looks at it now
     if (ready > 0 && (in.revents & POLLIN)) {
         if (wl_display_read_events(state.display) < 0) {
             wayland_lost(nullptr);
@@ -420,6 +421,9 @@ bool wayland_wait(int timeout_ms) {
         input = wayland_repeat_send_due() || input;
         if (input || state.input_arrived) {
             return true;
+        }
+        if (state.interrupted) {
+            return false;
         }
         // A frame callback (or a buffer back) that came while a frame waits: the wait is over, so
         // it goes now.

@@ -118,6 +118,7 @@ struct wayland_state {
     wl_key_repeat repeat;
     double pointer_x = 0, pointer_y = 0;  // surface units
     bool input_arrived = false;
+    bool interrupted = false;  // the last wait ended on a signal
 
     window_host* host = nullptr;  // where events go, and whose presenter draws the frames
     bool lost = false;

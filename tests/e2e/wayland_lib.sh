@@ -174,7 +174,7 @@ output_shot() {
     if [ "$COMPOSITOR" = sway ]; then
         rm -f "$WORK/sway/shot.png"
         timeout 10 setpriv --reuid="$SWAY_USER" --regid="$SWAY_USER" --clear-groups env -i PATH=/usr/bin:/bin \
-            XDG_RUNTIME_DIR="$WL_RUNTIME" WAYLAND_DISPLAY="$WL_SOCKET" grim /dev/stdout >"$1" ||
+            XDG_RUNTIME_DIR="$WL_RUNTIME" WAYLAND_DISPLAY="$WL_SOCKET" grim - >"$1" ||
             fail "grim could not take a screenshot"
     elif [ "$COMPOSITOR" = headless ]; then
         headless_shot "$1"
@@ -208,13 +208,13 @@ send_keys() {
     done
 }
 
-# sway_window FIELD: the program's window in sway's tree: "rect" gives its content as
-# "X Y W H" in surface units, "name" its title.
+# sway_window FIELD: the program's window (its process PROG_PID) in sway's tree: "rect" gives its
+# content as "X Y W H" in surface units, "name" its title.
 sway_window() {
     swaymsg_ -t get_tree | python3 -c '
 import json, sys
 def walk(node):
-    if node.get("app_id") == "io.github.orvantilex.Orvantilex":
+    if node.get("app_id") == "io.github.orvantilex.Orvantilex" and node.get("pid") == int(sys.argv[2]):
         return node
     for child in node.get("nodes", []) + node.get("floating_nodes", []):
         found = walk(child)
@@ -228,7 +228,7 @@ if sys.argv[1] == "name":
 else:
     r, w = node["rect"], node["window_rect"]
     print(r["x"] + w["x"], r["y"] + w["y"], w["width"], w["height"])
-' "$1"
+' "$1" "$PROG_PID"
 }
 
 # The layout: the largest whole factor that fits W x H device pixels, centred; below 640 x 480 the
@@ -245,7 +245,7 @@ picture_in() {
 # device pixels of the output) until it shows what one of the candidates (runner shots) shows,
 # for up to LIMIT seconds. At a whole factor the factor is undone and the shots compared pixel for
 # pixel (differing_pixels; MASK in screen pixels); scaled down, each candidate is scaled down the
-# same way (nearest, pixel centres) and compared with the MASK scaled too. Sets LIKE and DIFFS.
+# same way (scale_down) and compared with the MASK scaled too. Sets LIKE and DIFFS.
 picture_like() {
     local out=$1 limit=$2 rect=$3 mask=$4 from candidate d i x y pw ph scaled_mask
     shift 4
@@ -268,7 +268,7 @@ picture_like() {
                 d=$(differing_pixels "$out" "$candidate" $mask)
             else
                 "$IM_CONVERT" "$WORK/output.png" -crop "${pw}x$ph+$x+$y" +repage -type TrueColor "$out"
-                "$IM_CONVERT" "$candidate" -sample "${pw}x$ph!" -type TrueColor "$WORK/candidate_small.png"
+                scale_down "$candidate" "$pw" "$ph" "$WORK/candidate_small.png"
                 # shellcheck disable=SC2086
                 d=$(differing_pixels "$out" "$WORK/candidate_small.png" $scaled_mask)
             fi
@@ -283,6 +283,28 @@ picture_like() {
     done
     LIKE=0
     return 1
+}
+
+# scale_down SCREEN.png PW PH OUT.png: the 640 x 480 screen shot scaled down as the window does
+# it, nearest pixel at output pixel centres: output pixel o shows screen pixel
+# (2o + 1) * 640 / (2 PW), rounded down (ImageMagick's -sample rounds some of them otherwise).
+scale_down() {
+    "$IM_CONVERT" "$1" -depth 8 rgb:"$WORK/scale_down_in.rgb"
+    python3 - "$WORK/scale_down_in.rgb" "$2" "$3" "$WORK/scale_down_out.rgb" <<'PY'
+import sys
+src = open(sys.argv[1], "rb").read()
+pw, ph = int(sys.argv[2]), int(sys.argv[3])
+out = bytearray(pw * ph * 3)
+columns = [(2 * o + 1) * 640 // (2 * pw) * 3 for o in range(pw)]
+for oy in range(ph):
+    row = (2 * oy + 1) * 480 // (2 * ph) * 640 * 3
+    at = oy * pw * 3
+    for sx in columns:
+        out[at:at + 3] = src[row + sx:row + sx + 3]
+        at += 3
+open(sys.argv[4], "wb").write(out)
+PY
+    "$IM_CONVERT" -size "${2}x$3" -depth 8 rgb:"$WORK/scale_down_out.rgb" -type TrueColor "$4"
 }
 
 # bars_black "X Y PW PH" "WX WY WW WH": nothing but black in the window's rectangle (device

@@ -8,7 +8,7 @@
 # ends it with status 0.
 source "$(dirname "$0")/lib.sh"
 source "$E2E_DIR/wayland_lib.sh"
-command -v weston-simple-shm >/dev/null 2>&1 || skip "weston-simple-shm (weston) is not installed"
+command -v weston-flower >/dev/null 2>&1 || skip "weston-flower (weston) is not installed"
 start_sway 1
 
 START="2024-06-15 10:00:03"
@@ -26,8 +26,8 @@ content_rect() {
     echo "$rect"
 }
 
-# The cursor's place: the program's pointer starts at the screen's centre; no pointer here.
-CURSOR="320 240 332 258"
+# No pointer on this seat: the arrow stays where the mouse driver starts it, at the top-left.
+CURSOR="0 0 12 18 320 240 332 258"
 for seconds in 2 3 4 5 6; do
     script_shot "$WORK/clock_$seconds.png" "clock $START
 mouse 320 240
@@ -78,16 +78,16 @@ picture_like "$WORK/shown.png" 5 "$((wx + px)) $((wy + py)) $pw $ph" "$CURSOR $S
 # Three more windows: four columns of 476 x 1051 (sway's borders and title bars); then the same
 # four one above the other, 1916 x 241. The whole picture shows, scaled down and centred.
 for _ in 1 2 3; do
-    as_sway_user weston-simple-shm >/dev/null 2>&1 &
+    as_sway_user weston-flower >>"$WORK/simple-shm.log" 2>&1 &
     EXTRA_PIDS+=($!)
 done
 read -r wx wy ww wh < <(content_rect "$wx $wy $ww $wh")
-for _ in $(seq 40); do
+for _ in $(seq 100); do
     [ "$ww $wh" = "476 1051" ] && break
     sleep 0.1
     read -r wx wy ww wh < <(sway_window rect)
 done
-[ "$ww $wh" = "476 1051" ] || fail "four columns give the window $ww x $wh, not 476 x 1051"
+[ "$ww $wh" = "476 1051" ] || fail "four columns give the window $ww x $wh, not 476 x 1051 ($(tail -3 "$WORK/simple-shm.log"))"
 for size in columns rows; do
     if [ "$size" = rows ]; then
         swaymsg_ layout splitv >/dev/null
@@ -109,6 +109,7 @@ done
 
 # F11: the whole output, the picture twice at (320, 60); F11 again: the tile back; Alt+Enter too.
 tile="$wx $wy $ww $wh"
+swaymsg_ "[pid=$PROG_PID] focus" >/dev/null  # the keys go to the window that has the focus
 send_keys F11
 read -r wx wy ww wh < <(content_rect "$tile")
 [ "$ww $wh" = "1920 1080" ] || fail "F11 gave the window $ww x $wh, not the output's 1920 x 1080"
@@ -140,18 +141,19 @@ title=$(sway_window name)
 [ "$title" = Orvantilex ] || fail "the title did not return to 'Orvantilex' ($title)"
 
 # A floating window of 1 x 1: drawn without harm (a sanitizer build would stop at a pixel out of
-# bounds), then back in its tile, whole.
+# bounds).
 swaymsg_ floating_minimum_size 1 x 1 >/dev/null
-swaymsg_ '[app_id=io.github.orvantilex.Orvantilex] floating enable, resize set width 1 px height 1 px' >/dev/null
+swaymsg_ "[pid=$PROG_PID] border none, floating enable, resize set width 1 px height 1 px" >/dev/null
 read -r wx wy ww wh < <(content_rect "$tile")
 [ "$ww $wh" = "1 1" ] || fail "the window did not become 1 x 1 ($ww x $wh)"
 sleep 0.5
 running || fail "the program ended in a 1 x 1 window: $(tail -3 "$WORK/program.log")"
-swaymsg_ '[app_id=io.github.orvantilex.Orvantilex] floating disable' >/dev/null
-read -r wx wy ww wh < <(content_rect "$wx $wy $ww $wh")
-read -r px py pw ph < <(picture_in "$ww" "$wh")
-picture_like "$WORK/back.png" 5 "$((wx + px)) $((wy + py)) $pw $ph" "$CURSOR $STATUS_LINE" "$WORK/calendar.png" || true
-[ "$LIKE" = 1 ] || fail "after 1 x 1 the window in its $ww x $wh tile does not show the page (${DIFFS[*]} pixels differ)"
+# Then fullscreen (a place known to the pixel): the whole page, twice, as before.
+swaymsg_ "[pid=$PROG_PID] floating disable, border normal" >/dev/null
+send_keys F11
+picture_like "$WORK/back.png" 5 "320 60 1280 960" "$CURSOR $STATUS_LINE" "$WORK/calendar.png" || true
+note "after 1 x 1, fullscreen: ${DIFFS[*]} pixels differ from the runner's page doubled"
+[ "$LIKE" = 1 ] || fail "after 1 x 1 the window does not show the page whole when fullscreen"
 
 send_keys Escape
 wait_for_exit 2

@@ -6,7 +6,7 @@
 # both when the scale changes under a running window and for a window started at 1.5.
 source "$(dirname "$0")/lib.sh"
 source "$E2E_DIR/wayland_lib.sh"
-command -v weston-simple-shm >/dev/null 2>&1 || skip "weston-simple-shm (weston) is not installed"
+command -v weston-flower >/dev/null 2>&1 || skip "weston-flower (weston) is not installed"
 start_sway 2
 
 START="2024-06-15 10:00:03"
@@ -15,7 +15,7 @@ mouse 320 240
 wait 3
 key Enter
 wait 1.5"
-MASK="320 240 332 258 $STATUS_LINE"
+MASK="0 0 12 18 320 240 332 258 $STATUS_LINE"
 
 # device_rect SCALE: the program's window content in device pixels, once sway has made it a size
 # other than $2 (surface units, "X Y W H"); sets R (surface units) and D (device pixels).
@@ -50,17 +50,17 @@ device_rect 2
 check_picture 2 "scale 2, alone" 2
 one=$R
 
-as_sway_user weston-simple-shm >/dev/null 2>&1 &
+as_sway_user weston-flower >/dev/null 2>&1 &
 EXTRA_PIDS+=($!)
 shm_pid=$!
 device_rect 2 "$one"
 [ "$(echo "$D" | cut -d' ' -f3-)" = "952 1022" ] || fail "two columns at scale 2 give $D device pixels, not 952 x 1022"
 check_picture 2 "scale 2, two columns" 1
-stop_process "$shm_pid" weston-simple-shm
+stop_process "$shm_pid" weston-flower
 
 # Scale 1.5 under the running window, without borders: 1280 x 720 surface units, 1920 x 1080
 # device pixels; the screen twice at (320, 60), each screen pixel a sharp 2 x 2 block.
-swaymsg_ '[app_id=io.github.orvantilex.Orvantilex] border none' >/dev/null
+swaymsg_ "[pid=$PROG_PID] border none" >/dev/null
 swaymsg_ output HEADLESS-1 scale 1.5 >/dev/null
 from=$(now)
 until R=$(sway_window rect) && [ "$R" = "0 0 1280 720" ]; do
