@@ -121,6 +121,39 @@ TEST(WindowOptions, AlmanacGoesWithAWindowAndAnExport) {
     EXPECT_EQ(page.export_path, "2033.png");
 }
 
+// The display is forced only by --display; its value is one of two names, as given.
+TEST(WindowOptions, DisplayChoice) {
+    struct display_case {
+        std::vector<std::string> words;
+        const char* display;  // null: refused with error
+        const char* error;
+    };
+    const display_case CASES[] = {
+        {{}, "", ""},
+        {{"--display", "x11"}, "x11", ""},
+        {{"--display=wayland"}, "wayland", ""},
+        {{"--disp", "x11", "--scale", "2"}, "x11", ""},
+        {{"--display", "wayland", "--display", "x11"}, "x11", ""},  // the last one counts
+        {{"--display", "X11"}, nullptr, "--display: 'X11' is not x11 or wayland"},
+        {{"--display", "sdl"}, nullptr, "--display: 'sdl' is not x11 or wayland"},
+        {{"--display", ""}, nullptr, "--display: '' is not x11 or wayland"},
+        {{"--display"}, nullptr, "--display needs a value"},
+        {{"--display", "x11", "--export-year", "2024", "a.png"}, nullptr,
+         "--export-year takes only --scale, --almanac and the file name"},
+    };
+    for (const display_case& c : CASES) {
+        SCOPED_TRACE(joined(c.words));
+        window_command command = parse(c.words);
+        if (!c.display) {
+            EXPECT_EQ(command.action, window_action::error);
+            EXPECT_EQ(command.error, c.error);
+            continue;
+        }
+        ASSERT_EQ(command.action, window_action::run) << command.error;
+        EXPECT_STREQ(command.options.display, c.display);
+    }
+}
+
 TEST(WindowOptions, RefusedCommandLines) {
     struct refused_case {
         std::vector<std::string> words;

@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
 # Who may include whom (docs/HACKING.md): fails, naming file, line and rule, when
-#  - SDL or X11 shows up outside the SDL host (src/host/sdl_*.cpp, src/host/main_window.cpp, and
-#    the SDL host's own headers src/host/sdl_*.h, which the headless host does not include);
+#  - SDL shows up outside the window host's SDL files (src/host/sdl_*, src/host/x11_*,
+#    src/host/main_window.cpp), whose headers the headless host does not include;
+#  - X11 (Xlib or xcb) shows up outside the X11 backend's files (src/host/x11_*), or Wayland
+#    outside the Wayland backend's (src/host/wayland_*);
+#  - the presenter core or the key path (src/host/presenter.*, key_path.*, display_backend.h,
+#    window_internal.h, window_input.cpp, display_choice.*, recolour_rects.*) knows any display
+#    system;
 #  - the program (src/app, render, clock, calendar, dialogs) or the machine (src/platform)
 #    includes a host header (src/host/...);
 #  - the machine includes the program;
@@ -35,7 +40,9 @@ check() {  # file, pattern, rule
     hits=$(code_matching "$1" "$2") && complain "$1" "$hits" "$3"
 }
 
-SDL_OR_X11='#[[:space:]]*include[[:space:]]*[<"](SDL|X11/)|\bSDL_[A-Za-z]|\bX(Open|Close|Set|Get|Sync|Flush|Free|Intern|Send|Map|Unmap|Raise|Select|Pending|Next)[A-Z][A-Za-z]*[[:space:]]*\('
+SDL='#[[:space:]]*include[[:space:]]*[<"]SDL|\bSDL_[A-Za-z]'
+X11='#[[:space:]]*include[[:space:]]*[<"](X11/|xcb/)|\bxcb_[a-z]|\bX(Open|Close|Set|Get|Sync|Flush|Free|Intern|Send|Map|Unmap|Raise|Select|Pending|Next|Change|Delete|If|Check|List|Events|Window|Default|Connection)[A-Z][A-Za-z]*[[:space:]]*\('
+WAYLAND='#[[:space:]]*include[[:space:]]*[<"](wayland-|xkbcommon/|libdecor)|\bwl_[a-z]|\bxdg_[a-z]|\bxkb_[a-z]'
 HOST_HEADER='#[[:space:]]*include[[:space:]]*"host/'
 PROGRAM_HEADER='#[[:space:]]*include[[:space:]]*"(app|render|clock|calendar|dialogs)/'
 ADAPTER_STATE='\bvga_detail\b|#[[:space:]]*include[[:space:]]*"platform/vga_state\.h"'
@@ -47,9 +54,16 @@ while IFS= read -r -d '' file; do
     file=${file#./}
     checked=$((checked + 1))
     case $file in
-    src/host/sdl_*.cpp | src/host/main_window.cpp) ;;
-    src/host/sdl_*.h) ;;
-    *) check "$file" "$SDL_OR_X11" "SDL and X11 belong in src/host/sdl_*.cpp and src/host/main_window.cpp only" ;;
+    src/host/sdl_* | src/host/x11_* | src/host/main_window.cpp) ;;
+    *) check "$file" "$SDL" "SDL belongs in src/host/sdl_*, src/host/x11_* and src/host/main_window.cpp only" ;;
+    esac
+    case $file in
+    src/host/x11_*) ;;
+    *) check "$file" "$X11" "X11 belongs in the X11 backend's files, src/host/x11_*, only" ;;
+    esac
+    case $file in
+    src/host/wayland_*) ;;
+    *) check "$file" "$WAYLAND" "Wayland belongs in the Wayland backend's files, src/host/wayland_*, only" ;;
     esac
     case $file in
     src/host/headless_host.* | src/host/script.* | src/host/shot_png.* | src/host/export_year.* | \

@@ -7,6 +7,9 @@
 # once per round and the rounds interleave, so that a machine's changing load falls on every row
 # alike; each figure is given as min / median / max over the rounds.
 #
+# The clock view is also measured hidden (its window unmapped, as on another workspace), to show
+# what presenting nothing while nothing can be seen saves.
+#
 # Columns: CPU time of the process (all its threads) and of the display server, in % of one core;
 # wake-ups a second (the process's voluntary context switches: each is a sleep that ended); peak
 # resident memory; threads; the first frame after the window is on the display, in ms from exec.
@@ -138,6 +141,7 @@ wait_visible() {
 # The rows: name | keys sent once the window shows | command [| compositor of a native Wayland row].
 rows=(
     "orvantilex, clock view (pulse running)||$program"
+    "orvantilex, clock view hidden (unmapped)|unmap|$program"
     "orvantilex, calendar view|Return|$program"
     "orvantilex, year dialog open|Return F2|$program"
     "orvantilex, about box open|Return F1|$program"
@@ -145,7 +149,7 @@ rows=(
     "minimal SDL program, 2x, once a second||$work/idle_peer"
     "floor: a small fill over X every 110 ms||$work/idle_floor"
 )
-[ -z "$wayland" ] || unset 'rows[4]' 'rows[6]'
+[ -z "$wayland" ] || unset 'rows[1]' 'rows[5]' 'rows[7]'
 others=()
 for other in ${MEASURE_BEFORE:-}; do
     [ -x "$other" ] || { echo "MEASURE_BEFORE: no program $other" >&2; exit 1; }
@@ -202,7 +206,12 @@ measure_row() {
             wid=$(xdotool search --onlyvisible --pid "$app_pid" | head -1)
         fi
         for key in $keys; do
-            xdotool key --window "$wid" "$key" 2>/dev/null
+            if [ "$key" = unmap ]; then
+                # Hidden as a window manager hides a window on another workspace.
+                xdotool windowunmap --sync "$wid" 2>/dev/null
+            else
+                xdotool key --window "$wid" "$key" 2>/dev/null
+            fi
             sleep 0.3
         done
     fi
@@ -282,10 +291,12 @@ awk -v seconds="$seconds" -v rounds="$rounds" -v display="$([ -n "$wayland" ] &&
             med_first[label[id]] = kf ? median(ff, id, kf) : 0
             peak[label[id]] = rss[id]; maps_gl[label[id]] = gl[id]
         }
-        clock = "orvantilex, clock view (pulse running)"; xc = "xclock -update 1 (analog, every second)"; peer = "minimal SDL program, 2x, once a second"
+        clock = "orvantilex, clock view (pulse running)"; hidden = "orvantilex, clock view hidden (unmapped)"; xc = "xclock -update 1 (analog, every second)"; peer = "minimal SDL program, 2x, once a second"
         floor = "floor: a small fill over X every 110 ms"
         print ""
         print "ratios (medians):"
+        if (hidden in med_cpu && med_cpu[clock] > 0)
+            printf "  clock view hidden CPU / visible CPU: %.2f (wake-ups %.2f)\n", med_cpu[hidden] / med_cpu[clock], med_wake[hidden] / med_wake[clock]
         if (xc in med_cpu && med_cpu[xc] > 0)
             printf "  clock view CPU / xclock CPU: %.2f\n", med_cpu[clock] / med_cpu[xc]
         if (peer in med_cpu && med_cpu[peer] > 0)

@@ -20,11 +20,17 @@
 #include <cstring>
 #include <ctime>
 
+#include "host/display_choice.h"
 #include "host/host_time.h"
-#include "host/sdl_host.h"
-#include "host/sdl_x11.h"
+#include "host/window_internal.h"
+#include "host/x11_present.h"
+#include "platform/vga_present.h"
 
 namespace {
+
+// The host's state: the presenter, the chosen backend and its state, the input.
+window_host the_host;
+window_host* const host = &the_host;
 
 constexpr int POLLS_PER_WAIT = 16;
 constexpr int64_t HUNDREDTH_NS = 10000000;
@@ -85,11 +91,37 @@ int64_t next_wake(int64_t now, bool* second_only) {
 // whichever is first; up to limit_ms at most (none when negative), and no longer than until the
 // window is to be asked again to show. Pumps the events once (before the window first shows,
 // once more before presenting).
+bool pump() {
+    if (input_stop_asked) {
+        throw host_stop{0};  // SIGTERM or SIGINT, should SDL's own handler not have said so
+    }
+    input_restore_title(host);
+    return host->backend->wait(host, 0);
+}
+
+bool wait_for_input(int timeout_ms) {
+    if (input_stop_asked) {
+        throw host_stop{0};
+    }
+    input_restore_title(host);
+    int title_ms = input_ms_to_title(host);
+    if (title_ms >= 0 && (timeout_ms < 0 || timeout_ms > title_ms)) {
+        timeout_ms = title_ms;  // the wait may be for input alone; the title still returns on time
+    }
+    bool any = host->backend->wait(host, timeout_ms);
+    input_restore_title(host);
+    return any;
+}
+
+void present() {
+    host->backend->present(host);
+}
+
 void idle_step(int64_t wake, int limit_ms, bool second_only) {
     // Until the window shows, the server has usually mapped it while the program drew its first
     // picture: one pump learns that, so the first present is the one that shows.
-    bool input_first = window_ms_to_map_again() >= 0 && input_pump();
-    window_present_if_due();
+    bool input_first = host->backend->ms_to_next(host) >= 0 && pump();
+    present();
     int64_t left_ms = wake == INT64_MAX ? INT64_MAX : (wake - wall_ns() + 999999) / 1000000;
     int64_t timeout = left_ms <= 0 ? 0 : left_ms;
     bool limited = false;
@@ -97,12 +129,12 @@ void idle_step(int64_t wake, int limit_ms, bool second_only) {
         timeout = limit_ms;
         limited = true;
     }
-    int map_ms = window_ms_to_map_again();
+    int map_ms = host->backend->ms_to_next(host);
     if (map_ms >= 0 && map_ms < timeout) {
         timeout = map_ms;
         limited = true;
     }
-    int title_ms = input_ms_to_title();
+    int title_ms = input_ms_to_title(host);
     if (title_ms >= 0 && title_ms < timeout) {
         timeout = title_ms;
         limited = true;
@@ -111,15 +143,15 @@ void idle_step(int64_t wake, int limit_ms, bool second_only) {
     if (input_first) {
         // what the pump brought is the program's to see before any wait
     } else if (timeout > 0) {
-        input = input_wait(timeout == INT64_MAX ? -1 : (int)timeout);  // INT64_MAX: until input
+        input = wait_for_input(timeout == INT64_MAX ? -1 : (int)timeout);  // INT64_MAX: until input
     } else {
-        input = input_pump();
+        input = pump();
     }
     woke_on_second = second_only && !limited && !input;
 }
 
 void host_poll() {
-    if (input_counts_poll()) {
+    if (input_counts_poll(host)) {
         return;  // no waiting while a click's release is held back
     }
     if (!wait_allowed && ++polls_since_wait < POLLS_PER_WAIT) {
@@ -127,7 +159,7 @@ void host_poll() {
     }
     int64_t now = wall_ns();
     bool palette = false;
-    if (window_take_changes(&palette) && (palette || !woke_on_second)) {
+    if (window_take_changes(host, &palette) && (palette || !woke_on_second)) {
         expect_step(now / HUNDREDTH_NS * HUNDREDTH_NS + NEXT_STEP_NS);
     }
     bool second_only = false;
@@ -158,16 +190,16 @@ void host_read_clock(host_clock_reading* reading) {
 // the cursor follows the pointer, changes are presented.
 void host_wait(uint16_t ms) {
     Uint64 end = SDL_GetTicks64() + ms;
-    input_pump();
+    pump();
     for (Uint64 now = SDL_GetTicks64(); now < end; now = SDL_GetTicks64()) {
         idle_step(INT64_MAX, (int)(end - now), false);
     }
-    window_present_if_due();
+    present();
 }
 
 // Nothing but a key ends this wait, so it waits for input alone.
 void host_wait_for_key() {
-    input_pump();
+    pump();
     while (!keyboard_waiting()) {
         idle_step(INT64_MAX, -1, false);
     }
@@ -274,16 +306,17 @@ bool no_session_bus() {
 
 }  // namespace
 
-bool sdl_host_open(const sdl_host_options& options) {
-    // A desktop clock leaves the screensaver to the desktop, and lets the compositor do its work.
-    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    SDL_SetHint(SDL_HINT_APP_NAME, "Orvantilex");
+bool sdl_video_open(const char* driver_wanted, const char** driver_chosen) {
+    *driver_chosen = "";
+    if (driver_wanted && *driver_wanted) {
+        // Over SDL_VIDEODRIVER too: the command line has the last word.
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver_wanted, SDL_HINT_OVERRIDE);
+    }
     // The program takes ASCII characters only, so Xlib's compose table for the locale
     // (milliseconds to load at start under a UTF-8 locale) is not needed; a file the user names
     // still counts. Only for X11: xkbcommon, which reads the same variable on Wayland, would
     // complain.
-    bool compose_off = x11_filter_errors_before_init() && !std::getenv("XCOMPOSEFILE");
+    bool compose_off = x11_filter_errors_before_init(driver_wanted) && !std::getenv("XCOMPOSEFILE");
     if (compose_off) {
         setenv("XCOMPOSEFILE", "/dev/null", 1);
     }
@@ -322,7 +355,7 @@ bool sdl_host_open(const sdl_host_options& options) {
     // SDL falls back to drivers that show nothing; a window there is only wanted when asked for.
     if ((std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) && !user_chose_driver(driver)) {
         say_no_display(nullptr);
-        SDL_Quit();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
     // On X11 SDL's window surface must not go through a GPU context (no GL library, one thread);
@@ -330,8 +363,40 @@ bool sdl_host_open(const sdl_host_options& options) {
     if (x11) {
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
-    if (!window_open(options)) {
-        std::fprintf(stderr, "orvantilex: cannot open a window on the %s display: %s\n", driver, SDL_GetError());
+    *driver_chosen = driver;
+    return true;
+}
+
+void sdl_driver_named(char* name, size_t size) {
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    name[0] = 0;
+    if (!asked || size == 0) {
+        return;
+    }
+    size_t n = std::strcspn(asked, ",");
+    n = n < size - 1 ? n : size - 1;
+    for (size_t i = 0; i < n; i++) {
+        name[i] = (char)(asked[i] >= 'A' && asked[i] <= 'Z' ? asked[i] - 'A' + 'a' : asked[i]);
+    }
+    name[n] = 0;
+}
+
+void sdl_video_close() {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void say_cannot_open(const char* display, const char* why) {
+    std::fprintf(stderr, "orvantilex: cannot open a window on the %s display: %s\n", display, why);
+}
+
+bool sdl_host_open(const sdl_host_options& options) {
+    // A desktop clock leaves the screensaver to the desktop, and lets the compositor do its work.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    SDL_SetHint(SDL_HINT_APP_NAME, "Orvantilex");
+    presenter_init(&host->screen);
+    window_input_configure(host, options);
+    if (!display_open(host, options)) {
         SDL_Quit();
         return false;
     }
@@ -344,8 +409,64 @@ const platform_host* sdl_host() {
     return &SDL_HOST;
 }
 
+void input_configure(const sdl_host_options&) {
+    // Taken when the host opens (window_input_configure), with the rest of the options.
+}
+
+void window_close() {
+    if (host->backend) {
+        host->backend->close(host);
+        host->backend = nullptr;
+    }
+}
+
 void sdl_host_close() {
     audio_close();
     window_close();
     SDL_Quit();
+}
+
+// What every backend's present starts with.
+bool window_take_changes(window_host* h, bool* palette) {
+    uint8_t dirty[VGA_TILES_Y][VGA_TILES_X];
+    bool changed = vga_take_dirty(dirty);
+    if (changed) {
+        presenter_add_tiles(&h->screen, dirty);
+    }
+    bool palette_changed = vga_palette_serial() != h->palette_seen;
+    if (palette_changed) {
+        h->palette_seen = vga_palette_serial();
+        changed = true;
+    }
+    if (palette) {
+        *palette = palette_changed;
+    }
+    return changed;
+}
+
+presenter_cursor window_cursor(const window_host* h) {
+    presenter_cursor cursor = {mouse_cursor_shown() && !h->foreign, 0, 0};
+    mouse_cursor_position(&cursor.x, &cursor.y);
+    return cursor;
+}
+
+bool window_present_due(window_host* h, presenter_input* input) {
+    window_take_changes(h);
+    if (h->hidden) {
+        return false;
+    }
+    // The cursor is sampled now, so it shows what the driver's counter says at this moment.
+    presenter_cursor cursor = window_cursor(h);
+    if (!presenter_wants_frame(&h->screen, cursor)) {
+        return false;
+    }
+    *input = presenter_input{vga_slots(), vga_palette_serial(), vga_slot_colours_8bit, cursor};
+    return true;
+}
+
+void window_set_hidden(window_host* h, bool hidden) {
+    if (h->hidden && !hidden) {
+        presenter_mark_all(&h->screen);  // what it showed is gone or stale: all of it again
+    }
+    h->hidden = hidden;
 }

@@ -1,289 +1,110 @@
-// Keyboard and mouse events into the emulated BIOS buffer and mouse driver. Printable characters
-// come from text input, so '+', '-' and the digits work from the main keys and the keypad alike;
-// the keys without a character (and Enter, Esc, Backspace, Tab) come from key presses. The two
-// never overlap, so no key is pushed twice.
-#include <SDL.h>
-
-#include "host/sdl_host.h"
-#include "host/sdl_x11.h"
-#include "platform/bios_keys.h"
+// SDL's keyboard and mouse events into the one key path (key_path.h) and the host's pointer.
+// Printable characters come from text input, so '+', '-' and the digits work from the main keys
+// and the keypad alike; the keys without a character (and Enter, Esc, Backspace, Tab) come from
+// key presses, as does Ctrl+M. The two never overlap, so no key is pushed twice.
+#include "host/sdl_window.h"
 
 namespace {
 
-bool input_ignored = false;  // screensaver mode: the clock only shows
-
-// The mute key's answer shows in the window title for a moment.
-constexpr Uint64 TITLE_NOTE_MS = 2000;
-SDL_Window* noted_window = nullptr;
-char plain_title[128] = "";
-Uint64 title_noted_at_ms = 0;
-
-void note_in_title(Uint32 window_id, const char* note) {
-    SDL_Window* window = SDL_GetWindowFromID(window_id);
-    if (!window) {
-        return;
-    }
-    if (!noted_window) {
-        SDL_strlcpy(plain_title, SDL_GetWindowTitle(window), sizeof plain_title);
-    }
-    char title[192];
-    // Plain ASCII: outside a UTF-8 locale (and the program sets none) Xlib drops a UTF-8 title.
-    SDL_snprintf(title, sizeof title, "%s - %s", plain_title, note);
-    SDL_SetWindowTitle(window, title);
-    noted_window = window;
-    title_noted_at_ms = SDL_GetTicks64();
-}
-
-void restore_title() {
-    if (noted_window && SDL_GetTicks64() - title_noted_at_ms >= TITLE_NOTE_MS) {
-        SDL_SetWindowTitle(noted_window, plain_title);
-        noted_window = nullptr;
-    }
-}
-
-// The program reads the buttons' state, not their changes, so a click whose press and release
-// arrive together would pass unseen: a release then waits until the press has been there for a few
-// polls (a pass of the program's loop reads the keyboard and both buttons).
-constexpr int HOLD_POLLS = 4;
-uint16_t buttons = 0;         // as they are
-uint16_t buttons_shown = 0;   // as the program is told
-uint16_t release_waiting = 0;
-int polls_since_press = HOLD_POLLS;
-
-// Scan codes of the printable characters on a US keyboard, unshifted and shifted, row by row.
-struct key_row {
-    uint8_t first_scan;
-    const char* plain;
-    const char* shifted;
+struct named_key {
+    SDL_Scancode code;
+    host_key key;
 };
-const key_row KEY_ROWS[] = {
-    {0x02, "1234567890-=", "!@#$%^&*()_+"},
-    {0x10, "qwertyuiop[]", "QWERTYUIOP{}"},
-    {0x1E, "asdfghjkl;'`", "ASDFGHJKL:\"~"},
-    {0x2B, "\\zxcvbnm,./", "|ZXCVBNM<>?"},
-    {SCAN_SPACE, " ", " "},
+const named_key NAMED_KEYS[] = {
+    {SDL_SCANCODE_RETURN, host_key::enter},     {SDL_SCANCODE_KP_ENTER, host_key::keypad_enter},
+    {SDL_SCANCODE_ESCAPE, host_key::escape},    {SDL_SCANCODE_BACKSPACE, host_key::backspace},
+    {SDL_SCANCODE_TAB, host_key::tab},          {SDL_SCANCODE_UP, host_key::up},
+    {SDL_SCANCODE_DOWN, host_key::down},        {SDL_SCANCODE_LEFT, host_key::left},
+    {SDL_SCANCODE_RIGHT, host_key::right},      {SDL_SCANCODE_HOME, host_key::home},
+    {SDL_SCANCODE_END, host_key::end},          {SDL_SCANCODE_PAGEUP, host_key::page_up},
+    {SDL_SCANCODE_PAGEDOWN, host_key::page_down}, {SDL_SCANCODE_KP_1, host_key::keypad_1},
+    {SDL_SCANCODE_KP_2, host_key::keypad_2},    {SDL_SCANCODE_KP_3, host_key::keypad_3},
+    {SDL_SCANCODE_KP_4, host_key::keypad_4},    {SDL_SCANCODE_KP_6, host_key::keypad_6},
+    {SDL_SCANCODE_KP_7, host_key::keypad_7},    {SDL_SCANCODE_KP_8, host_key::keypad_8},
+    {SDL_SCANCODE_KP_9, host_key::keypad_9},    {SDL_SCANCODE_F11, host_key::f11},
+    {SDL_SCANCODE_F12, host_key::f12},
 };
 
-uint8_t scan_of_character(char c) {
-    for (const key_row& row : KEY_ROWS) {
-        for (int i = 0; row.plain[i]; i++) {
-            if (row.plain[i] == c || row.shifted[i] == c) {
-                return (uint8_t)(row.first_scan + i);
-            }
+uint8_t modifiers_of(Uint16 mod) {
+    uint8_t m = 0;
+    m |= (mod & KMOD_SHIFT) ? KEY_MOD_SHIFT : 0;
+    m |= (mod & KMOD_CTRL) ? KEY_MOD_CTRL : 0;
+    m |= (mod & KMOD_LALT) ? KEY_MOD_LEFT_ALT : 0;
+    m |= (mod & KMOD_RALT) ? KEY_MOD_RIGHT_ALT : 0;
+    m |= (mod & KMOD_NUM) ? KEY_MOD_NUM_LOCK : 0;
+    return (uint8_t)m;
+}
+
+void take_key(window_host* host, const SDL_KeyboardEvent& key) {
+    key_event event;
+    event.modifiers = modifiers_of(key.keysym.mod);
+    event.repeat = key.repeat != 0;
+    SDL_Scancode code = key.keysym.scancode;
+    if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F10) {
+        event.key = (host_key)((int)host_key::f1 + (code - SDL_SCANCODE_F1));
+    }
+    for (const named_key& entry : NAMED_KEYS) {
+        if (code == entry.code) {
+            event.key = entry.key;
         }
     }
-    return 0;
+    if (event.key == host_key::none && key.keysym.sym == SDLK_m && (key.keysym.mod & KMOD_CTRL)) {
+        // Letters otherwise come as text; Ctrl+M has none.
+        event.key = host_key::character;
+        event.character = 'm';
+    }
+    window_key(host, event);
 }
 
-void push_text(const char* text) {
+void take_text(window_host* host, const char* text) {
+    key_event event;
+    event.key = host_key::character;
+    // Alt+key is no character; AltGr still types. Nothing else here changes what a character is.
+    event.modifiers = (SDL_GetModState() & KMOD_LALT) ? KEY_MOD_LEFT_ALT : 0;
     for (const char* p = text; *p; p++) {
         unsigned char c = (unsigned char)*p;
-        if (c >= 0x20 && c < 0x7F) {
-            keyboard_push(c, scan_of_character((char)c));
+        if (c < 0x80) {  // the program takes ASCII only; a UTF-8 sequence's bytes are not characters
+            event.character = c;
+            window_key(host, event);
         }
     }
 }
 
-// Keys without a character give ascii 0 and their scan code; the keypad's arrows and paging keys
-// count only while Num Lock is off (with it on they type digits, through text input).
-struct extended_key {
-    SDL_Scancode key;
-    SDL_Scancode keypad;
-    uint8_t scan;
-};
-const extended_key EXTENDED_KEYS[] = {
-    {SDL_SCANCODE_HOME, SDL_SCANCODE_KP_7, SCAN_HOME},       {SDL_SCANCODE_UP, SDL_SCANCODE_KP_8, SCAN_UP},
-    {SDL_SCANCODE_PAGEUP, SDL_SCANCODE_KP_9, SCAN_PAGE_UP},  {SDL_SCANCODE_LEFT, SDL_SCANCODE_KP_4, SCAN_LEFT},
-    {SDL_SCANCODE_RIGHT, SDL_SCANCODE_KP_6, SCAN_RIGHT},     {SDL_SCANCODE_END, SDL_SCANCODE_KP_1, SCAN_END},
-    {SDL_SCANCODE_DOWN, SDL_SCANCODE_KP_2, SCAN_DOWN},       {SDL_SCANCODE_PAGEDOWN, SDL_SCANCODE_KP_3, SCAN_PAGE_DOWN},
-};
-
-void push_key(const SDL_KeyboardEvent& key) {
-    SDL_Scancode code = key.keysym.scancode;
-    bool alt = (key.keysym.mod & KMOD_ALT) != 0;
-    bool num_lock = (key.keysym.mod & KMOD_NUM) != 0;
-    switch (code) {
-    case SDL_SCANCODE_RETURN:
-    case SDL_SCANCODE_KP_ENTER:
-        if (alt) {
-            if (!key.repeat) {
-                window_toggle_fullscreen();  // the host's own key: the program never sees it
-            }
-        } else {
-            keyboard_push(ASCII_ENTER, SCAN_ENTER);
-        }
-        return;
-    case SDL_SCANCODE_ESCAPE:
-        keyboard_push(ASCII_ESC, SCAN_ESC);
-        return;
-    case SDL_SCANCODE_BACKSPACE:
-        keyboard_push(ASCII_BACKSPACE, SCAN_BACKSPACE);
-        return;
-    case SDL_SCANCODE_TAB:
-        keyboard_push(ASCII_TAB, SCAN_TAB);
-        return;
-    case SDL_SCANCODE_F11:
-        if (!key.repeat) {
-            window_toggle_fullscreen();  // the host's own key, as Alt+Enter
-        }
-        return;
-    default:
-        break;
-    }
-    if (key.keysym.sym == SDLK_m && (key.keysym.mod & KMOD_CTRL)) {
-        if (!key.repeat) {
-            note_in_title(key.windowID, audio_toggle_mute() ? "muted" : "sound on");  // the host's own key
-        }
+// SDL gives the pointer in the window's units; the layout is in device pixels.
+void take_pointer(window_host* host, sdl_window* w, int x, int y) {
+    int width = 0, height = 0;
+    SDL_GetWindowSize(w->window, &width, &height);
+    int px = width > 0 ? (int)((int64_t)x * w->out_w / width) : x;
+    int py = height > 0 ? (int)((int64_t)y * w->out_h / height) : y;
+    int16_t sx, sy;
+    picture_to_screen(w->picture, px, py, &sx, &sy);
+    // Through the texture the presenter's own layout is the texture's; the window's is picture.
+    if (host->input.ignored) {
         return;
     }
-    if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F10) {
-        keyboard_push(0, (uint8_t)(SCAN_F1 + (code - SDL_SCANCODE_F1)));
-        return;
-    }
-    for (const extended_key& entry : EXTENDED_KEYS) {
-        if (code == entry.key || (code == entry.keypad && !num_lock)) {
-            keyboard_push(0, entry.scan);
-            return;
-        }
-    }
-}
-
-void set_position(int window_x, int window_y) {
-    int16_t x, y;
-    window_to_screen(window_x, window_y, &x, &y);
-    mouse_set_position(x, y);
-}
-
-void set_button(uint8_t button, bool down) {
-    uint16_t bit = button == SDL_BUTTON_LEFT ? 1 : button == SDL_BUTTON_RIGHT ? 2 : 0;
-    if (down) {
-        buttons |= bit;
-        buttons_shown |= bit;
-        release_waiting &= (uint16_t)~bit;
-        polls_since_press = 0;
-    } else {
-        buttons &= (uint16_t)~bit;
-        if (polls_since_press < HOLD_POLLS) {
-            release_waiting |= bit;
-        } else {
-            buttons_shown &= (uint16_t)~bit;
-        }
-    }
-    mouse_set_buttons(buttons_shown);
-}
-
-void take(const SDL_Event& event) {
-    if (input_ignored && (event.type == SDL_KEYDOWN || event.type == SDL_TEXTINPUT || event.type == SDL_MOUSEMOTION ||
-                          event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP)) {
-        return;
-    }
-    switch (event.type) {
-    case SDL_QUIT:
-        throw host_stop{0};
-    case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
-            throw host_stop{0};
-        }
-        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-            buttons = buttons_shown = release_waiting = 0;  // a release outside would never arrive
-            mouse_set_buttons(0);
-        }
-        window_changed(event.window.event);
-        break;
-    case SDL_KEYDOWN:
-        push_key(event.key);
-        break;
-    case SDL_TEXTINPUT:
-        if (!(SDL_GetModState() & KMOD_LALT)) {  // Alt+key is no character; AltGr still types
-            push_text(event.text.text);
-        }
-        break;
-    case SDL_MOUSEMOTION:
-        set_position(event.motion.x, event.motion.y);
-        break;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-        set_position(event.button.x, event.button.y);
-        set_button(event.button.button, event.type == SDL_MOUSEBUTTONDOWN);
-        break;
-    default:
-        break;
-    }
-}
-
-bool take_queued() {
-    SDL_Event event;
-    bool any = false;
-    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
-        take(event);
-        any = true;
-    }
-    return any;
+    mouse_set_position(sx, sy);
 }
 
 }  // namespace
 
-volatile sig_atomic_t input_stop_asked = 0;
-
-void input_configure(const sdl_host_options& options) {
-    input_ignored = options.root_window || options.foreign_window;
-}
-
-bool input_counts_poll() {
-    if (!release_waiting) {
+bool sdl_input_take(window_host* host, sdl_window* w, const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_KEYDOWN:
+        take_key(host, event.key);
+        return true;
+    case SDL_TEXTINPUT:
+        take_text(host, event.text.text);
+        return true;
+    case SDL_MOUSEMOTION:
+        take_pointer(host, w, event.motion.x, event.motion.y);
+        return true;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        take_pointer(host, w, event.button.x, event.button.y);
+        window_button(host, event.button.button == SDL_BUTTON_LEFT ? 1 : event.button.button == SDL_BUTTON_RIGHT ? 3 : 0,
+                      event.type == SDL_MOUSEBUTTONDOWN);
+        return true;
+    default:
         return false;
     }
-    if (++polls_since_press >= HOLD_POLLS) {
-        buttons_shown = (uint16_t)((buttons_shown & ~release_waiting) | buttons);
-        release_waiting = 0;
-        mouse_set_buttons(buttons_shown);
-    }
-    return true;
-}
-
-// The events are pumped from the display once per call; what that brings is then taken from the
-// queue without pumping again.
-bool input_pump() {
-    if (input_stop_asked) {
-        throw host_stop{0};  // SIGTERM or SIGINT, should SDL's own handler not have said so
-    }
-    restore_title();
-    SDL_PumpEvents();
-    return take_queued();
-}
-
-int input_ms_to_title() {
-    if (!noted_window) {
-        return -1;
-    }
-    Uint64 since = SDL_GetTicks64() - title_noted_at_ms;
-    return since >= TITLE_NOTE_MS ? 0 : (int)(TITLE_NOTE_MS - since) + 1;
-}
-
-bool input_wait(int timeout_ms) {
-    if (input_stop_asked) {
-        throw host_stop{0};
-    }
-    restore_title();
-    if (noted_window) {
-        // The wait may be for input alone; the title still returns on time.
-        int left = (int)(TITLE_NOTE_MS - (SDL_GetTicks64() - title_noted_at_ms)) + 1;
-        timeout_ms = timeout_ms < 0 || timeout_ms > left ? left : timeout_ms;
-    }
-    // On X11 a wake-up by the timer is one poll of the display connection (sdl_x11.cpp), and SDL
-    // pumps only when the server sent something or a signal came.
-    int ready = SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) ? 1 : x11_wait(timeout_ms);
-    if (ready >= 0) {
-        bool any = ready > 0 && input_pump();
-        restore_title();
-        return any;
-    }
-    SDL_Event event;
-    if (!SDL_WaitEventTimeout(&event, timeout_ms)) {
-        restore_title();
-        return false;
-    }
-    take(event);
-    take_queued();
-    return true;
 }

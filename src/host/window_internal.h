@@ -1,6 +1,6 @@
-// What the window host's own files share: the host's state, owned by sdl_host.cpp and passed to
-// every part explicitly, and the functions by which a display backend hands events back. The mains
-// see sdl_host.h only. No display system's type appears here.
+// What the window host's own files share: the host's state, one struct owned by sdl_host.cpp and
+// passed to every part explicitly, and the calls by which a display backend hands its events
+// back. The mains see sdl_host.h only. No display system's type appears here.
 #pragma once
 #include <cstdint>
 
@@ -14,15 +14,14 @@ struct window_input {
     bool ignored;  // screensaver mode: the clock only shows
     // The program reads the buttons' state, not their changes, so a click whose press and
     // release arrive together would pass unseen: a release waits until the press has been there
-    // for a few polls.
-    uint16_t buttons;  // as they are
+    // for a few polls (a pass of the program's loop reads the keyboard and both buttons).
+    uint16_t buttons;        // as they are
     uint16_t buttons_shown;  // as the program is told
     uint16_t release_waiting;
     int polls_since_press;
     // The mute key's answer shows in the window title for a moment.
-    char plain_title[128];
     bool title_noted;
-    int64_t title_noted_at_ms;
+    uint64_t title_noted_at_ns;  // host_monotonic_ns
 };
 
 struct window_host {
@@ -33,8 +32,12 @@ struct window_host {
     // Nothing of the window can be seen (iconified, unmapped, fully covered): nothing is sent,
     // and the whole window once it shows again.
     bool hidden;
+    uint32_t palette_seen;
     window_input input;
 };
+
+// The window's title, and the same with a note after it.
+constexpr const char* WINDOW_TITLE = "Orvantilex";
 
 // The backend's events, handed to the host.
 void window_key(window_host* host, const key_event& event);
@@ -44,9 +47,25 @@ void window_pointer(window_host* host, int device_x, int device_y);
 void window_button(window_host* host, int button, bool down);
 // The keyboard went elsewhere: a release outside would never arrive.
 void window_focus_lost(window_host* host);
-// Visibility: hidden true stops presenting; false makes the next frame whole.
+// Visibility: hidden stops presenting; shown again makes the next frame whole.
 void window_set_hidden(window_host* host, bool hidden);
 
-// For a backend's present: takes what the program changed into the presenter and says whether
-// a frame is due; fills *input for presenter_frame. False while hidden.
+// For a backend's present: takes what the program changed into the presenter and says whether a
+// frame is due; fills *input for presenter_frame. False while hidden.
 bool window_present_due(window_host* host, presenter_input* input);
+// Takes what the program changed in display memory or the palette since the last call into the
+// presenter. True when there was anything; *palette (when given) says whether the palette was
+// among it.
+bool window_take_changes(window_host* host, bool* palette = nullptr);
+// The cursor as the program's mouse driver has it now (hidden in screensaver mode).
+presenter_cursor window_cursor(const window_host* host);
+
+// window_input.cpp: what the options say about input (screensaver mode ignores it).
+void window_input_configure(window_host* host, const sdl_host_options& options);
+// For the host's loop: counts a poll of the program's; true while a release
+// waits for the program to see its press.
+bool input_counts_poll(window_host* host);
+// Puts the plain title back once a note's time is up; the milliseconds until that is due, 0 when
+// now, -1 when no note shows.
+int input_ms_to_title(window_host* host);
+void input_restore_title(window_host* host);

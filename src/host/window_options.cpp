@@ -29,6 +29,7 @@ enum option_id {
     OPT_EXPORT_YEAR,
     OPT_ALMANAC,
     OPT_VERSION,
+    OPT_DISPLAY,
 };
 
 const option LONG_OPTIONS[] = {
@@ -44,6 +45,7 @@ const option LONG_OPTIONS[] = {
     {"chimes", no_argument, nullptr, OPT_CHIMES},
     {"export-year", required_argument, nullptr, OPT_EXPORT_YEAR},
     {"almanac", no_argument, nullptr, OPT_ALMANAC},
+    {"display", required_argument, nullptr, OPT_DISPLAY},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -204,6 +206,16 @@ window_command parse_window_command(int argc, char** argv, const char* screensav
         case OPT_ALMANAC:
             command.almanac = true;
             break;
+        case OPT_DISPLAY:
+            if (std::strcmp(arg, "x11") == 0) {
+                options.display = "x11";
+            } else if (std::strcmp(arg, "wayland") == 0) {
+                options.display = "wayland";
+            } else {
+                return failure("--display: " + quoted(arg) + " is not x11 or wayland");
+            }
+            window_options_given = true;
+            break;
         case OPT_EXPORT_YEAR:
             if (!read_number(arg, 1, 9999, &value)) {
                 return failure("--export-year: " + quoted(arg) + " is not a year from 1 to 9999");
@@ -281,6 +293,8 @@ void print_window_usage(FILE* out) {
         "                       XSCREENSAVER_WINDOW names\n"
         "  --window-id ID       screensaver mode: draw into the X11 window ID\n"
         "  --chimes             sound the chimes in screensaver mode too\n"
+        "  --display x11|wayland  the display to show the window on (the default: Wayland\n"
+        "                       where WAYLAND_DISPLAY is set, else X11)\n"
         "  --almanac            the calendar page shows festivals and solar terms, and lunar\n"
         "                       dates up to 2100 (also with --export-year)\n"
         "  --export-year YEAR   write the calendar page of YEAR (1 to 9999) to FILE.png, at\n"

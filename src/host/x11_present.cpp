@@ -1,18 +1,20 @@
-// The window host's X11 side (see sdl_x11.h). Built only where X11 is; sdl_x11_none.cpp stands in
-// elsewhere.
-#include "host/sdl_x11.h"
+// The X11 backend's own X11 side (see x11_present.h). Built only where X11 is.
+#include "host/x11_present.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <xcb/xcb.h>
 
 #include <poll.h>
+#include <unistd.h>
 
 #include <cstddef>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -26,8 +28,16 @@ bool filtering = false;
 // after the window is destroyed, and the BadWindow that comes back is read while SDL closes the
 // connection, where Xlib's default handler would end the program with status 1. Nothing is lost
 // by such a message going nowhere; every other error goes to the previous handler as before.
+//
+// A screensaver's window destroyed by its owner is gone for every request still under way, and
+// for SDL's own when it lets go of the window: errors about it mean nothing either.
+Window gone_window = None;
+
 int x_error(Display* display, XErrorEvent* error) {
     if (error->request_code == X_SendEvent && error->error_code == BadWindow) {
+        return 0;
+    }
+    if (gone_window != None && error->resourceid == gone_window) {
         return 0;
     }
     return previous_x_error ? previous_x_error(display, error) : 0;
@@ -85,11 +95,28 @@ void set_foreground(uint32_t colour) {
     }
 }
 
+// One line, then the end: the connection is gone, so nothing may talk to it again, and exit()
+// would run clean-ups under the feet of threads still running (the sound output's).
+[[noreturn]] void say_display_lost() {
+    const char* name = std::getenv("DISPLAY");
+    char line[256];
+    int n = std::snprintf(line, sizeof line, "orvantilex: lost the X display \"%s\"\n", name ? name : "");
+    if (n > 0) {
+        ssize_t written = write(STDERR_FILENO, line, (size_t)(n < (int)sizeof line ? n : (int)sizeof line - 1));
+        (void)written;
+    }
+    _exit(1);
+}
+
+int display_lost(Display*) {
+    say_display_lost();
+}
+
 }  // namespace
 
-bool x11_filter_errors_before_init() {
+bool x11_filter_errors_before_init(const char* forced) {
     // SDL tries X11 first, and only where a display is named; SDL_VIDEODRIVER may name another.
-    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    const char* driver = forced && *forced ? forced : std::getenv("SDL_VIDEODRIVER");
     const char* display = std::getenv("DISPLAY");
     if ((driver && *driver && std::strncmp(driver, "x11", 3) != 0) || !display || !*display) {
         return false;
@@ -127,6 +154,27 @@ bool x11_ask_to_map(SDL_Window* window, bool* managed) {
     return true;
 }
 
+Bool is_property_of(Display*, XEvent* event, XPointer arg) {
+    const XPropertyEvent* wanted = reinterpret_cast<const XPropertyEvent*>(arg);
+    return event->type == PropertyNotify && event->xproperty.window == wanted->window &&
+           event->xproperty.atom == wanted->atom;
+}
+
+// The server's time now, for a request that must carry a timestamp: the time of a PropertyNotify
+// for an empty append to a property of the window's (SDL asks for property changes on its
+// windows), taken out of the queue without touching the events SDL waits for.
+Time server_time(Display* display, Window xwindow) {
+    Atom atom = XInternAtom(display, "_ORVANTILEX_TIMESTAMP", False);
+    XChangeProperty(display, xwindow, atom, XA_INTEGER, 8, PropModeAppend, nullptr, 0);
+    XPropertyEvent wanted = {};
+    wanted.window = xwindow;
+    wanted.atom = atom;
+    XEvent event;
+    XIfEvent(display, &event, is_property_of, reinterpret_cast<XPointer>(&wanted));
+    XDeleteProperty(display, xwindow, atom);
+    return event.xproperty.time;
+}
+
 bool x11_take_focus(SDL_Window* window) {
     Display* display;
     Window xwindow;
@@ -135,14 +183,15 @@ bool x11_take_focus(SDL_Window* window) {
     }
     Atom active = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
     if (has_wm_state(display, xwindow)) {
-        // A window manager decides about focus: ask it, as an application (source 1).
+        // A window manager decides about focus: ask it, as an application (source 1), with a real
+        // timestamp (a window manager may refuse, and complain of, a request of time 0).
         XEvent event = {};
         event.xclient.type = ClientMessage;
         event.xclient.window = xwindow;
         event.xclient.message_type = active;
         event.xclient.format = 32;
         event.xclient.data.l[0] = 1;
-        event.xclient.data.l[1] = CurrentTime;
+        event.xclient.data.l[1] = (long)server_time(display, xwindow);
         XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
                    &event);
     } else {
@@ -258,10 +307,53 @@ void x11_flush() {
         return;
     }
     xcb_flush(pixels);
-    // What comes back is only errors for a window its owner has destroyed; they mean nothing.
+    if (xcb_connection_has_error(pixels)) {
+        say_display_lost();
+    }
+    // What comes back is only errors for a window its owner has destroyed; they mean nothing
+    // (the window's owner ending the show is seen on SDL's connection).
     while (xcb_generic_event_t* event = xcb_poll_for_queued_event(pixels)) {
         std::free(event);
     }
+}
+
+void x11_watch_window(SDL_Window* window) {
+    Display* display;
+    Window xwindow;
+    if (!wm_info(window, &display, &xwindow)) {
+        return;
+    }
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, xwindow, &attributes)) {
+        XSelectInput(display, xwindow, attributes.your_event_mask | VisibilityChangeMask | StructureNotifyMask);
+        XFlush(display);
+    }
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+x11_window_news x11_window_event(SDL_Window* window, const SDL_SysWMmsg* message) {
+    Display* display;
+    Window xwindow;
+    if (!message || message->subsystem != SDL_SYSWM_X11 || !wm_info(window, &display, &xwindow)) {
+        return x11_window_news::nothing;
+    }
+    const XEvent& event = message->msg.x11.event;
+    if (event.type == DestroyNotify && event.xdestroywindow.window == xwindow) {
+        gone_window = xwindow;
+        if (!filtering) {
+            previous_x_error = XSetErrorHandler(x_error);
+            filtering = true;
+        }
+        return x11_window_news::destroyed;
+    }
+    if (event.type == VisibilityNotify && event.xvisibility.window == xwindow) {
+        return event.xvisibility.state == VisibilityFullyObscured ? x11_window_news::hidden : x11_window_news::shown;
+    }
+    return x11_window_news::nothing;
+}
+
+void x11_catch_lost_display() {
+    XSetIOErrorHandler(display_lost);
 }
 
 // SDL's own wait pumps its events before and after it sleeps and reads the connection each time:

@@ -7,13 +7,11 @@
 
 #include <cstring>
 
-#ifdef ORV_HAVE_X11
 #include <X11/Xlib.h>
-#endif
 
 #include "host/sdl_host.h"
+#include "host/x11_present.h"
 
-#ifdef ORV_HAVE_X11
 namespace {
 
 bool bad_window_seen = false;
@@ -41,10 +39,8 @@ bool window_exists(Window window) {
 }
 
 }  // namespace
-#endif
 
-SDL_Window* screensaver_window_open(const sdl_host_options& options) {
-#ifdef ORV_HAVE_X11
+SDL_Window* x11_screensaver_window_open(const sdl_host_options& options) {
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driver || std::strcmp(driver, "x11") != 0) {
         SDL_SetError("screensaver mode needs an X11 display (the video driver is %s)", driver ? driver : "none");
@@ -80,9 +76,4 @@ SDL_Window* screensaver_window_open(const sdl_host_options& options) {
         }
     }
     return window;
-#else
-    (void)options;
-    SDL_SetError("screensaver mode needs X11, and this build has none");
-    return nullptr;
-#endif
 }

@@ -1,0 +1,57 @@
+// Which display the window goes to, decided here and nowhere else. Wayland comes first where a
+// session offers it (what keeps HiDPI sharp where DISPLAY is set too, for XWayland), when this
+// build has the native Wayland backend; then SDL's own choice, which takes X11 first.
+#include "host/display_choice.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+bool open_with(window_host* host, const display_backend* backend, const sdl_host_options& options, char* why,
+               size_t why_size) {
+    host->backend = backend;
+    if (backend->open(host, options, why, why_size)) {
+        return true;
+    }
+    backend->close(host);
+    host->backend = nullptr;
+    return false;
+}
+
+}  // namespace
+
+bool display_open(window_host* host, const sdl_host_options& options) {
+    char why[512] = "";
+    char env_driver[32];
+    sdl_driver_named(env_driver, sizeof env_driver);
+    const char* forced = options.display && *options.display ? options.display : nullptr;
+    const char* wayland_display = std::getenv("WAYLAND_DISPLAY");
+    bool want_wayland = forced ? std::strcmp(forced, "wayland") == 0
+                               : *env_driver ? std::strcmp(env_driver, "wayland") == 0
+                                             : wayland_display && *wayland_display;
+    const display_backend* native = wayland_backend();
+    if (want_wayland && native) {
+        if (open_with(host, native, options, why, sizeof why)) {
+            return true;
+        }
+        if (forced) {
+            say_cannot_open("Wayland", why);
+            return false;
+        }
+        // Said once, then X11 (or whatever SDL finds) is tried as if no Wayland were there.
+        std::fprintf(stderr, "orvantilex: %s; trying X11\n", why);
+    }
+    const char* driver = "";
+    if (!sdl_video_open(forced, &driver)) {
+        return false;
+    }
+    const display_backend* backend = std::strcmp(driver, "x11") == 0 && x11_backend() ? x11_backend() : sdl_backend();
+    if (open_with(host, backend, options, why, sizeof why)) {
+        return true;
+    }
+    say_cannot_open(driver, why);
+    sdl_video_close();
+    return false;
+}

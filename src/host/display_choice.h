@@ -1,0 +1,18 @@
+// The choice of display, made once, after start-up, in display_choice.cpp.
+#pragma once
+#include <cstddef>
+
+#include "host/window_internal.h"
+
+// Chooses the display backend and opens the window on it: --display first, then SDL_VIDEODRIVER,
+// then Wayland where WAYLAND_DISPLAY is set (the native backend, where built), then what SDL
+// finds (X11 first). False after one line on standard error saying why.
+bool display_open(window_host* host, const sdl_host_options& options);
+
+// sdl_host.cpp: SDL's video for the driver named (null or empty: SDL's choice). False after one
+// line naming the displays tried; *driver_chosen is SDL's driver name.
+bool sdl_video_open(const char* driver_wanted, const char** driver_chosen);
+void sdl_video_close();
+// The first driver SDL's variable for it names ("x11,wayland": x11), in lower case; "" for none.
+void sdl_driver_named(char* name, size_t size);
+void say_cannot_open(const char* display, const char* why);
