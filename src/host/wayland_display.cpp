@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "host/host_time.h"
 #include "host/wayland_internal.h"
 #include "platform/host_interface.h"
 
@@ -152,6 +153,13 @@ void frame_done(void*, wl_callback* callback, uint32_t) {
     if (callback == state.frame_callback) {
         state.frame_callback = nullptr;
     }
+    if (!state.reported_first_frame) {
+        // For tools/measure_idle.sh: the wall-clock moment the compositor first showed a frame.
+        state.reported_first_frame = true;
+        int64_t t = host_wall_ns();
+        std::fprintf(stderr, "orvantilex: first frame at %lld.%09lld\n", (long long)(t / 1000000000),
+                     (long long)(t % 1000000000));
+    }
     if (state.host->hidden) {
         window_set_hidden(state.host, false);  // shown again: the whole picture, once
     }
@@ -293,6 +301,7 @@ bool wayland_open(window_host* host, const sdl_host_options& options, char* why,
         return false;
     }
     state.host = host;
+    state.reported_first_frame = !std::getenv("ORVANTILEX_REPORT_FIRST_FRAME");
     state.display = wl_display_connect(nullptr);
     if (!state.display) {
         std::snprintf(why, why_size, "cannot connect to the Wayland display \"%s\"", state.display_name);

@@ -108,6 +108,7 @@ struct wayland_state {
     wl_callback* frame_callback = nullptr;
     int64_t frame_asked_ns = 0;
     bool frame_wanted = false;  // a frame waited for the callback
+    bool reported_first_frame = true;
 
     // Input.
     wl_keyboard* keyboard = nullptr;
