@@ -88,6 +88,15 @@ as_sway_user() {
         HOME="$WORK/sway" XDG_RUNTIME_DIR="$WL_RUNTIME" WAYLAND_DISPLAY="$WL_SOCKET" "$@"
 }
 
+# start_sway_client CMD...: a client of sway's, as its user, in the background; CLIENT_PID is its
+# pid (and in EXTRA_PIDS, for the clean-up); its output goes to clients.log.
+start_sway_client() {
+    setpriv --reuid="$SWAY_USER" --regid="$SWAY_USER" --clear-groups env -i PATH=/usr/bin:/bin \
+        HOME="$WORK/sway" XDG_RUNTIME_DIR="$WL_RUNTIME" WAYLAND_DISPLAY="$WL_SOCKET" "$@" >>"$WORK/clients.log" 2>&1 &
+    CLIENT_PID=$!
+    EXTRA_PIDS+=("$CLIENT_PID")
+}
+
 # start_sway SCALE [CONFIG LINES]: sway 1.7 on wlroots' headless backend with the pixman renderer,
 # one 1920 x 1080 output at SCALE, as the ordinary user orvwayland (made here when missing: sway
 # refuses to run as root).

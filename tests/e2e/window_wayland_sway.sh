@@ -78,8 +78,7 @@ picture_like "$WORK/shown.png" 5 "$((wx + px)) $((wy + py)) $pw $ph" "$CURSOR $S
 # Three more windows: four columns of 476 x 1051 (sway's borders and title bars); then the same
 # four one above the other, 1916 x 241. The whole picture shows, scaled down and centred.
 for _ in 1 2 3; do
-    as_sway_user weston-flower >>"$WORK/simple-shm.log" 2>&1 &
-    EXTRA_PIDS+=($!)
+    start_sway_client weston-flower
 done
 read -r wx wy ww wh < <(content_rect "$wx $wy $ww $wh")
 for _ in $(seq 100); do
@@ -87,7 +86,7 @@ for _ in $(seq 100); do
     sleep 0.1
     read -r wx wy ww wh < <(sway_window rect)
 done
-[ "$ww $wh" = "476 1051" ] || fail "four columns give the window $ww x $wh, not 476 x 1051 ($(tail -3 "$WORK/simple-shm.log"))"
+[ "$ww $wh" = "476 1051" ] || fail "four columns give the window $ww x $wh, not 476 x 1051 ($(tail -3 "$WORK/clients.log"))"
 for size in columns rows; do
     if [ "$size" = rows ]; then
         swaymsg_ layout splitv >/dev/null

@@ -50,13 +50,11 @@ device_rect 2
 check_picture 2 "scale 2, alone" 2
 one=$R
 
-as_sway_user weston-flower >/dev/null 2>&1 &
-EXTRA_PIDS+=($!)
-shm_pid=$!
+start_sway_client weston-flower
 device_rect 2 "$one"
 [ "$(echo "$D" | cut -d' ' -f3-)" = "952 1022" ] || fail "two columns at scale 2 give $D device pixels, not 952 x 1022"
 check_picture 2 "scale 2, two columns" 1
-stop_process "$shm_pid" weston-flower
+stop_process "$CLIENT_PID" weston-flower
 
 # Scale 1.5 under the running window, without borders: 1280 x 720 surface units, 1920 x 1080
 # device pixels; the screen twice at (320, 60), each screen pixel a sharp 2 x 2 block.
