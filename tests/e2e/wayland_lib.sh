@@ -331,8 +331,8 @@ bars_black() {
 # picture's top-left "X Y" in the shot, nothing when it is not there. For a window the compositor
 # placed where it liked (weston's desktop shell), inside a frame it did not draw.
 locate_picture() {
-    local shot=$1 candidate=$2 factor=$3 row=$4 w h
-    read -r w h < <("$IM_CONVERT" "$shot" -format '%w %h' info:)
+    local shot=$1 candidate=$2 factor=$3 row=$4 w
+    w=$("$IM_CONVERT" "$shot" -format '%w' info:)
     "$IM_CONVERT" "$shot" -depth 8 rgb:"$WORK/locate_shot.rgb"
     "$IM_CONVERT" "$candidate" -crop "640x1+0+$row" +repage -sample "$((640 * factor))x1!" -depth 8 rgb:"$WORK/locate_row.rgb"
     python3 - "$WORK/locate_shot.rgb" "$WORK/locate_row.rgb" "$w" "$row" "$factor" <<'PY'

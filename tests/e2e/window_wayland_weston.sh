@@ -10,7 +10,7 @@ source "$E2E_DIR/wayland_lib.sh"
 start_display
 
 START="2024-06-15 10:00:03"
-for seconds in 2 3 4 5 6 7 8; do
+for seconds in 2 3 4 5 6 7 8 9 10 11 12; do
     script_shot "$WORK/clock_$seconds.png" "clock $START
 mouse 320 240
 wait $seconds"
@@ -21,7 +21,7 @@ wait 4
 key Enter
 wait 1.5"
 # After a click on the menu's 时钟 at screen (540, 5): the clock view again, some seconds later.
-for seconds in 1 2 3 4 5; do
+for seconds in 1 2 3 4 5 6 7 8 9 10; do
     script_shot "$WORK/clock_again_$seconds.png" "clock $START
 mouse 320 240
 wait 4
@@ -30,18 +30,22 @@ wait 2
 click left 540 5
 wait $seconds"
 done
-CURSOR="320 240 332 258"
+CURSOR="0 0 12 18 320 240 332 258"  # where the arrow starts, and the runner's pointer
 
-# find_picture FACTOR CANDIDATE ROW LIMIT: sets PX PY, the picture's place on weston's output.
+# find_picture FACTOR ROW LIMIT CANDIDATE...: sets PX PY, the picture's place on weston's output,
+# found by the row ROW of any of the candidates.
 find_picture() {
-    local from
+    local factor=$1 row=$2 limit=$3 from candidate
+    shift 3
     from=$(now)
     while :; do
         running || fail "the program ended: $(tail -3 "$WORK/program.log")"
         output_shot "$WORK/output.png"
-        read -r PX PY < <(locate_picture "$WORK/output.png" "$2" "$1" "$3") || true
-        [ -n "${PX:-}" ] && return 0
-        past "$from" "$4" && fail "the picture at factor $1 is nowhere on weston's output"
+        for candidate in "$@"; do
+            read -r PX PY < <(locate_picture "$WORK/output.png" "$candidate" "$factor" "$row") || true
+            [ -n "${PX:-}" ] && return 0
+        done
+        past "$from" "$limit" && fail "the picture at factor $factor is nowhere on weston's output"
         sleep 0.2
     done
 }
@@ -53,18 +57,18 @@ for scale in 1 2; do
     start_wayland_program "$START"
     wait_first_frame 10
     # The first size: the largest whole factor with room for a frame, 1 in 1600 x 1000.
-    find_picture 1 "$WORK/clock_3.png" 420 5
+    find_picture 1 420 5 "$WORK"/clock_{2,3,4,5,6,7,8}.png
     note "scale $scale: the picture at $PX,$PY on weston's output"
-    picture_like "$WORK/clock.png" 5 "$PX $PY 640 480" "$CURSOR" "$WORK"/clock_{2,3,4,5,6}.png || true
-    note "scale $scale, clock view: ${DIFFS[*]} pixels differ from the runner's at +2..+6 s"
+    picture_like "$WORK/clock.png" 5 "$PX $PY 640 480" "$CURSOR" "$WORK"/clock_{2,3,4,5,6,7,8,9,10}.png || true
+    note "scale $scale, clock view: ${DIFFS[*]} pixels differ from the runner's at +2..+10 s"
     [ "$LIKE" != 0 ] || fail "at scale $scale the clock view is not the runner's screen at 1x"
-    # The frame: the rows above the picture are neither the background nor black.
-    frame=$("$IM_CONVERT" "$WORK/output.png" -crop "640x8+$PX+$((PY - 10))" +repage -fill black -opaque '#204020' \
-        -format '%[fx:mean]' info:)
-    note "scale $scale: the mean of the 8 rows above the picture is $frame (0: no frame)"
-    awk -v m="$frame" 'BEGIN { exit !(m > 0.05) }' || fail "at scale $scale the window has no frame above the picture"
+    # The frame: the rows just above the picture are not weston's background.
+    frame=$("$IM_CONVERT" "$WORK/output.png" -crop "640x8+$PX+$((PY - 10))" +repage -fill white +opaque '#204020' \
+        -fill black -opaque '#204020' -format '%[fx:mean]' info:)
+    note "scale $scale: $frame of the 8 rows above the picture are not the background (0: no frame)"
+    awk -v m="$frame" 'BEGIN { exit !(m > 0.9) }' || fail "at scale $scale the window has no frame above the picture"
 
-    sleep_until "$STARTED" 4
+    sleep_until "$STARTED" 4  # the runner's page has the Enter at +4 s: only its status line differs later
     send_keys Return
     picture_like "$WORK/shown.png" 5 "$PX $PY 640 480" "$CURSOR $STATUS_LINE" "$WORK/calendar.png" || true
     note "scale $scale, Enter: ${DIFFS[*]} pixels differ from the runner's 2024 page"
@@ -76,19 +80,20 @@ for scale in 1 2; do
     sleep 0.2
     xdotool mousemove --window "$WESTON_WID" $(((PX + 540) * 1)) $((PY + 5)) click 1
     xdotool mousemove --window "$WESTON_WID" $((PX + 300)) $((PY + 300))
-    picture_like "$WORK/again.png" 5 "$PX $PY 640 480" "540 5 552 22 300 300 312 318" "$WORK"/clock_again_{1,2,3,4,5}.png || true
+    picture_like "$WORK/again.png" 5 "$PX $PY 640 480" "540 5 552 22 300 300 312 318" "$WORK"/clock_again_{1,2,3,4,5,6}.png || true
     note "scale $scale, a click on the menu: ${DIFFS[*]} pixels differ from the runner's clock view after it"
     [ "$LIKE" != 0 ] || fail "at scale $scale the click did not bring back the clock view"
 
     # F11: 1600 x 1000 device pixels take the screen twice, centred at (160, 20).
     send_keys F11
-    picture_like "$WORK/full.png" 5 "160 20 1280 960" "300 300 312 318" "$WORK"/clock_again_{1,2,3,4,5}.png "$WORK"/clock_{6,7,8}.png || true
+    xdotool mousemove --window "$WESTON_WID" 760 620  # screen pixel (300, 300) of the doubled picture
+    picture_like "$WORK/full.png" 5 "160 20 1280 960" "300 300 312 318" "$WORK"/clock_again_{1,2,3,4,5,6,7,8,9,10}.png || true
     note "scale $scale, F11: ${DIFFS[*]} pixels differ from the runner's clock view doubled"
     [ "$LIKE" != 0 ] || fail "at scale $scale F11 did not show the picture twice, centred on the output"
     [ "$(bars_black "160 20 1280 960" "0 0 1600 1000")" = 0 ] || fail "at scale $scale fullscreen has more than black around the picture"
     send_keys F11
     sleep 0.5
-    find_picture 1 "$WORK/clock_8.png" 420 5
+    find_picture 1 420 5 "$WORK"/clock_again_{1,2,3,4,5,6,7,8,9,10}.png
     note "scale $scale, F11 again: the window back at $PX,$PY"
 
     if [ "$scale" = 2 ]; then
