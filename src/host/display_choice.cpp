@@ -49,8 +49,14 @@ bool display_open(window_host* host, const sdl_host_options& options) {
             say_cannot_open("Wayland", why);
             return false;
         }
-        // Said once, then X11 (or whatever SDL finds) is tried as if no Wayland were there.
+        // Said once, then X11 where there is an X display (SDL's Wayland would meet the same
+        // compositor); with none, that is the end.
+        if (!x11_there) {
+            say_cannot_open("Wayland", why);
+            return false;
+        }
         std::fprintf(stderr, "orvantilex: %s; trying X11\n", why);
+        forced = "x11";
     }
     const char* driver = "";
     if (!sdl_video_open(forced, &driver)) {
