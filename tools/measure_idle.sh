@@ -316,9 +316,10 @@ awk -v seconds="$seconds" -v rounds="$rounds" -v display="$([ -n "$wayland" ] &&
                 printf "  native Wayland (%s) clock view CPU / X11 clock view CPU: %.2f\n", where, med_cpu[native] / med_cpu[clock]
             printf "  native Wayland (%s) rows mapping libGL or libEGL: %s\n", where, \
                 maps_gl[native] + maps_gl["native Wayland, " where ", calendar view"] + maps_gl["native Wayland, " where ", about box"] ? "some" : "none"
-            hidden = native " hidden"
-            if (hidden in med_cpu && med_cpu[native] > 0)
-                printf "  native Wayland (%s) hidden clock view CPU / visible: %.2f\n", where, med_cpu[hidden] / med_cpu[native]
+            native_hidden = native " hidden"
+            if (native_hidden in med_cpu && med_cpu[native] > 0)
+                printf "  native Wayland (%s) hidden clock view CPU / visible: %.2f (wake-ups %.2f)\n", where, \
+                    med_cpu[native_hidden] / med_cpu[native], med_wake[native_hidden] / med_wake[native]
         }
     }' "$work/labels" "$work/results"
 for i in "${!others[@]}"; do
