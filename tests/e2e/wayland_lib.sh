@@ -21,6 +21,10 @@ wayland_cleanup() {
 }
 trap wayland_cleanup EXIT
 
+# Built with the sanitizers: what libdecor's frame plugin (cairo, pango, fontconfig) keeps until
+# exit is not the program's leak either.
+printf 'leak:libfontconfig\nleak:libcairo\nleak:libpango\nleak:libharfbuzz\nleak:libdecor\n' >>"$WORK/lsan.supp"
+
 # The program's asan runtime first of the preloads, as lib.sh does.
 ASAN_LIB=$(ldd "$ORV_WINDOW_BIN" 2>/dev/null | awk '/libasan\.so/ { print $3; exit }')
 ldd "$ORV_WINDOW_BIN" 2>/dev/null | grep -q 'libwayland-client' ||

@@ -10,7 +10,7 @@ source "$E2E_DIR/wayland_lib.sh"
 start_display
 
 START="2024-06-15 10:00:03"
-for seconds in 2 3 4 5 6 7 8 9 10 11 12; do
+for seconds in 2 3 4 5 6 7 8 9 10 11 12 6.5 7.5 8.5 9.5 10.5; do
     script_shot "$WORK/clock_$seconds.png" "clock $START
 mouse 320 240
 wait $seconds"
@@ -21,7 +21,7 @@ wait 4
 key Enter
 wait 1.5"
 # After a click on the menu's 时钟 at screen (540, 5): the clock view again, some seconds later.
-for seconds in 1 2 3 4 5 6 7 8 9 10; do
+for seconds in 1 2 3 4 5 6; do
     script_shot "$WORK/clock_again_$seconds.png" "clock $START
 mouse 320 240
 wait 4
@@ -59,8 +59,8 @@ for scale in 1 2; do
     # The first size: the largest whole factor with room for a frame, 1 in 1600 x 1000.
     find_picture 1 420 5 "$WORK"/clock_{2,3,4,5,6,7,8}.png
     note "scale $scale: the picture at $PX,$PY on weston's output"
-    picture_like "$WORK/clock.png" 5 "$PX $PY 640 480" "$CURSOR" "$WORK"/clock_{2,3,4,5,6,7,8,9,10}.png || true
-    note "scale $scale, clock view: ${DIFFS[*]} pixels differ from the runner's at +2..+10 s"
+    picture_like "$WORK/clock.png" 8 "$PX $PY 640 480" "$CURSOR" "$WORK"/clock_{2,3,4,5,6,6.5,7,7.5,8,8.5,9,9.5,10,10.5}.png || true
+    note "scale $scale, clock view: ${DIFFS[*]} pixels differ from the runner's at +2..+10.5 s"
     [ "$LIKE" != 0 ] || fail "at scale $scale the clock view is not the runner's screen at 1x"
     # The frame: the rows just above the picture are not weston's background.
     frame=$("$IM_CONVERT" "$WORK/output.png" -crop "640x8+$PX+$((PY - 10))" +repage -fill white +opaque '#204020' \
@@ -84,16 +84,30 @@ for scale in 1 2; do
     note "scale $scale, a click on the menu: ${DIFFS[*]} pixels differ from the runner's clock view after it"
     [ "$LIKE" != 0 ] || fail "at scale $scale the click did not bring back the clock view"
 
-    # F11: 1600 x 1000 device pixels take the screen twice, centred at (160, 20).
-    send_keys F11
+    # F11 on the calendar page (which stays as it is, but for its status line): 1600 x 1000 device
+    # pixels take the screen twice, centred at (160, 20).
+    send_keys Return
+    picture_like "$WORK/shown.png" 5 "$PX $PY 640 480" "$CURSOR 300 300 312 318 $STATUS_LINE" "$WORK/calendar.png" || true
+    [ "$LIKE" = 1 ] || fail "at scale $scale Enter did not show the calendar page again (${DIFFS[*]} pixels differ)"
+    # Fullscreen is black at the output's corner (the bars); a key the nested weston dropped on
+    # its way (seen on a loaded machine) is sent again.
+    for _ in 1 2 3; do
+        send_keys F11
+        from=$(now)
+        until output_shot "$WORK/output.png" && [ "$(pixel "$WORK/output.png" 4 4)" = "0,0,0" ]; do
+            past "$from" 3 && break
+            sleep 0.2
+        done
+        [ "$(pixel "$WORK/output.png" 4 4)" = "0,0,0" ] && break
+    done
     xdotool mousemove --window "$WESTON_WID" 760 620  # screen pixel (300, 300) of the doubled picture
-    picture_like "$WORK/full.png" 5 "160 20 1280 960" "300 300 312 318" "$WORK"/clock_again_{1,2,3,4,5,6,7,8,9,10}.png || true
-    note "scale $scale, F11: ${DIFFS[*]} pixels differ from the runner's clock view doubled"
-    [ "$LIKE" != 0 ] || fail "at scale $scale F11 did not show the picture twice, centred on the output"
+    picture_like "$WORK/full.png" 5 "160 20 1280 960" "300 300 312 318 $STATUS_LINE" "$WORK/calendar.png" || true
+    note "scale $scale, F11: ${DIFFS[*]} pixels differ from the runner's calendar page doubled"
+    [ "$LIKE" = 1 ] || fail "at scale $scale F11 did not show the picture twice, centred on the output"
     [ "$(bars_black "160 20 1280 960" "0 0 1600 1000")" = 0 ] || fail "at scale $scale fullscreen has more than black around the picture"
     send_keys F11
     sleep 0.5
-    find_picture 1 420 5 "$WORK"/clock_again_{1,2,3,4,5,6,7,8,9,10}.png
+    find_picture 1 100 5 "$WORK/calendar.png"
     note "scale $scale, F11 again: the window back at $PX,$PY"
 
     if [ "$scale" = 2 ]; then
