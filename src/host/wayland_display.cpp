@@ -16,9 +16,13 @@ namespace {
 
 wayland_state state;
 
-// No frame callback for this long while a frame waits: the window shows nowhere (another
+// No frame callback for this long after one was asked for: the window shows nowhere (another
 // workspace, minimized, covered) and nothing more is drawn until one comes.
 constexpr int64_t HIDDEN_AFTER_NS = 1000000000;
+// A frame callback is asked for with a frame at most this often: each is a wake-up when it comes,
+// and the clock view presents nine frames a second, far below any output's rate, so they serve
+// only to learn whether the window is seen at all.
+constexpr int64_t FRAME_CHECK_NS = 1000000000;
 
 void output_geometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*, const char*,
                      int32_t) {}
@@ -153,6 +157,7 @@ void frame_done(void*, wl_callback* callback, uint32_t) {
     if (callback == state.frame_callback) {
         state.frame_callback = nullptr;
     }
+    state.frame_done_ns = wayland_now_ns();
     if (!state.reported_first_frame) {
         // For tools/measure_idle.sh: the wall-clock moment the compositor first showed a frame.
         state.reported_first_frame = true;
@@ -352,11 +357,6 @@ void wayland_present() {
     if (!state.configured || state.lost) {
         return;
     }
-    if (state.frame_callback) {
-        state.frame_wanted = true;  // the last frame is still on its way; this one goes at its callback
-        return;
-    }
-    state.frame_wanted = false;
     presenter_input input;
     if (!window_present_due(state.host, &input)) {
         return;
@@ -383,9 +383,12 @@ void wayland_present() {
         const presenter_rect& r = damage.rects[k];
         wl_surface_damage_buffer(state.surface, r.x, r.y, r.w, r.h);
     }
-    state.frame_callback = wl_surface_frame(state.surface);
-    wl_callback_add_listener(state.frame_callback, &FRAME_LISTENER, nullptr);
-    state.frame_asked_ns = wayland_now_ns();
+    int64_t now = wayland_now_ns();
+    if (!state.frame_callback && now - state.frame_done_ns >= FRAME_CHECK_NS) {
+        state.frame_callback = wl_surface_frame(state.surface);
+        wl_callback_add_listener(state.frame_callback, &FRAME_LISTENER, nullptr);
+        state.frame_asked_ns = now;
+    }
     wl_surface_commit(state.surface);
     flush_all();
 }
@@ -425,7 +428,6 @@ bool wayland_wait(int timeout_ms) {
                 wait_ms = (int)hide_ms;
             }
         }
-        bool frame_was_pending = state.frame_callback != nullptr;
         input = read_and_dispatch(wait_ms) || input;
         input = wayland_repeat_send_due() || input;
         if (input || state.input_arrived) {
@@ -434,11 +436,9 @@ bool wayland_wait(int timeout_ms) {
         if (state.interrupted) {
             return false;
         }
-        // A frame callback (or a buffer back) that came while a frame waits: the wait is over, so
-        // it goes now.
-        bool ready = (frame_was_pending && !state.frame_callback) || state.buffer_released;
-        state.buffer_released = false;
-        if (ready && state.frame_wanted) {
+        // A buffer back while a frame waited for one: the wait is over, so it goes now.
+        if (state.buffer_released) {
+            state.buffer_released = false;
             return false;
         }
         note_hidden();

@@ -104,10 +104,10 @@ struct wayland_state {
     bool waiting_for_buffer = false;  // both were found held
     bool buffer_released = false;     // and one came back since
 
-    // Frame callbacks: one asked for while a frame is on its way to the screen.
+    // Frame callbacks: asked for with a frame now and then, to learn whether the window is seen.
     wl_callback* frame_callback = nullptr;
     int64_t frame_asked_ns = 0;
-    bool frame_wanted = false;  // a frame waited for the callback
+    int64_t frame_done_ns = INT64_MIN / 2;  // when the last one came
     bool reported_first_frame = true;
 
     // Input.
