@@ -9,6 +9,11 @@
 // never reads it still gets a wait every few polls. What the program drew goes to the window just
 // before the host sleeps, so each wake-up is one step: wake, pump the events once, let the program
 // draw, present, sleep.
+//
+// While nothing of the window can be seen, the host wakes only for the seconds (and input): what
+// the program steps within a second shows nowhere then. The clock's time, every tone and its
+// moment stay as they are; the colour pulse steps once a second instead of nine times, and goes
+// on from where it is once the window shows again.
 #include <SDL.h>
 
 #include <sys/stat.h>
@@ -69,7 +74,7 @@ void expect_step(int64_t at) {
 
 // The next moment worth waking for, after now; *second_only when it is a whole second that no
 // expected step shares.
-int64_t next_wake(int64_t now, bool* second_only) {
+int64_t next_wake(int64_t now, bool hidden, bool* second_only) {
     int64_t second = (now / SECOND_NS + 1) * SECOND_NS;
     int64_t wake = second;
     int kept = 0;
@@ -80,6 +85,9 @@ int64_t next_wake(int64_t now, bool* second_only) {
         }
     }
     expected_count = kept;
+    if (hidden) {
+        wake = second;
+    }
     *second_only = wake == second;
     for (int i = 0; i < expected_count; i++) {
         *second_only &= expected_steps[i] != second;
@@ -163,7 +171,7 @@ void host_poll() {
         expect_step(now / HUNDREDTH_NS * HUNDREDTH_NS + NEXT_STEP_NS);
     }
     bool second_only = false;
-    int64_t wake = next_wake(now, &second_only);
+    int64_t wake = next_wake(now, host->hidden, &second_only);
     idle_step(wake, 1000, second_only);
     audio_idle();
     wait_allowed = false;

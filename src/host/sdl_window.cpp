@@ -178,6 +178,8 @@ bool sdl_window_open(window_host* host, sdl_window* w, const sdl_host_options& o
 }
 
 void sdl_window_close(sdl_window* w) {
+    delete[] w->texture_pixels;
+    w->texture_pixels = nullptr;
     if (w->texture) {
         SDL_DestroyTexture(w->texture);
         w->texture = nullptr;
@@ -204,6 +206,7 @@ bool sdl_window_open_renderer(sdl_window* w, bool on_x11) {
         return false;
     }
     SDL_SetTextureScaleMode(w->texture, SDL_ScaleModeNearest);
+    w->texture_pixels = new uint32_t[SCREEN_WIDTH * SCREEN_HEIGHT]();
     return true;
 }
 
@@ -265,6 +268,12 @@ bool sdl_window_ready(sdl_window* w) {
 }
 
 void sdl_window_presented(sdl_window* w) {
+    if (w->focus_due) {
+        w->focus_due = false;
+        if (!(w->take_focus && w->take_focus(w))) {
+            SDL_RaiseWindow(w->window);
+        }
+    }
     if (w->mapped_once && !w->reported_first_frame) {
         // For tools/measure_idle.sh: the wall-clock moment the first frame went to the window on
         // the screen (frames presented before it was mapped showed nowhere).
@@ -335,9 +344,7 @@ void sdl_window_take(window_host* host, sdl_window* w, const SDL_Event& event) {
         window_set_hidden(host, false);
         if (!w->focused_once) {
             w->focused_once = true;
-            if (!(w->take_focus && w->take_focus(w))) {
-                SDL_RaiseWindow(w->window);
-            }
+            w->focus_due = true;  // after the first frame, which it would only delay
         }
         keep_asked_factor(w);
         fit_to_frame(w);

@@ -28,7 +28,8 @@ struct sdl_window {
     SDL_Renderer* renderer;
     SDL_Texture* texture;
     picture_layout picture;
-    uint32_t texture_pixels[SCREEN_WIDTH * SCREEN_HEIGHT];
+    uint32_t* texture_pixels;  // 640 x 480, made with the renderer
+    bool focus_due;  // shown for the first time: the keyboard is asked for after the first frame
 };
 
 // Creates the window (or, with screensaver, takes that one) hidden and sized; true when it is.

@@ -14,7 +14,7 @@ namespace {
 
 struct x11_state {
     sdl_window window;
-    bool direct;  // presenting through x11_present.cpp
+    x11_pixels* pixels;  // presenting through x11_present.cpp; null: through SDL's renderer
 };
 
 x11_state* state_of(window_host* host) {
@@ -29,12 +29,12 @@ bool take_focus(sdl_window* w) {
     return x11_take_focus(w->window);
 }
 
-void put_pixels(void*, const uint32_t* pixels, int stride, int x, int y, int w, int h) {
-    x11_put(pixels, stride, x, y, w, h);
+void put_pixels(void* context, const uint32_t* data, int stride, int x, int y, int w, int h) {
+    x11_put(static_cast<x11_pixels*>(context), data, stride, x, y, w, h);
 }
 
-void fill_rects(void*, uint32_t colour, const fill_rect* rects, int count) {
-    x11_fill(colour, rects, count);
+void fill_rects(void* context, uint32_t colour, const fill_rect* rects, int count) {
+    x11_fill(static_cast<x11_pixels*>(context), colour, rects, count);
 }
 
 // What SDL hands on of the X events it does not handle itself.
@@ -73,12 +73,14 @@ bool x11_open(window_host* host, const sdl_host_options& options, char* why, siz
         std::snprintf(why, why_size, "%s", SDL_GetError());
         return false;
     }
-    state->direct = x11_present_open(w->window);
-    if (!state->direct && !sdl_window_open_renderer(w, true)) {
+    state->pixels = x11_present_open(w->window);
+    if (!state->pixels && !sdl_window_open_renderer(w, true)) {
         std::snprintf(why, why_size, "%s", SDL_GetError());
         return false;
     }
-    x11_watch_window(w->window);
+    if (!state->pixels) {
+        x11_watch_window(w->window);
+    }
     x11_catch_lost_display();
     sdl_window_lay_out(host, w);
     sdl_window_show(w);
@@ -90,18 +92,19 @@ void x11_close(window_host* host) {
     if (!state) {
         return;
     }
-    x11_present_close();
+    x11_present_close(state->pixels);
     sdl_window_close(&state->window);
     delete state;
     host->backend_state = nullptr;
 }
 
 bool x11_wait_events(window_host* host, int timeout_ms) {
-    sdl_window* w = &state_of(host)->window;
+    x11_state* state = state_of(host);
+    sdl_window* w = &state->window;
     if (timeout_ms != 0) {
         // A wake-up by the timer is one poll of the display connection (x11_present.cpp), and SDL
         // pumps only when the server sent something or a signal came.
-        int ready = SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) ? 1 : x11_wait(timeout_ms);
+        int ready = SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) ? 1 : x11_wait(state->pixels, timeout_ms);
         if (ready == 0) {
             return false;
         }
@@ -125,7 +128,7 @@ void x11_present_frame(window_host* host) {
     if (!sdl_window_ready(w)) {
         return;
     }
-    if (!state->direct) {
+    if (!state->pixels) {
         sdl_window_present_renderer(host, w);
     } else {
         presenter_input input;
@@ -133,10 +136,11 @@ void x11_present_frame(window_host* host) {
             return;
         }
         presenter_target target;
+        target.context = state->pixels;
         target.put = put_pixels;
         target.fill = fill_rects;
         presenter_frame(&host->screen, input, target);
-        x11_flush();
+        x11_flush(state->pixels);
     }
     sdl_window_presented(w);
 }

@@ -71,28 +71,42 @@ bool has_wm_state(Display* display, Window xwindow) {
     return type == wm_state;
 }
 
-// SDL's connection: its events are waited for here.
-Display* present_display = nullptr;
-// The pixels go over a connection of their own that asks for no events, so that writing them
-// never reads anything the event connection would have to hear of, and a wake-up by the timer
-// costs that connection nothing: no flush, no read.
-xcb_connection_t* pixels = nullptr;
-xcb_window_t pixels_window = 0;
-xcb_gcontext_t pixels_gc = 0;
-uint8_t pixels_depth = 0;
-uint32_t pixels_foreground = 0;
-uint32_t longest_request = 0;  // bytes
-// The request number of SDL's connection when its output was last flushed and its input read.
-unsigned long drained_at = 0;
+}  // namespace
+
+// The presenting state, the X11 backend's to own.
+struct x11_pixels {
+    // SDL's connection: its events are waited for here.
+    Display* display;
+    // The pixels go over a connection of their own that asks for no events, so that writing them
+    // never reads anything the event connection would have to hear of, and a wake-up by the
+    // timer costs that connection nothing: no flush, no read.
+    xcb_connection_t* connection;
+    xcb_window_t window;
+    xcb_gcontext_t gc;
+    uint8_t depth;
+    uint32_t foreground;
+    uint32_t longest_request;  // bytes
+    // The request number of SDL's connection when its output was last flushed and its input read.
+    unsigned long drained_at;
+};
+
+namespace {
 
 static_assert(sizeof(fill_rect) == sizeof(xcb_rectangle_t) && offsetof(fill_rect, width) == offsetof(xcb_rectangle_t, width),
               "fill_rect is sent as it is");
 
-void set_foreground(uint32_t colour) {
-    if (colour != pixels_foreground) {
-        xcb_change_gc(pixels, pixels_gc, XCB_GC_FOREGROUND, &colour);
-        pixels_foreground = colour;
+void set_foreground(x11_pixels* p, uint32_t colour) {
+    if (colour != p->foreground) {
+        xcb_change_gc(p->connection, p->gc, XCB_GC_FOREGROUND, &colour);
+        p->foreground = colour;
     }
+}
+
+// The window's visibility and its destruction, beside what SDL asks for; and SDL to hand on
+// the X events it does not handle itself.
+void watch(Display* display, Window xwindow, const XWindowAttributes& attributes) {
+    XSelectInput(display, xwindow, attributes.your_event_mask | VisibilityChangeMask | StructureNotifyMask);
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
 // One line, then the end: the connection is gone, so nothing may talk to it again, and exit()
@@ -154,7 +168,7 @@ bool x11_ask_to_map(SDL_Window* window, bool* managed) {
     return true;
 }
 
-Bool is_property_of(Display*, XEvent* event, XPointer arg) {
+static Bool is_property_of(Display*, XEvent* event, XPointer arg) {
     const XPropertyEvent* wanted = reinterpret_cast<const XPropertyEvent*>(arg);
     return event->type == PropertyNotify && event->xproperty.window == wanted->window &&
            event->xproperty.atom == wanted->atom;
@@ -163,7 +177,7 @@ Bool is_property_of(Display*, XEvent* event, XPointer arg) {
 // The server's time now, for a request that must carry a timestamp: the time of a PropertyNotify
 // for an empty append to a property of the window's (SDL asks for property changes on its
 // windows), taken out of the queue without touching the events SDL waits for.
-Time server_time(Display* display, Window xwindow) {
+static Time server_time(Display* display, Window xwindow) {
     Atom atom = XInternAtom(display, "_ORVANTILEX_TIMESTAMP", False);
     XChangeProperty(display, xwindow, atom, XA_INTEGER, 8, PropModeAppend, nullptr, 0);
     XPropertyEvent wanted = {};
@@ -204,21 +218,21 @@ bool x11_take_focus(SDL_Window* window) {
     return true;
 }
 
-bool x11_present_open(SDL_Window* window) {
-    x11_present_close();
+x11_pixels* x11_present_open(SDL_Window* window) {
     Display* display;
     Window xwindow;
     if (!wm_info(window, &display, &xwindow)) {
-        return false;
+        return nullptr;
     }
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display, xwindow, &attributes) || !attributes.visual) {
-        return false;
+        return nullptr;
     }
+    watch(display, xwindow, attributes);  // with the attributes at hand: no round trip of its own
     Visual* visual = attributes.visual;
     if ((attributes.depth != 24 && attributes.depth != 32) || visual->red_mask != 0xFF0000 ||
         visual->green_mask != 0xFF00 || visual->blue_mask != 0xFF) {
-        return false;
+        return nullptr;
     }
     // The server must take 32 bits a pixel for this depth, or every put would be converted.
     int count = 0;
@@ -232,87 +246,80 @@ bool x11_present_open(SDL_Window* window) {
     }
     // Native words go as they are only to a server of the same byte order.
     if (!thirty_two || ImageByteOrder(display) != LSBFirst) {
-        return false;
+        return nullptr;
     }
     xcb_connection_t* connection = xcb_connect(DisplayString(display), nullptr);
     if (xcb_connection_has_error(connection)) {
         xcb_disconnect(connection);
-        return false;
+        return nullptr;
     }
-    pixels = connection;
-    pixels_window = (xcb_window_t)xwindow;
-    pixels_depth = (uint8_t)attributes.depth;
-    pixels_gc = xcb_generate_id(pixels);
+    x11_pixels* p = new x11_pixels();
+    p->connection = connection;
+    p->window = (xcb_window_t)xwindow;
+    p->depth = (uint8_t)attributes.depth;
+    p->gc = xcb_generate_id(connection);
     uint32_t values[] = {0, 0};  // foreground black, no exposure events
-    xcb_create_gc(pixels, pixels_gc, pixels_window, XCB_GC_FOREGROUND | XCB_GC_GRAPHICS_EXPOSURES, values);
-    pixels_foreground = 0;
+    xcb_create_gc(connection, p->gc, p->window, XCB_GC_FOREGROUND | XCB_GC_GRAPHICS_EXPOSURES, values);
+    p->foreground = 0;
     // The setup's limit, so that no request needs the extension for longer ones (and a round trip
     // to enable it); a band of pixels is well within it.
-    longest_request = (uint32_t)xcb_get_setup(pixels)->maximum_request_length * 4;
-    present_display = display;
-    drained_at = 0;  // the replies above may have read events in: the first wait takes them
-    return true;
+    p->longest_request = (uint32_t)xcb_get_setup(connection)->maximum_request_length * 4;
+    p->display = display;
+    p->drained_at = 0;  // the replies above may have read events in: the first wait takes them
+    return p;
 }
 
-void x11_present_close() {
-    if (pixels) {
-        xcb_disconnect(pixels);  // the server frees the GC with the connection
-        pixels = nullptr;
+void x11_present_close(x11_pixels* p) {
+    if (p) {
+        xcb_disconnect(p->connection);  // the server frees the GC with the connection
+        delete p;
     }
-    present_display = nullptr;
 }
 
 // Plain puts, no shared memory: xcb copies the pixels into its output buffer or writes them to
 // the connection before it returns, so no reply need be awaited before the buffer is used again,
 // and no window-sized segment is kept.
-void x11_put(const uint32_t* data, int stride, int x, int y, int w, int h) {
-    if (!pixels || w <= 0 || h <= 0) {
+void x11_put(x11_pixels* p, const uint32_t* data, int stride, int x, int y, int w, int h) {
+    if (!p || w <= 0 || h <= 0) {
         return;
     }
     uint32_t row_bytes = (uint32_t)w * 4;
-    int rows_per_put = (int)((longest_request - 64) / row_bytes);
+    int rows_per_put = (int)((p->longest_request - 64) / row_bytes);
     rows_per_put = rows_per_put < 1 ? 1 : rows_per_put;
     if (stride != w) {
         rows_per_put = 1;  // each put takes rows back to back
     }
     for (int row = 0; row < h; row += rows_per_put) {
         int rows = h - row < rows_per_put ? h - row : rows_per_put;
-        xcb_put_image(pixels, XCB_IMAGE_FORMAT_Z_PIXMAP, pixels_window, pixels_gc, (uint16_t)w, (uint16_t)rows,
-                      (int16_t)x, (int16_t)(y + row), 0, pixels_depth, row_bytes * (uint32_t)rows,
+        xcb_put_image(p->connection, XCB_IMAGE_FORMAT_Z_PIXMAP, p->window, p->gc, (uint16_t)w, (uint16_t)rows,
+                      (int16_t)x, (int16_t)(y + row), 0, p->depth, row_bytes * (uint32_t)rows,
                       (const uint8_t*)(data + (size_t)row * stride));
     }
 }
 
-void x11_fill(uint32_t colour, const fill_rect* rects, int count) {
-    if (!pixels || count <= 0) {
+void x11_fill(x11_pixels* p, uint32_t colour, const fill_rect* rects, int count) {
+    if (!p || count <= 0) {
         return;
     }
-    set_foreground(colour);
-    int per_request = (int)((longest_request - 64) / sizeof(fill_rect));
+    set_foreground(p, colour);
+    int per_request = (int)((p->longest_request - 64) / sizeof(fill_rect));
     for (int i = 0; i < count; i += per_request) {
         int n = count - i < per_request ? count - i : per_request;
-        xcb_poly_fill_rectangle(pixels, pixels_window, pixels_gc, (uint32_t)n, (const xcb_rectangle_t*)(rects + i));
+        xcb_poly_fill_rectangle(p->connection, p->window, p->gc, (uint32_t)n, (const xcb_rectangle_t*)(rects + i));
     }
 }
 
-void x11_fill_black(int x, int y, int w, int h) {
-    if (w > 0 && h > 0) {
-        fill_rect rect = {(int16_t)x, (int16_t)y, (uint16_t)w, (uint16_t)h};
-        x11_fill(0, &rect, 1);
-    }
-}
-
-void x11_flush() {
-    if (!pixels) {
+void x11_flush(x11_pixels* p) {
+    if (!p) {
         return;
     }
-    xcb_flush(pixels);
-    if (xcb_connection_has_error(pixels)) {
+    xcb_flush(p->connection);
+    if (xcb_connection_has_error(p->connection)) {
         say_display_lost();
     }
     // What comes back is only errors for a window its owner has destroyed; they mean nothing
     // (the window's owner ending the show is seen on SDL's connection).
-    while (xcb_generic_event_t* event = xcb_poll_for_queued_event(pixels)) {
+    while (xcb_generic_event_t* event = xcb_poll_for_queued_event(p->connection)) {
         std::free(event);
     }
 }
@@ -325,10 +332,8 @@ void x11_watch_window(SDL_Window* window) {
     }
     XWindowAttributes attributes;
     if (XGetWindowAttributes(display, xwindow, &attributes)) {
-        XSelectInput(display, xwindow, attributes.your_event_mask | VisibilityChangeMask | StructureNotifyMask);
-        XFlush(display);
+        watch(display, xwindow, attributes);
     }
-    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
 x11_window_news x11_window_event(SDL_Window* window, const SDL_SysWMmsg* message) {
@@ -362,17 +367,17 @@ void x11_catch_lost_display() {
 // into a quit event when it pumps). SDL's connection is flushed, and what that read taken in,
 // only when a request went out on it since the last time: an Xlib write may read events into the
 // connection's queue, where polling the socket would not see them.
-int x11_wait(int timeout_ms) {
-    if (!present_display) {
+int x11_wait(x11_pixels* p, int timeout_ms) {
+    if (!p) {
         return -1;
     }
-    if (XNextRequest(present_display) != drained_at) {
-        XFlush(present_display);
-        drained_at = XNextRequest(present_display);
+    if (XNextRequest(p->display) != p->drained_at) {
+        XFlush(p->display);
+        p->drained_at = XNextRequest(p->display);
     }
-    if (XEventsQueued(present_display, QueuedAlready) > 0) {
+    if (XEventsQueued(p->display, QueuedAlready) > 0) {
         return 1;
     }
-    pollfd connection = {ConnectionNumber(present_display), POLLIN, 0};
+    pollfd connection = {ConnectionNumber(p->display), POLLIN, 0};
     return poll(&connection, 1, timeout_ms) != 0 ? 1 : 0;
 }

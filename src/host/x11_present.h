@@ -25,25 +25,26 @@ bool x11_ask_to_map(SDL_Window* window, bool* managed);
 // Asks for the keyboard: through the window manager when there is one, directly otherwise.
 bool x11_take_focus(SDL_Window* window);
 
-// Presenting straight to the window, over a connection of its own: true when the window's
-// visual takes 32-bit pixels 0x00RRGGBB, so that x11_put can send them as they are.
-bool x11_present_open(SDL_Window* window);
-void x11_present_close();
+// Presenting straight to the window, over a connection of its own: its state (null when the
+// window's visual does not take 32-bit pixels 0x00RRGGBB, which x11_put sends as they are).
+struct x11_pixels;
+x11_pixels* x11_present_open(SDL_Window* window);
+void x11_present_close(x11_pixels* pixels);
 // Sends w x h pixels (stride in pixels) to the window at x, y. The pixels are copied out before
 // the call returns, so the caller may rewrite them at once.
-void x11_put(const uint32_t* pixels, int stride, int x, int y, int w, int h);
+void x11_put(x11_pixels* pixels, const uint32_t* data, int stride, int x, int y, int w, int h);
 // Fills rectangles of the window with one colour 0x00RRGGBB.
-void x11_fill(uint32_t colour, const fill_rect* rects, int count);
-void x11_fill_black(int x, int y, int w, int h);
+void x11_fill(x11_pixels* pixels, uint32_t colour, const fill_rect* rects, int count);
 // Sends what was put and filled.
-void x11_flush();
+void x11_flush(x11_pixels* pixels);
 // Waits up to timeout_ms (for ever when negative) for the display connection to have something to
 // read, or a signal: 1 when it has (or may have), 0 when the time ran out, -1 when the window is
-// not presented through X11 (SDL then waits itself).
-int x11_wait(int timeout_ms);
+// not presented through X11 (null: SDL then waits itself).
+int x11_wait(x11_pixels* pixels, int timeout_ms);
 
 // Asks for the events the backend needs that SDL does not take (the window's visibility, its
-// destruction) and for SDL to hand on X events it does not handle.
+// destruction) and for SDL to hand on X events it does not handle. x11_present_open does it too,
+// so this is for a window presented otherwise.
 void x11_watch_window(SDL_Window* window);
 enum class x11_window_news { nothing, hidden, shown, destroyed };
 // What an X event SDL handed on says about the window.
