@@ -167,6 +167,7 @@ void frame_done(void*, wl_callback* callback, uint32_t) {
     }
     if (state.host->hidden) {
         window_set_hidden(state.host, false);  // shown again: the whole picture, once
+        state.shown_again = true;
     }
 }
 
@@ -434,6 +435,11 @@ bool wayland_wait(int timeout_ms) {
             return true;
         }
         if (state.interrupted) {
+            return false;
+        }
+        // Shown again: the wait is over, so that the whole picture goes now.
+        if (state.shown_again) {
+            state.shown_again = false;
             return false;
         }
         // A buffer back while a frame waited for one: the wait is over, so it goes now.

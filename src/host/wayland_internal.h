@@ -108,6 +108,7 @@ struct wayland_state {
     wl_callback* frame_callback = nullptr;
     int64_t frame_asked_ns = 0;
     int64_t frame_done_ns = INT64_MIN / 2;  // when the last one came
+    bool shown_again = false;               // a frame callback ended a time unseen
     bool reported_first_frame = true;
 
     // Input.
