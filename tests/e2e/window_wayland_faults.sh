@@ -14,15 +14,18 @@ START="2024-06-15 10:00:03"
 # No seat. DISPLAY is set too (the virtual X display): the program is to take Wayland, so no X
 # window of its own appears. weston's screenshooter reads this backend's window back as one
 # colour on the headless output (a simple-shm client reads back fine; not understood), so what
-# shows is judged by the compositor's own word: the frames it says it has shown (frame callbacks,
-# from the protocol log), one for every step of the colour pulse.
+# shows is judged from the protocol log: a frame for every step of the colour pulse, and the
+# compositor's answers to the frame callbacks that go with some of them.
 start_weston_headless 1280 960
 KEEP_X_DISPLAY=1 start_wayland_program "$START" WAYLAND_DEBUG=client
 wait_first_frame 10
 sleep 3
+sent=$(grep -c 'wl_surface@[0-9]*\.commit()' "$WORK/program.log" || true)
 shown=$(grep -c 'wl_callback@[0-9]*\.done' "$WORK/program.log" || true)
-note "headless weston, no seat: $shown frames shown in the first ~3 s"
-[ "$shown" -ge 20 ] || fail "with no seat only $shown frames were shown in 3 s (the pulse steps 9 times a second)"
+note "headless weston, no seat: $sent frames sent and $shown callbacks answered in the first ~3 s"
+[ "$sent" -ge 20 ] || fail "with no seat only $sent frames were sent in 3 s (the pulse steps 9 times a second)"
+# Frame callbacks go with a frame once a second, and the registry's round trips answer two more.
+[ "$shown" -ge 4 ] || fail "with no seat the compositor answered only $shown callbacks: the frames show nowhere"
 running || fail "with no seat the program ended: $(grep -v '^\[' "$WORK/program.log" | tail -3)"
 xwindows=$(xdotool search --pid "$PROG_PID" 2>/dev/null | wc -l || true)
 [ "$xwindows" = 0 ] || fail "with DISPLAY and WAYLAND_DISPLAY both set the program opened $xwindows X window(s)"

@@ -17,11 +17,13 @@ wait_first_frame 10
 
 # content_rect: the window's content in device pixels of the scale-1 output.
 content_rect() {
-    local from rect
+    local from rect again=
     from=$(now)
-    until rect=$(sway_window rect 2>/dev/null) && [ "$rect" != "$1" ]; do
+    # Sway adds the title bar a moment after the window shows: the rectangle counts once it holds.
+    until rect=$(sway_window rect 2>/dev/null) && [ "$rect" != "$1" ] && [ "$rect" = "$again" ]; do
         past "$from" 5 && fail "sway did not give the window a new size (still $rect)"
-        sleep 0.05
+        again=$rect
+        sleep 0.2
     done
     echo "$rect"
 }
