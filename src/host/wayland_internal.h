@@ -91,7 +91,6 @@ struct wayland_state {
     // Scale: device pixels per surface unit, in 120ths (wp_fractional_scale_v1's unit).
     int scale_120 = 120;
     bool scale_from_fractional = false;
-    int asked_factor = 0;
 
     // Buffers, in device pixels.
     int buffer_w = 0, buffer_h = 0, stride = 0;
