@@ -42,34 +42,23 @@ constexpr int64_t HUNDREDTH_NS = 10000000;
 constexpr int64_t SECOND_NS = 100 * HUNDREDTH_NS;
 constexpr int64_t NEXT_STEP_NS = 11 * HUNDREDTH_NS;
 
-bool wait_allowed = true;
-// The last wait ran to a whole second, with no input and no expected step at that moment: what
-// the program changes then is the second's own redraw, after which no step follows.
-bool woke_on_second = false;
-int polls_since_wait = 0;
-
-// Moments at which a step of something the program changed lately may come, oldest first.
-constexpr int EXPECTED_STEPS = 4;
-int64_t expected_steps[EXPECTED_STEPS];
-int expected_count = 0;
-
 int64_t wall_ns() {
     return host_wall_ns();
 }
 
 void expect_step(int64_t at) {
-    for (int i = 0; i < expected_count; i++) {
-        if (expected_steps[i] == at) {
+    for (int i = 0; i < host->pacing.expected_count; i++) {
+        if (host->pacing.expected_steps[i] == at) {
             return;
         }
     }
-    if (expected_count == EXPECTED_STEPS) {
-        for (int i = 1; i < EXPECTED_STEPS; i++) {
-            expected_steps[i - 1] = expected_steps[i];
+    if (host->pacing.expected_count == WINDOW_EXPECTED_STEPS) {
+        for (int i = 1; i < WINDOW_EXPECTED_STEPS; i++) {
+            host->pacing.expected_steps[i - 1] = host->pacing.expected_steps[i];
         }
-        expected_count--;
+        host->pacing.expected_count--;
     }
-    expected_steps[expected_count++] = at;
+    host->pacing.expected_steps[host->pacing.expected_count++] = at;
 }
 
 // The next moment worth waking for, after now; *second_only when it is a whole second that no
@@ -78,19 +67,19 @@ int64_t next_wake(int64_t now, bool hidden, bool* second_only) {
     int64_t second = (now / SECOND_NS + 1) * SECOND_NS;
     int64_t wake = second;
     int kept = 0;
-    for (int i = 0; i < expected_count; i++) {
-        if (expected_steps[i] > now) {
-            expected_steps[kept++] = expected_steps[i];
-            wake = expected_steps[i] < wake ? expected_steps[i] : wake;
+    for (int i = 0; i < host->pacing.expected_count; i++) {
+        if (host->pacing.expected_steps[i] > now) {
+            host->pacing.expected_steps[kept++] = host->pacing.expected_steps[i];
+            wake = host->pacing.expected_steps[i] < wake ? host->pacing.expected_steps[i] : wake;
         }
     }
-    expected_count = kept;
+    host->pacing.expected_count = kept;
     if (hidden) {
         wake = second;
     }
     *second_only = wake == second;
-    for (int i = 0; i < expected_count; i++) {
-        *second_only &= expected_steps[i] != second;
+    for (int i = 0; i < host->pacing.expected_count; i++) {
+        *second_only &= host->pacing.expected_steps[i] != second;
     }
     return wake;
 }
@@ -155,27 +144,27 @@ void idle_step(int64_t wake, int limit_ms, bool second_only) {
     } else {
         input = pump();
     }
-    woke_on_second = second_only && !limited && !input;
+    host->pacing.woke_on_second = second_only && !limited && !input;
 }
 
 void host_poll() {
     if (input_counts_poll(host)) {
         return;  // no waiting while a click's release is held back
     }
-    if (!wait_allowed && ++polls_since_wait < POLLS_PER_WAIT) {
+    if (!host->pacing.wait_allowed && ++host->pacing.polls_since_wait < POLLS_PER_WAIT) {
         return;
     }
     int64_t now = wall_ns();
     bool palette = false;
-    if (window_take_changes(host, &palette) && (palette || !woke_on_second)) {
+    if (window_take_changes(host, &palette) && (palette || !host->pacing.woke_on_second)) {
         expect_step(now / HUNDREDTH_NS * HUNDREDTH_NS + NEXT_STEP_NS);
     }
     bool second_only = false;
     int64_t wake = next_wake(now, host->hidden, &second_only);
     idle_step(wake, 1000, second_only);
     audio_idle();
-    wait_allowed = false;
-    polls_since_wait = 0;
+    host->pacing.wait_allowed = false;
+    host->pacing.polls_since_wait = 0;
 }
 
 // The machine's local time, in the zone of this process (TZ, the system's setting), to the
@@ -191,7 +180,7 @@ void host_read_clock(host_clock_reading* reading) {
     reading->minute = (uint8_t)local.tm_min;
     reading->second = (uint8_t)local.tm_sec;
     reading->hundredths = (uint8_t)(now % SECOND_NS / HUNDREDTH_NS);
-    wait_allowed = true;
+    host->pacing.wait_allowed = true;
 }
 
 // The program stands still for ms, as on DOS, while the window stays alive: input is queued,
@@ -403,6 +392,8 @@ bool sdl_host_open(const sdl_host_options& options) {
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_APP_NAME, "Orvantilex");
     presenter_init(&host->screen);
+    host->pacing = window_pacing{};
+    host->pacing.wait_allowed = true;
     window_input_configure(host, options);
     if (!display_open(host, options)) {
         SDL_Quit();

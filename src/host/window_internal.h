@@ -24,6 +24,19 @@ struct window_input {
     uint64_t title_noted_at_ns;  // host_monotonic_ns
 };
 
+// When the host's waits end (sdl_host.cpp).
+constexpr int WINDOW_EXPECTED_STEPS = 4;
+struct window_pacing {
+    bool wait_allowed;
+    // The last wait ran to a whole second, with no input and no expected step at that moment:
+    // what the program changes then is the second's own redraw, after which no step follows.
+    bool woke_on_second;
+    int polls_since_wait;
+    // Moments at which a step of something the program changed lately may come, oldest first.
+    int64_t expected_steps[WINDOW_EXPECTED_STEPS];
+    int expected_count;
+};
+
 struct window_host {
     presenter screen;  // the presenter core: layout, what the window shows, what to send
     const display_backend* backend;
@@ -34,6 +47,7 @@ struct window_host {
     bool hidden;
     uint32_t palette_seen;
     window_input input;
+    window_pacing pacing;
 };
 
 // The window's title, and the same with a note after it.
