@@ -27,7 +27,8 @@ printf 'leak:libfontconfig\nleak:libcairo\nleak:libpango\nleak:libharfbuzz\nleak
 
 # The program's asan runtime first of the preloads, as lib.sh does.
 ASAN_LIB=$(ldd "$ORV_WINDOW_BIN" 2>/dev/null | awk '/libasan\.so/ { print $3; exit }')
-ldd "$ORV_WINDOW_BIN" 2>/dev/null | grep -q 'libwayland-client' ||
+# The protocol code the native backend is generated with is in the program only when it is built.
+grep -q xdg_wm_base_interface "$ORV_WINDOW_BIN" ||
     skip "the window program is built without the native Wayland backend (libwayland-dev is not installed)"
 
 # start_weston SHELL SCALE [WIDTH HEIGHT]: weston with the pixman renderer nested in the virtual X

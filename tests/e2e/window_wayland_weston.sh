@@ -54,6 +54,7 @@ for scale in 1 2; do
     # 1600 x 1000 device pixels in the 1920 x 1080 X display: the pointer can leave weston's window
     # and come back, which is when the nested weston passes it on.
     start_weston desktop "$scale" $((1600 / scale)) $((1000 / scale))
+    xdotool mousemove 1919 1079  # off weston's window: the arrow stays at its start, masked
     start_wayland_program "$START"
     wait_first_frame 10
     # The first size: the largest whole factor with room for a frame, 1 in 1600 x 1000.
