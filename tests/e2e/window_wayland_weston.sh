@@ -81,7 +81,10 @@ for scale in 1 2; do
     sleep 0.2
     xdotool mousemove --window "$WESTON_WID" $(((PX + 540) * 1)) $((PY + 5)) click 1
     xdotool mousemove --window "$WESTON_WID" $((PX + 300)) $((PY + 300))
-    picture_like "$WORK/again.png" 5 "$PX $PY 640 480" "540 5 552 22 300 300 312 318" "$WORK"/clock_again_{1,2,3,4,5,6}.png || true
+    # The hands, the date and the time (the centre of the face) masked: whenever the click came, the
+    # rest of the clock view is as the runner's.
+    picture_like "$WORK/again.png" 5 "$PX $PY 640 480" "540 5 552 22 300 300 312 318 200 60 460 380" \
+        "$WORK"/clock_again_{1,2,3,4,5,6}.png || true
     note "scale $scale, a click on the menu: ${DIFFS[*]} pixels differ from the runner's clock view after it"
     [ "$LIKE" != 0 ] || fail "at scale $scale the click did not bring back the clock view"
 
