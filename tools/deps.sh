@@ -9,15 +9,18 @@
 #   web      what the web page's build (tools/web.sh) and its browser tests need
 set -euo pipefail
 
-build_packages=(cmake make g++ pkg-config libsdl2-dev libx11-dev libxcb1-dev libpng-dev libgtest-dev libbenchmark-dev)
+build_packages=(cmake make g++ pkg-config libsdl2-dev libx11-dev libxcb1-dev libpng-dev libgtest-dev libbenchmark-dev
+  libwayland-dev libxkbcommon-dev wayland-protocols libdecor-0-dev)
 package_packages=(dpkg-dev file lintian appstream desktop-file-utils man-db)
 test_packages=(xvfb x11-utils x11-apps xdotool openbox strace imagemagick sox faketime libfaketime clang dbus
   debootstrap wget weston pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus-daemon)
 # The key tests build a Chinese UTF-8 locale of their own from the locale sources.
 test_packages+=(locales)
+# The compositors, screenshots and key senders of the native Wayland tests.
+test_packages+=(sway grim wtype python3 libdecor-0-plugin-1-cairo)
+web_packages=(emscripten chromium python3-websocket)
 # nodejs runs the map's generator; its npm packages come with `npm ci` in tools/map (npm itself is
 # not listed: where nodejs ships its own npm, as from its makers' repository, the two conflict).
-web_packages=(emscripten chromium python3-websocket)
 generator_packages=(xfonts-wqy xfonts-base pcf2bdf python3-ephem python3-erfa python3-lunardate nodejs)
 
 # The sanitizer and fuzzer runtime of the clang that builds: libclang-rt-N-dev for clang N, N

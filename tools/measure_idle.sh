@@ -20,6 +20,9 @@
 # (an earlier commit's, say), so that before and after are measured in the same rounds.
 # MEASURE_WAYLAND=1 runs the rows on a Wayland compositor (weston, nested in the virtual X
 # display; its CPU and the X server's are the "display" column); xclock is then left out.
+# MEASURE_NATIVE_WAYLAND=1 adds rows of the window program's own Wayland backend on real compositors
+# (tools/measure_wayland.sh: weston nested, sway headless), with their CPU as the display column,
+# the libraries it maps (no libGL or libEGL), and their ratios to the X11 clock view row.
 # It runs inside a session bus of its own, as on a desktop, where one is missing: without one, SDL
 # spends tens of milliseconds of the start looking for one. MEASURE_WITHOUT_BUS=1 leaves it out.
 set -euo pipefail
@@ -46,7 +49,9 @@ app_pid=
 watcher_pid=
 # shellcheck source=tools/measure_common.sh
 source "$top/tools/measure_common.sh"
+native=${MEASURE_NATIVE_WAYLAND:-}
 cleanup() {
+    [ -z "$native" ] || native_wayland_stop
     end_all "$app_pid" "$watcher_pid" "$weston_pid" "$xvfb_pid"
 }
 trap cleanup EXIT
@@ -68,6 +73,12 @@ if [ -n "$wayland" ]; then
     run_env=(env -u DISPLAY XDG_RUNTIME_DIR="$work/runtime" WAYLAND_DISPLAY=measure)
 fi
 
+if [ -n "$native" ]; then
+    # shellcheck source=tools/measure_wayland.sh
+    source "$top/tools/measure_wayland.sh"
+    native_wayland_start
+fi
+
 # CPU nanoseconds a process has run, all its threads together.
 cpu_ns() {
     local total=0 ns
@@ -80,7 +91,7 @@ cpu_ns() {
 
 servers_cpu_ns() {
     local total=0 pid
-    for pid in "${server_pids[@]}"; do
+    for pid in "${row_servers[@]}"; do
         total=$((total + $(cpu_ns "$pid")))
     done
     echo "$total"
@@ -115,10 +126,10 @@ watch_maps() {
 # Waits for the first window mapped since the watch began (on Wayland: the first frame).
 wait_visible() {
     for _ in $(seq 2000); do
-        if [ -n "$wayland" ] && grep -q 'first frame at' "$work/stderr"; then
+        if [ -n "$wayland$1" ] && grep -q 'first frame at' "$work/stderr"; then
             return 0
         fi
-        if [ -z "$wayland" ] && grep -q '^MapNotify' "$work/maps"; then
+        if [ -z "$wayland$1" ] && grep -q '^MapNotify' "$work/maps"; then
             return 0
         fi
         sleep 0.005
@@ -127,7 +138,7 @@ wait_visible() {
     exit 1
 }
 
-# The rows: name | keys sent once the window shows | command.
+# The rows: name | keys sent once the window shows | command [| compositor of a native Wayland row].
 rows=(
     "orvantilex, clock view (pulse running)||$program"
     "orvantilex, clock view hidden (unmapped)|unmap|$program"
@@ -145,24 +156,49 @@ for other in ${MEASURE_BEFORE:-}; do
     others+=("$other")
     rows+=("clock view, other build ${#others[@]}||$other")
 done
+if [ -n "$native" ]; then
+    rows+=(
+        "native Wayland, weston, clock view||$program|weston"
+        "native Wayland, weston, calendar view|Return|$program|weston"
+        "native Wayland, weston, about box|Return F1|$program|weston"
+    )
+    if [ -n "$native_sway_pid" ]; then
+        rows+=(
+            "native Wayland, sway, clock view||$program|sway"
+            "native Wayland, sway, calendar view|Return|$program|sway"
+            "native Wayland, sway, about box|Return F1|$program|sway"
+            "native Wayland, sway, clock view hidden|hide|$program|sway"
+        )
+    fi
+fi
 
 # measure_row INDEX: one round of one row; appends "INDEX cpu% server% wakeups/s rss_mb threads
-# first_ms" to the results.
+# first_ms gl" to the results (gl: libGL or libEGL mappings in the process).
 measure_row() {
-    local index=$1 label keys command
-    IFS='|' read -r label keys command <<<"${rows[$index]}"
-    local started first=-
-    [ -n "$wayland" ] || watch_maps
+    local index=$1 label keys command where
+    IFS='|' read -r label keys command where <<<"${rows[$index]}"
+    local started first=- prefix=("${run_env[@]}")
+    row_servers=("${server_pids[@]}")
+    if [ -n "$where" ]; then
+        read -ra prefix <<<"$(native_as "$where")"
+        read -ra row_servers <<<"$(native_server_pids "$where")"
+    fi
+    [ -n "$wayland$where" ] || watch_maps
     : >"$work/stderr"
     started=$EPOCHREALTIME
     local program_env=()
     [ "${command%% *}" != "$program" ] || read -ra program_env <<<"${MEASURE_PROGRAM_ENV:-}"
     # shellcheck disable=SC2086 # the command is words
-    ORVANTILEX_REPORT_FIRST_FRAME=1 "${run_env[@]}" env "${program_env[@]}" $command 2>"$work/stderr" &
+    "${prefix[@]}" env ORVANTILEX_REPORT_FIRST_FRAME=1 "${program_env[@]}" $command 2>"$work/stderr" &
     app_pid=$!
-    wait_visible
+    wait_visible "$where"
     sleep 0.3
-    if [ -n "$keys" ]; then
+    if [ -n "$where" ]; then
+        for key in $keys; do
+            native_key "$where" "$key"
+            sleep 0.3
+        done
+    elif [ -n "$keys" ]; then
         local wid
         if [ -n "$wayland" ]; then
             wid=$(xdotool search --class Weston | head -1)
@@ -196,7 +232,8 @@ measure_row() {
         "$(awk -v n=$((x_b - x_a)) -v s="$seconds" 'BEGIN { printf "%.3f", n / s / 1e7 }')" \
         "$(awk -v n=$((w_b - w_a)) -v s="$seconds" 'BEGIN { printf "%.1f", n / s }')" \
         "$(awk -v k="$(status_field "$app_pid" VmHWM)" 'BEGIN { printf "%.1f", k / 1024 }')" \
-        "$(status_field "$app_pid" Threads)" "$first" >>"$work/results"
+        "$(status_field "$app_pid" Threads)" "$first" "$(grep -cE '/lib(GL|EGL)[^/]*\.so' "/proc/$app_pid/maps" || true)" \
+        >>"$work/results"
     kill "$app_pid"
     wait "$app_pid" 2>/dev/null || true
     app_pid=
@@ -225,7 +262,7 @@ printf '%s\n' "${labels[@]}" >"$work/labels"
 awk -v seconds="$seconds" -v rounds="$rounds" -v display="$([ -n "$wayland" ] && echo "weston+X %" || echo "X srv %")" '
     FNR == NR { split($0, p, "="); label[p[1]] = substr($0, length(p[1]) + 2); order[++rows] = p[1]; next }
     { n[$1]++; cpu[$1, n[$1]] = $2; srv[$1, n[$1]] = $3; wake[$1, n[$1]] = $4
-      if ($5 > rss[$1]) rss[$1] = $5; threads[$1] = $6; first[$1, n[$1]] = $7 }
+      if ($5 > rss[$1]) rss[$1] = $5; threads[$1] = $6; first[$1, n[$1]] = $7; if ($8 > gl[$1]) gl[$1] = $8 }
     function sorted(a, id, m, out,   i, j, t) {
         for (i = 1; i <= m; i++) out[i] = a[id, i] + 0
         for (i = 1; i <= m; i++) for (j = i + 1; j <= m; j++) if (out[j] < out[i]) { t = out[i]; out[i] = out[j]; out[j] = t }
@@ -252,7 +289,7 @@ awk -v seconds="$seconds" -v rounds="$rounds" -v display="$([ -n "$wayland" ] &&
             med_cpu[label[id]] = median(cpu, id, m); med_wake[label[id]] = median(wake, id, m)
             kf = 0; for (i = 1; i <= m; i++) if (first[id, i] != "-") { kf++; ff[id, kf] = first[id, i] }
             med_first[label[id]] = kf ? median(ff, id, kf) : 0
-            peak[label[id]] = rss[id]
+            peak[label[id]] = rss[id]; maps_gl[label[id]] = gl[id]
         }
         clock = "orvantilex, clock view (pulse running)"; hidden = "orvantilex, clock view hidden (unmapped)"; xc = "xclock -update 1 (analog, every second)"; peer = "minimal SDL program, 2x, once a second"
         floor = "floor: a small fill over X every 110 ms"
@@ -272,6 +309,18 @@ awk -v seconds="$seconds" -v rounds="$rounds" -v display="$([ -n "$wayland" ] &&
             printf "  clock view first frame / minimal SDL first frame: %.2f\n", med_first[clock] / med_first[peer]
         if (peer in peak && peak[peer] > 0)
             printf "  clock view peak RSS / minimal SDL peak RSS: %.2f\n", peak[clock] / peak[peer]
+        for (c = 1; c <= 2; c++) {
+            where = c == 1 ? "weston" : "sway"; native = "native Wayland, " where ", clock view"
+            if (!(native in med_cpu)) continue
+            if (med_cpu[clock] > 0)
+                printf "  native Wayland (%s) clock view CPU / X11 clock view CPU: %.2f\n", where, med_cpu[native] / med_cpu[clock]
+            printf "  native Wayland (%s) rows mapping libGL or libEGL: %s\n", where, \
+                maps_gl[native] + maps_gl["native Wayland, " where ", calendar view"] + maps_gl["native Wayland, " where ", about box"] ? "some" : "none"
+            native_hidden = native " hidden"
+            if (native_hidden in med_cpu && med_cpu[native] > 0)
+                printf "  native Wayland (%s) hidden clock view CPU / visible: %.2f (wake-ups %.2f)\n", where, \
+                    med_cpu[native_hidden] / med_cpu[native], med_wake[native_hidden] / med_wake[native]
+        }
     }' "$work/labels" "$work/results"
 for i in "${!others[@]}"; do
     echo "other build $((i + 1)): ${others[$i]}"

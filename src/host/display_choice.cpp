@@ -31,6 +31,15 @@ bool display_open(window_host* host, const sdl_host_options& options) {
     bool want_wayland = forced ? std::strcmp(forced, "wayland") == 0
                                : *env_driver ? std::strcmp(env_driver, "wayland") == 0
                                              : wayland_display && *wayland_display;
+    // Screensaver mode draws into an X11 window (the root, or the screensaver's): with Wayland alone
+    // there is none, which is a mistake in how the program was started, said as one.
+    const char* x_display = std::getenv("DISPLAY");
+    bool x11_there = forced ? std::strcmp(forced, "x11") == 0 : x_display && *x_display;
+    if ((options.root_window || options.foreign_window) && want_wayland && !x11_there) {
+        std::fprintf(stderr, "orvantilex: screensaver mode (--root) draws into an X11 window, and this session has "
+                             "only Wayland\n");
+        std::exit(2);
+    }
     const display_backend* native = wayland_backend();
     if (want_wayland && native) {
         if (open_with(host, native, options, why, sizeof why)) {
@@ -40,8 +49,14 @@ bool display_open(window_host* host, const sdl_host_options& options) {
             say_cannot_open("Wayland", why);
             return false;
         }
-        // Said once, then X11 (or whatever SDL finds) is tried as if no Wayland were there.
+        // Said once, then X11 where there is an X display (SDL's Wayland would meet the same
+        // compositor); with none, that is the end.
+        if (!x11_there) {
+            say_cannot_open("Wayland", why);
+            return false;
+        }
         std::fprintf(stderr, "orvantilex: %s; trying X11\n", why);
+        forced = "x11";
     }
     const char* driver = "";
     if (!sdl_video_open(forced, &driver)) {
