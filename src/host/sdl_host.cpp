@@ -463,8 +463,8 @@ void window_set_hidden(window_host* h, bool hidden) {
         presenter_mark_all(&h->screen);  // what it showed is gone or stale: all of it again
         // Hidden, the host woke for the seconds only, so no step of the program's is expected any
         // more: one is looked for again, and a running pulse is found and followed as before.
-        int64_t now = wall_ns();
-        expect_step(now / HUNDREDTH_NS * HUNDREDTH_NS + NEXT_STEP_NS);
+        int64_t now = wall_us();
+        expect_step(civil_floor_div(now, HUNDREDTH_US) * HUNDREDTH_US + NEXT_STEP_US);
     }
     h->hidden = hidden;
 }

@@ -161,9 +161,9 @@ void frame_done(void*, wl_callback* callback, uint32_t) {
     if (!state.reported_first_frame) {
         // For tools/measure_idle.sh: the wall-clock moment the compositor first showed a frame.
         state.reported_first_frame = true;
-        int64_t t = host_wall_ns();
-        std::fprintf(stderr, "orvantilex: first frame at %lld.%09lld\n", (long long)(t / 1000000000),
-                     (long long)(t % 1000000000));
+        int64_t t = host_wall_us();
+        std::fprintf(stderr, "orvantilex: first frame at %lld.%06lld000\n", (long long)(t / 1000000),
+                     (long long)(t % 1000000));
     }
     if (state.host->hidden) {
         window_set_hidden(state.host, false);  // shown again: the whole picture, once
