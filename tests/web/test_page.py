@@ -118,6 +118,11 @@ class Session:
         end = time.time() + timeout
         problems = ["never read"]
         while time.time() < end:
+            # On a busy machine the first read can come while the navigation is still under way.
+            if not self.page.eval("!!document.getElementById('screen')"):
+                problems = ["the page has no canvas yet"]
+                self.page.pump(0.05)
+                continue
             problems = screens.differences(self.canvas(), shot, pulse_free, leave_out)
             if not problems:
                 return True
