@@ -2,15 +2,19 @@
 #include "host/shot_png.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <png.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "platform/vga_present.h"
@@ -26,8 +30,9 @@ void shot_palette(const uint8_t dac_rgb[16][3], uint8_t rgb[16][3]) {
 namespace {
 
 struct png_output {
-    FILE* file;
-    int write_errno;  // of the first failed write, 0 while none failed
+    FILE* file;                    // where the bytes go, or where nullptr:
+    std::vector<uint8_t>* memory;  // where they are kept
+    int write_errno;               // of the first failed write, 0 while none failed
     std::string* error;
 };
 
@@ -43,6 +48,17 @@ void png_warned(png_structp, png_const_charp) {}
 
 void png_write_data(png_structp png, png_bytep data, size_t length) {
     png_output* out = static_cast<png_output*>(png_get_io_ptr(png));
+    if (!out->file) {
+        try {
+            out->memory->insert(out->memory->end(), data, data + length);
+        } catch (const std::bad_alloc&) {  // must not unwind through libpng
+            out->write_errno = ENOMEM;
+        }
+        if (out->write_errno) {
+            png_error(png, "write failed");
+        }
+        return;
+    }
     errno = 0;
     if (std::fwrite(data, 1, length, out->file) != length) {
         out->write_errno = errno ? errno : EIO;
@@ -52,10 +68,11 @@ void png_write_data(png_structp png, png_bytep data, size_t length) {
 
 void png_flush_data(png_structp) {}
 
-// Writes the PNG to an open file; false with error set when libpng or a write failed.
-bool write_png(FILE* file, const uint8_t* slots, int width, int height, const uint8_t rgb[16][3], int scale,
-               std::string* error) {
-    png_output out = {file, 0, error};
+// Writes the PNG to an open file, or where file is nullptr to the end of memory; false with error
+// set when libpng or a write failed.
+bool write_png(FILE* file, std::vector<uint8_t>* memory, const uint8_t* slots, int width, int height,
+               const uint8_t rgb[16][3], int scale, std::string* error) {
+    png_output out = {file, memory, 0, error};
     std::vector<uint8_t> row((size_t)width * (size_t)scale);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &out, png_failed, png_warned);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -99,24 +116,31 @@ bool write_png(FILE* file, const uint8_t* slots, int width, int height, const ui
 //
 // A regular file (or a name that is not there yet) is replaced whole: the picture goes to a hidden
 // temporary in the same folder, which is renamed over it once complete, so a reader sees the old
-// file or the new one and a failure leaves the old one. Anything else that is not a folder (a
-// device, a FIFO, standard output) cannot be replaced without breaking what it is, so the picture
-// is written into it, as a shell's redirection would. A symbolic link is followed to the file it
-// names, which is the one written.
+// file or the new one and a failure leaves the old one. The folder is opened and the temporary is
+// made and renamed relative to it, so a path as long as the system takes stays one it takes.
+// Where a file that may be written cannot be replaced so (its folder takes no new file, a sticky
+// folder keeps it for its owner, it has other hard links, something is mounted on it), it is written
+// in place, as a shell's redirection would, keeping its mode, owner and links: the picture is made
+// in memory and its room reserved before the first old byte is overwritten.
+// Anything else that is not a folder (a device, a FIFO, standard output) cannot be replaced without
+// breaking what it is, so the picture is written into it. A symbolic link is followed to the file
+// it names, which is the one written.
 
 constexpr int GUARDED_SIGNALS[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
 constexpr int GUARDED_COUNT = (int)(sizeof GUARDED_SIGNALS / sizeof GUARDED_SIGNALS[0]);
-constexpr size_t TEMPORARY_SIZE = 4096;
+constexpr char TEMPORARY_PREFIX[] = ".orvantilex-shot-";
+constexpr int TEMPORARY_LETTERS = 6;
 
-// The temporary being written, for a signal that ends the process before it is renamed.
-char pending_temporary[TEMPORARY_SIZE];
-volatile sig_atomic_t temporary_pending = 0;
+// The temporary being written, for a signal that ends the process before it is renamed: its name
+// in the folder open as pending_folder, -1 while there is none.
+char pending_temporary[sizeof TEMPORARY_PREFIX + TEMPORARY_LETTERS];
+volatile sig_atomic_t pending_folder = -1;
 struct sigaction before_guard[GUARDED_COUNT];
 
 void remove_temporary_and_go_on(int signal_number) {
-    if (temporary_pending) {
-        unlink(pending_temporary);
-        temporary_pending = 0;
+    if (pending_folder >= 0) {
+        unlinkat(pending_folder, pending_temporary, 0);
+        pending_folder = -1;
     }
     // The signal then does what it would have done without us (it is blocked until we return).
     for (int i = 0; i < GUARDED_COUNT; i++) {
@@ -162,21 +186,35 @@ public:
     temporary_guard(const temporary_guard&) = delete;
     temporary_guard& operator=(const temporary_guard&) = delete;
 
-    // mkstemp of folder + the hidden name into pending_temporary, with no moment at which the file
-    // exists and a signal would not remove it. -1 with errno set when it cannot be made.
-    int make(const std::string& folder) {
-        const char name[] = "/.orvantilex-shot-XXXXXX";
-        if (folder.size() + sizeof name > TEMPORARY_SIZE) {
-            errno = ENAMETOOLONG;
-            return -1;
-        }
+    // A new private file of the hidden name in folder, named in pending_temporary, with no moment
+    // at which it exists and a signal would not remove it. -1 with errno set when it cannot be made.
+    int make(int folder) {
+        static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+        struct timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        uint64_t state = (uint64_t)now.tv_nsec ^ ((uint64_t)now.tv_sec << 30) ^ ((uint64_t)getpid() << 40);
         sigset_t old;
         sigprocmask(SIG_BLOCK, &guarded_, &old);
-        std::memcpy(pending_temporary, folder.data(), folder.size());
-        std::memcpy(pending_temporary + folder.size(), name, sizeof name);
-        int fd = mkstemp(pending_temporary);
+        std::memcpy(pending_temporary, TEMPORARY_PREFIX, sizeof TEMPORARY_PREFIX - 1);
+        int fd = -1;
+        for (int attempt = 0; attempt < 100 && fd < 0; attempt++) {
+            // splitmix64: another name for each attempt, as mkstemp would try.
+            state += 0x9E3779B97F4A7C15u;
+            uint64_t bits = state;
+            bits = (bits ^ (bits >> 30)) * 0xBF58476D1CE4E5B9u;
+            bits = (bits ^ (bits >> 27)) * 0x94D049BB133111EBu;
+            bits ^= bits >> 31;
+            for (int i = 0; i < TEMPORARY_LETTERS; i++, bits >>= 6) {
+                pending_temporary[sizeof TEMPORARY_PREFIX - 1 + i] = letters[bits % (sizeof letters - 1)];
+            }
+            pending_temporary[sizeof pending_temporary - 1] = '\0';
+            fd = openat(folder, pending_temporary, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd < 0 && errno != EEXIST) {
+                break;
+            }
+        }
         int made_errno = errno;
-        temporary_pending = fd >= 0;
+        pending_folder = fd >= 0 ? folder : -1;
         sigprocmask(SIG_SETMASK, &old, nullptr);
         errno = made_errno;
         return fd;
@@ -185,10 +223,10 @@ public:
     void done(bool remove) {
         sigset_t old;
         sigprocmask(SIG_BLOCK, &guarded_, &old);
-        if (remove && temporary_pending) {
-            unlink(pending_temporary);
+        if (remove && pending_folder >= 0) {
+            unlinkat(pending_folder, pending_temporary, 0);
         }
-        temporary_pending = 0;
+        pending_folder = -1;
         sigprocmask(SIG_SETMASK, &old, nullptr);
     }
 
@@ -198,33 +236,69 @@ private:
     struct sigaction before_xfsz_;
 };
 
-// The folder a file of path goes in: rename() moves a file only within one file system.
-std::string folder_of(const std::string& path) {
+// The folder a file of path goes in ("." for none, "/" for the root) and its name there.
+void split_path(const std::string& path, std::string* folder, std::string* name) {
     size_t slash = path.rfind('/');
     if (slash == std::string::npos) {
-        return ".";
+        *folder = ".";
+        *name = path;
+        return;
     }
-    return slash == 0 ? "/" : path.substr(0, slash);
+    *folder = slash == 0 ? "/" : path.substr(0, slash);
+    *name = path.substr(slash + 1);
 }
 
-// Follows symbolic links from path to the name they lead to, which is not there yet, each relative
-// one from its link's folder, as open() would. False with errno set on a loop.
-bool follow_links(const char* path, std::string* target) {
-    std::string name = path;
+// A folder, open (for the *at calls only), and a name in it.
+struct file_place {
+    int folder = -1;
+    std::string name;
+    file_place() = default;
+    file_place(const file_place&) = delete;
+    file_place& operator=(const file_place&) = delete;
+    ~file_place() {
+        if (folder >= 0) {
+            close(folder);
+        }
+    }
+};
+
+// Follows symbolic links from path to the file they lead to, or the name that is not there yet,
+// each relative one from its link's folder, as open() would, and opens that file's folder: rename()
+// moves a file only within one file system. False with errno set on a loop or a folder that cannot
+// be opened.
+bool find_place(const char* path, file_place* place) {
+    std::string folder, name;
+    split_path(path, &folder, &name);
+    int base = AT_FDCWD;
     for (int hops = 0; hops < 40; hops++) {
+        int opened = openat(base, folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        int open_errno = errno;
+        if (base != AT_FDCWD) {
+            close(base);
+        }
+        if (opened < 0) {
+            errno = open_errno;
+            return false;
+        }
+        base = opened;
         struct stat info;
-        if (lstat(name.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
-            *target = name;
+        if (fstatat(base, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(info.st_mode)) {
+            place->folder = base;
+            place->name = name;
             return true;
         }
-        char link[TEMPORARY_SIZE];
-        ssize_t length = readlink(name.c_str(), link, sizeof link - 1);
+        char link[PATH_MAX];
+        ssize_t length = readlinkat(base, name.c_str(), link, sizeof link - 1);
         if (length < 0) {
+            int read_errno = errno;
+            close(base);
+            errno = read_errno;
             return false;
         }
         link[length] = '\0';
-        name = link[0] == '/' ? std::string(link) : folder_of(name) + "/" + link;
+        split_path(link, &folder, &name);
     }
+    close(base);
     errno = ELOOP;
     return false;
 }
@@ -261,18 +335,99 @@ bool write_through(int fd, const png_picture& picture, std::string* why) {
         }
         return false;
     }
-    bool written = write_png(file, picture.slots, picture.width, picture.height, picture.rgb, picture.scale, why);
+    bool written = write_png(file, nullptr, picture.slots, picture.width, picture.height, picture.rgb,
+                             picture.scale, why);
     return close_written(file, written, why);
 }
 
-// A new file or a regular one: the picture whole under a temporary name, then renamed to target.
-// A file replaced keeps its permissions, and its owner and group as far as this process may give
-// them.
-bool replace(temporary_guard& guard, const std::string& target, const struct stat* old, const png_picture& picture,
-             std::string* why) {
-    int fd = guard.make(folder_of(target));
+// Over the bytes of an open regular file: nothing of the old file is touched until the picture is
+// whole in memory and the file may grow to its size, and the old file's longer tail is cut off last.
+bool overwrite(int fd, const png_picture& picture, std::string* why) {
+    std::vector<uint8_t> bytes;
+    if (!write_png(nullptr, &bytes, picture.slots, picture.width, picture.height, picture.rgb, picture.scale,
+                   why)) {
+        return false;
+    }
+    const off_t size = (off_t)bytes.size();
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && (rlim_t)size > limit.rlim_cur) {
+        *why = std::strerror(EFBIG);
+        return false;
+    }
+    // A file system that cannot reserve (EOPNOTSUPP) is written all the same.
+    if (fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) {
+        *why = std::strerror(errno);
+        return false;
+    }
+    for (off_t done = 0; done < size;) {
+        ssize_t wrote = pwrite(fd, bytes.data() + done, (size_t)(size - done), done);
+        if (wrote < 0 && errno == EINTR) {
+            continue;
+        }
+        if (wrote <= 0) {
+            *why = std::strerror(wrote < 0 ? errno : EIO);
+            return false;
+        }
+        done += wrote;
+    }
+    if (ftruncate(fd, size) != 0) {
+        *why = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+// The regular file path names, written in place: opened by that name as a shell's redirection
+// opens it, and written only while it still is a regular file.
+bool write_in_place(const char* path, const png_picture& picture, std::string* why) {
+    int fd = open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         *why = std::strerror(errno);
+        return false;
+    }
+    struct stat info;
+    bool written = false;
+    if (fstat(fd, &info) != 0) {
+        *why = std::strerror(errno);
+    } else if (!S_ISREG(info.st_mode)) {
+        *why = "it is no longer a regular file";
+    } else {
+        written = overwrite(fd, picture, why);
+    }
+    if (close(fd) != 0 && written) {
+        *why = std::strerror(errno);
+        written = false;
+    }
+    return written;
+}
+
+// A new file or a regular one (old): the picture whole under a temporary name, then renamed to the
+// name path leads to, or in place where that cannot be done. A file replaced keeps its permissions,
+// and its owner and group as far as this process may give them.
+bool replace(temporary_guard& guard, const char* path, const struct stat* old, const png_picture& picture,
+             std::string* why) {
+    file_place place;
+    bool found = find_place(path, &place);
+    if (old) {
+        // Where the links' texts do not lead to the file the name opens (a /proc link to a file that
+        // has been moved or deleted), that file, not whatever is at the text's place, is written.
+        struct stat there;
+        bool same = found && fstatat(place.folder, place.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    there.st_dev == old->st_dev && there.st_ino == old->st_ino;
+        if (!same || old->st_nlink > 1) {
+            return write_in_place(path, picture, why);
+        }
+    } else if (!found) {
+        *why = std::strerror(errno);
+        return false;
+    }
+    int fd = guard.make(place.folder);
+    if (fd < 0) {
+        int made_errno = errno;
+        if (old && (made_errno == EACCES || made_errno == EPERM)) {
+            return write_in_place(path, picture, why);  // a folder that takes no new file
+        }
+        *why = std::strerror(made_errno);
         return false;
     }
     if (old) {
@@ -282,18 +437,27 @@ bool replace(temporary_guard& guard, const std::string& target, const struct sta
         }
         fchmod(fd, old->st_mode & 07777);  // after fchown, which may clear set-id bits
     } else {
-        // mkstemp makes the file private; a new picture gets the modes any new file would.
+        // The temporary is private; a new picture gets the modes any new file would.
         mode_t mask = umask(0);
         umask(mask);
         fchmod(fd, 0666 & ~mask);
     }
-    bool written = write_through(fd, picture, why);
-    if (written && std::rename(pending_temporary, target.c_str()) != 0) {
-        *why = std::strerror(errno);
-        written = false;
+    if (!write_through(fd, picture, why)) {
+        guard.done(true);
+        return false;
     }
-    guard.done(!written);
-    return written;
+    if (renameat(place.folder, pending_temporary, place.folder, place.name.c_str()) != 0) {
+        int rename_errno = errno;
+        guard.done(true);
+        // A sticky folder's file of another owner, or a file something is mounted on.
+        if (old && (rename_errno == EPERM || rename_errno == EACCES || rename_errno == EBUSY)) {
+            return write_in_place(path, picture, why);
+        }
+        *why = std::strerror(rename_errno);
+        return false;
+    }
+    guard.done(false);
+    return true;
 }
 
 }  // namespace
@@ -316,29 +480,20 @@ bool write_shot_png(const char* path, const uint8_t* slots, int width, int heigh
         written = write_through(fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3), picture, &why);
     } else if (stat(path, &info) == 0) {
         // Through every link, /proc's too (/dev/stdout names whatever standard output is).
-        char* real = S_ISREG(info.st_mode) ? realpath(path, nullptr) : nullptr;
         if (S_ISDIR(info.st_mode)) {
             why = std::strerror(EISDIR);
         } else if (!S_ISREG(info.st_mode)) {
             written = write_through(open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC), picture, &why);
-        } else if (!real) {
-            why = std::strerror(errno);
         } else {
-            written = replace(guard, real, &info, picture, &why);
+            written = replace(guard, path, &info, picture, &why);
         }
-        std::free(real);
     } else if (errno != ENOENT) {
         why = std::strerror(errno);
     } else if (length > 0 && path[length - 1] == '/') {
         why = std::strerror(EISDIR);  // a name ending in a slash names a folder
     } else {
         // A new file; where a link points to a name not there yet, at that name.
-        std::string target;
-        if (!follow_links(path, &target)) {
-            why = std::strerror(errno);
-        } else {
-            written = replace(guard, target, nullptr, picture, &why);
-        }
+        written = replace(guard, path, nullptr, picture, &why);
     }
     if (!written && error) {
         *error = why;

@@ -20,7 +20,12 @@ void shot_palette(const uint8_t dac_rgb[16][3], uint8_t rgb[16][3]);
 //   never a part. A replaced file keeps its permissions, and its owner and group where the process
 //   may set them; a new one gets 0666 less the umask. On any failure, and on SIGTERM, SIGINT,
 //   SIGHUP or SIGQUIT meanwhile, the temporary is removed; a write past the file size limit fails
-//   with "File too large" instead of ending the process.
+//   with "File too large" instead of ending the process. The temporary is made in the folder opened,
+//   so any path the system takes may be written.
+// - a regular file that may be written but not so replaced (its folder takes no new file, a sticky
+//   folder keeps it for its owner, it has other hard links, something is mounted on it, or the
+//   links' texts do not lead to it): written in place, keeping its mode, owner and links, its old
+//   bytes overwritten only once the picture is whole in memory and the room for it reserved.
 // - a folder (or a name ending in "/"): refused, "Is a directory".
 // - anything else (a device, a FIFO; standard output for "-" when dash says so): written into.
 // error says why when false is returned.
