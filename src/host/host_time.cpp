@@ -18,13 +18,13 @@ EM_JS(int, host_page_local_fields, (double ms, int32_t* fields), {
         return 0;
     }
     const year = d.getFullYear(), month = d.getMonth(), day = d.getDate();
-    // setUTCFullYear, not Date.UTC, which reads the years 0 to 99 as 1900 to 1999.
-    const first = new Date(0), date = new Date(0);
-    first.setUTCFullYear(year, 0, 1);
-    date.setUTCFullYear(year, month, day);
-    // Summer time: an offset from UTC greater than the year's least (west of Greenwich counts
-    // minutes the other way).
-    const january = new Date(year, 0, 1).getTimezoneOffset(), july = new Date(year, 6, 1).getTimezoneOffset();
+    const leap = (year % 4 === 0 && year % 100 !== 0) || year % 400 === 0;
+    const before = [0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334][month] + (leap && month > 1 ? 1 : 0);
+    // Summer time: further ahead of UTC than the year's least (getTimezoneOffset counts minutes
+    // the other way). setMonth keeps the year, where new Date(year, ...) reads 0 to 99 as 19xx.
+    const january = new Date(ms), july = new Date(ms);
+    january.setMonth(0, 1);
+    july.setMonth(6, 1);
     const i = fields >> 2;
     HEAP32[i] = year;
     HEAP32[i + 1] = month;
@@ -33,8 +33,8 @@ EM_JS(int, host_page_local_fields, (double ms, int32_t* fields), {
     HEAP32[i + 4] = d.getMinutes();
     HEAP32[i + 5] = d.getSeconds();
     HEAP32[i + 6] = d.getDay();
-    HEAP32[i + 7] = Math.round((date.getTime() - first.getTime()) / 86400000);
-    HEAP32[i + 8] = d.getTimezoneOffset() < Math.max(january, july) ? 1 : 0;
+    HEAP32[i + 7] = before + day - 1;
+    HEAP32[i + 8] = d.getTimezoneOffset() < Math.max(january.getTimezoneOffset(), july.getTimezoneOffset()) ? 1 : 0;
     return 1;
 });
 #endif
@@ -94,7 +94,8 @@ bool convert_local(int64_t seconds, std::tm* local) {
 #ifdef __EMSCRIPTEN__
     int32_t f[9];
     // Any second the clock can show is exact as a double of milliseconds (below 2^53).
-    if (seconds > LAST_WALL_SECOND || seconds < -LAST_WALL_SECOND || !host_page_local_fields((double)seconds * 1000, f)) {
+    if (seconds > LAST_WALL_SECOND || seconds < -LAST_WALL_SECOND ||
+        !host_page_local_fields((double)seconds * 1000, f)) {
         return false;
     }
     std::memset(local, 0, sizeof *local);

@@ -629,11 +629,11 @@ def case_later_years(folder, runner):
     # that is no leap year, the last minute the clock can show.
     moments = ["2038-01-19 04:14:08", "2040-02-29 13:37:21", "2100-03-01 00:00:03", "2100-06-15 10:00:03",
                "9999-12-31 23:59:41"]
-    script = "".join("clock %s\nwait 0.05\nshot @%d.png\n" % (m, i) if i == 0 else
-                     "setclock %s\nwait 0.05\nshot @%d.png\n" % (m, i) for i, m in enumerate(moments))
-    refs, _ = screens.run_runner(runner, script, ZONE)
-    for i, moment in enumerate(moments):
-        shot = screens.RunnerShot(os.path.join(refs, "%d.png" % i))
+    for moment in moments:
+        # Each from power-on, as the page starts: after a jump of the runner's clock the face keeps
+        # traces of the hands of the moment before.
+        refs, _ = screens.run_runner(runner, "clock %s\nwait 0.05\nshot @clock.png\n" % moment, ZONE)
+        shot = screens.RunnerShot(os.path.join(refs, "clock.png"))
         s = Session(folder, moment + ".050")
         try:
             s.wait_screen(shot, "the clock view at %s %s" % (moment, ZONE))
