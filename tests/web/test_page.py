@@ -557,10 +557,10 @@ SAID = "(function () { const e = document.getElementById('said'); return e.hidde
 
 
 def chime_heard(folder, moment, query):
-    """The tones the page schedules from the running clock's moment (six seconds before a full
+    """The tones the page schedules from the running clock's moment (eight seconds before a full
     hour) to just after the hour, once a click has started its audio: [(start, hz, audible)], start
     in ms from the full hour by the page's clock."""
-    hour = epoch_ms(moment) + 6000
+    hour = epoch_ms(moment) + 8000
     s = Session(folder, moment, frozen=False, query=query, extra_args=["--autoplay-policy=no-user-gesture-required"],
                 before_load=[RECORD_AUDIO])
     try:
@@ -619,7 +619,7 @@ def case_parameters(folder, runner):
             s.close()
 
     # A value's escape: quiet hours from 22 to 7 hear no chime of 23.
-    heard = chime_heard(folder, "2024-06-15 22:59:54.000", "?quiet=22%2D7")
+    heard = chime_heard(folder, "2024-06-15 22:59:52.000", "?quiet=22%2D7")
     check(heard and not any(t[2] for t in heard), "?quiet=22%%2D7: tones heard in the quiet hours: %s" % heard)
 
 
@@ -643,10 +643,10 @@ def case_later_years(folder, runner):
     # The quiet hours judged at the moment itself: in 2040 the chime of 11 is quiet from 11 to 12;
     # in 2100 it is heard with quiet hours at the hour that a 32-bit count of seconds, wrapped,
     # gives that moment.
-    heard = chime_heard(folder, "2040-06-15 10:59:54.000", "?quiet=11-12")
+    heard = chime_heard(folder, "2040-06-15 10:59:52.000", "?quiet=11-12")
     check(heard and not any(t[2] for t in heard), "2040, quiet 11-12: tones heard: %s" % heard)
-    moment = "2100-06-15 10:59:54.000"
-    wrapped = (epoch_ms(moment) // 1000 + 6 + 2 ** 31) % 2 ** 32 - 2 ** 31  # the full hour, wrapped
+    moment = "2100-06-15 10:59:52.000"
+    wrapped = (epoch_ms(moment) // 1000 + 8 + 2 ** 31) % 2 ** 32 - 2 ** 31  # the full hour, wrapped
     misread = datetime.datetime.fromtimestamp(wrapped, zoneinfo.ZoneInfo(ZONE)).hour
     check(misread != 11, "the wrapped moment's hour is the right one: the check would prove nothing")
     heard = chime_heard(folder, moment, "?quiet=%d-%d" % (misread, misread + 1))
