@@ -1,8 +1,6 @@
 #include "host/web/web_parameters.h"
 
-#include <cstdio>
 #include <string_view>
-#include <vector>
 
 #include "host/command_line.h"
 #include "host/window_options.h"
@@ -93,9 +91,9 @@ std::string page_quoted(std::string_view text) {
         n = utf8_length(text, i);
         unsigned char c = (unsigned char)text[i];
         if (n == 0 || c < 0x20 || c == 0x7F) {
-            char escape[4];
-            std::snprintf(escape, sizeof escape, "%%%02X", c);
-            out += escape;
+            out += '%';
+            out += "0123456789ABCDEF"[c >> 4];
+            out += "0123456789ABCDEF"[c & 15];
             n = 1;
         } else {
             out.append(text.substr(i, n));
@@ -157,7 +155,12 @@ web_parameters read_web_parameters(const std::string& query) {
         return refuse_web_query(query.size());
     }
     web_parameters p;
-    std::vector<std::string> wrong;
+    size_t wrong = 0;
+    auto say = [&p, &wrong](const std::string& what) {
+        if (wrong++ < LINES_MAX) {
+            p.said += (p.said.empty() ? "" : "; ") + what;
+        }
+    };
     std::string_view rest = query;
     while (!rest.empty()) {
         size_t end = rest.find('&');
@@ -172,27 +175,24 @@ web_parameters read_web_parameters(const std::string& query) {
         std::string_view raw_name = part.substr(0, equals);
         std::string_view raw_value = has_value ? part.substr(equals + 1) : std::string_view();
         if (!form_decode(raw_name, &name, &bad) || !form_decode(raw_value, &value, &bad)) {
-            wrong.push_back("parameter " + page_quoted(part) + ": " + page_quoted(bad) +
-                            " is not a percent escape (% and two hex digits)");
+            say("parameter " + page_quoted(part) + ": " + page_quoted(bad) +
+                " is not a percent escape (% and two hex digits)");
         } else if (!is_utf8(name) || !is_utf8(value)) {
             std::string decoded = has_value ? name + "=" + value : name;
-            wrong.push_back("parameter " + page_quoted(decoded) + " is not UTF-8 text once decoded");
+            say("parameter " + page_quoted(decoded) + " is not UTF-8 text once decoded");
         } else if (name.find('\0') != std::string::npos || value.find('\0') != std::string::npos) {
             // The parser reads C strings: "22-7%00x" must not pass as 22-7.
             std::string decoded = has_value ? name + "=" + value : name;
-            wrong.push_back("parameter " + page_quoted(decoded) + " holds a NUL byte");
+            say("parameter " + page_quoted(decoded) + " holds a NUL byte");
         } else {
             std::string why = read_one(name, value, has_value, &p);
             if (!why.empty()) {
-                wrong.push_back(why);
+                say(why);
             }
         }
     }
-    for (size_t i = 0; i < wrong.size() && i < LINES_MAX; i++) {
-        p.said += (i ? "; " : "") + wrong[i];
-    }
-    if (wrong.size() > LINES_MAX) {
-        p.said += "; and " + std::to_string(wrong.size() - LINES_MAX) + " more parameters wrong";
+    if (wrong > LINES_MAX) {
+        p.said += "; and " + std::to_string(wrong - LINES_MAX) + " more parameters wrong";
     }
     return p;
 }
