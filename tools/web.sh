@@ -3,6 +3,8 @@
 #   bash tools/web.sh build   writes the page to build-web/ (index.html at its top)
 #   bash tools/web.sh serve   builds it when missing and serves build-web/ on 127.0.0.1 (PORT,
 #                             8640 when unset), printing the address
+# ORV_WERROR=ON makes every compiler warning fail the build, as -DORV_WERROR=ON does for the
+# native builds (the page's test build turns it on).
 # Needs Debian's emscripten (bash tools/deps.sh web) and the native build's tools (cmake, g++,
 # libpng) for the icons, which the program's own graphics kernel draws.
 set -euo pipefail
@@ -23,12 +25,12 @@ build() {
   mkdir -p "$objects"
   # emcmake names its cmake command on standard error: said only when something fails.
   if ! emcmake cmake -S "$root" -B "$objects" -DCMAKE_BUILD_TYPE=MinSizeRel -DORV_WINDOW=OFF -DORV_BENCH=OFF \
-    >"$objects/configure.log" 2>&1; then
+    -DORV_WERROR="${ORV_WERROR:-OFF}" >"$objects/configure.log" 2>&1; then
     cat "$objects/configure.log" >&2
     exit 1
   fi
   cmake --build "$objects" --target orvantilex -j4 >/dev/null
-  cmake -S "$root" -B "$native" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DORV_WINDOW=OFF \
+  cmake -S "$root" -B "$native" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DORV_WINDOW=OFF -DORV_WERROR="${ORV_WERROR:-OFF}" \
     -DORV_BENCH=OFF >/dev/null
   cmake --build "$native" --target make_icon -j4 >/dev/null
   local icons=$native/icons

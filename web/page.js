@@ -11,10 +11,16 @@
   const end = document.getElementById('end');
   const again = document.getElementById('again');
   const context2d = canvas.getContext('2d', { alpha: false });
+  let programReady = false;  // the layout waits for the program's presenter
 
+  // A line of its own above the others, the picture's stage made smaller for it; when the page
+  // is too narrow for all of it, its end is cut and the whole shows on hovering.
   function say(line) {
     said.textContent = line;
+    said.title = line;
     said.hidden = false;
+    document.body.classList.add('said');
+    layout();
   }
 
   if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
@@ -39,7 +45,6 @@
     return at / ratio;
   }
 
-  let programReady = false;
   // Where the picture goes: the presenter's layout (web_fit) for the stage's device pixels.
   function layout() {
     if (!programReady) {
@@ -245,16 +250,6 @@
       context2d.putImageData(frame, 0, 0, x, y, w, h);
     },
     now: function () { return Date.now(); },
-    localTime: function (ms, fields) {
-      const d = new Date(ms);
-      const i = fields >> 2;
-      HEAP32[i] = d.getFullYear();
-      HEAP32[i + 1] = d.getMonth() + 1;
-      HEAP32[i + 2] = d.getDate();
-      HEAP32[i + 3] = d.getHours();
-      HEAP32[i + 4] = d.getMinutes();
-      HEAP32[i + 5] = d.getSeconds();
-    },
     tone: function (hz, sounding) {
       toneStarted = !!audio && audio.state === 'running';
       if (!toneStarted) {

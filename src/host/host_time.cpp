@@ -5,6 +5,40 @@
 
 #include <cstring>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+// The page's C library has a 32-bit time_t, whose localtime ends in January 2038: there the
+// browser's Date gives the wall clock and local time, for any moment of the clock's years, in
+// the browser's own zone.
+EM_JS(double, host_page_now_ms, (), { return Date.now(); });
+EM_JS(int, host_page_local_fields, (double ms, int32_t* fields), {
+    const d = new Date(ms);
+    if (isNaN(d.getTime())) {
+        return 0;
+    }
+    const year = d.getFullYear(), month = d.getMonth(), day = d.getDate();
+    const leap = (year % 4 === 0 && year % 100 !== 0) || year % 400 === 0;
+    const before = [0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334][month] + (leap && month > 1 ? 1 : 0);
+    // Summer time: further ahead of UTC than the year's least (getTimezoneOffset counts minutes
+    // the other way). setMonth keeps the year, where new Date(year, ...) reads 0 to 99 as 19xx.
+    const january = new Date(ms), july = new Date(ms);
+    january.setMonth(0, 1);
+    july.setMonth(6, 1);
+    const i = fields >> 2;
+    HEAP32[i] = year;
+    HEAP32[i + 1] = month;
+    HEAP32[i + 2] = day;
+    HEAP32[i + 3] = d.getHours();
+    HEAP32[i + 4] = d.getMinutes();
+    HEAP32[i + 5] = d.getSeconds();
+    HEAP32[i + 6] = d.getDay();
+    HEAP32[i + 7] = before + day - 1;
+    HEAP32[i + 8] = d.getTimezoneOffset() < Math.max(january.getTimezoneOffset(), july.getTimezoneOffset()) ? 1 : 0;
+    return 1;
+});
+#endif
+
 namespace {
 
 constexpr int64_t SECOND_US = 1000000;
@@ -21,6 +55,16 @@ int64_t floor_div(int64_t a, int64_t b) {
 }  // namespace
 
 int64_t host_wall_us() {
+#ifdef __EMSCRIPTEN__
+    double ms = host_page_now_ms();  // whole milliseconds, within a double's exact integers
+    if (ms > LAST_WALL_SECOND * 1000.0) {
+        return LAST_WALL_SECOND * SECOND_US;
+    }
+    if (ms < -LAST_WALL_SECOND * 1000.0) {
+        return -LAST_WALL_SECOND * SECOND_US;
+    }
+    return (int64_t)ms * 1000;
+#else
     timespec t;
     clock_gettime(CLOCK_REALTIME, &t);
     if (t.tv_sec > LAST_WALL_SECOND) {
@@ -30,6 +74,7 @@ int64_t host_wall_us() {
         return -LAST_WALL_SECOND * SECOND_US;
     }
     return (int64_t)t.tv_sec * SECOND_US + t.tv_nsec / 1000;
+#endif
 }
 
 int64_t host_wall_seconds() {
@@ -42,9 +87,39 @@ uint64_t host_monotonic_ns() {
     return (uint64_t)t.tv_sec * 1000000000u + (uint64_t)t.tv_nsec;
 }
 
-bool host_local_time(int64_t seconds, std::tm* local) {
+namespace {
+
+// The moment's local time; false when there is none to give.
+bool convert_local(int64_t seconds, std::tm* local) {
+#ifdef __EMSCRIPTEN__
+    int32_t f[9];
+    // Any second the clock can show is exact as a double of milliseconds (below 2^53).
+    if (seconds > LAST_WALL_SECOND || seconds < -LAST_WALL_SECOND ||
+        !host_page_local_fields((double)seconds * 1000, f)) {
+        return false;
+    }
+    std::memset(local, 0, sizeof *local);
+    local->tm_year = f[0] - 1900;
+    local->tm_mon = f[1];
+    local->tm_mday = f[2];
+    local->tm_hour = f[3];
+    local->tm_min = f[4];
+    local->tm_sec = f[5];
+    local->tm_wday = f[6];
+    local->tm_yday = f[7];
+    local->tm_isdst = f[8];
+    return true;
+#else
     time_t t = (time_t)seconds;
-    if (localtime_r(&t, local) && local->tm_year + 1900 <= HOST_LAST_YEAR) {
+    // A C library whose time_t is narrower than the moment would give another one.
+    return (int64_t)t == seconds && localtime_r(&t, local);
+#endif
+}
+
+}  // namespace
+
+bool host_local_time(int64_t seconds, std::tm* local) {
+    if (convert_local(seconds, local) && local->tm_year + 1900 <= HOST_LAST_YEAR) {
         return false;
     }
     std::memset(local, 0, sizeof *local);

@@ -552,8 +552,162 @@ def case_page(folder, runner):
         s.close()
 
 
+# ---- The address's parameters, whatever their length, decoded as forms are ----------------------
+SAID = "(function () { const e = document.getElementById('said'); return e.hidden ? '' : e.textContent; })()"
+
+
+def chime_heard(folder, moment, query):
+    """The tones the page schedules from the running clock's moment (eight seconds before a full
+    hour) to just after the hour, once a click has started its audio: [(start, hz, audible)], start
+    in ms from the full hour by the page's clock."""
+    hour = epoch_ms(moment) + 8000
+    s = Session(folder, moment, frozen=False, query=query, extra_args=["--autoplay-policy=no-user-gesture-required"],
+                before_load=[RECORD_AUDIO])
+    try:
+        s.page.wait_for("!!window.ORV", what="the page")
+        box = s.page.eval("(function () { const r = document.getElementById('keys').getBoundingClientRect();"
+                          " return [r.left + 5, r.top + r.height / 2]; })()")
+        s.page.send("Input.dispatchMouseEvent", type="mousePressed", x=box[0], y=box[1], button="left", clickCount=1)
+        s.page.send("Input.dispatchMouseEvent", type="mouseReleased", x=box[0], y=box[1], button="left", clickCount=1)
+        s.page.wait_for("document.getElementById('hint').hidden", what="the audio to start on a click")
+        started = s.page.eval("Date.now()") - hour
+        check(started < -2200, "the audio started only %d ms before the hour: too late to hear the pips" % started)
+        s.page.pump(max(0, (hour + 1500 - s.page.eval("Date.now()")) / 1000))
+        tones = audio_tones(s.page.eval("window.__audio"), s.page.eval("ORV.latencyMs"))
+        heard = [(round(t[0] - hour), t[2], t[3]) for t in tones]
+        note("%s %s: tones (ms from the hour, hz, audible) %s" % (moment, query, heard))
+        check(len(heard) >= 3 and any(abs(t[0]) < 250 for t in heard),
+              "%s %s: no pips and hour tone: %s" % (moment, query, heard))
+        return heard
+    finally:
+        s.close()
+
+
+def case_parameters(folder, runner):
+    refs, _ = screens.run_runner(runner, "clock %s\nwait 0.05\nshot @clock.png\n" % START, ZONE)
+    clock = screens.RunnerShot(os.path.join(refs, "clock.png"))
+    # (query, what the line must hold or None for no line, whether the page starts muted)
+    cases = [
+        # The parameters past the first kilobyte count.
+        ("?" + "x" * 1020 + "&mute", "unknown parameter '" + "x" * 40 + "...'", True),
+        ("?" + "x" * 3000 + "&almanac=no&mute", "parameter almanac takes no value", True),
+        # Decoded, and named in UTF-8: a browser sends what is typed here as %E9%9D%99...
+        ("?静音&mute", "unknown parameter '静音'", True),
+        ("?%E9%9D%99+%E9%9F%B3", "unknown parameter '静 音'", False),
+        ("?%6Du%74e", None, True),
+        # Malformed escapes and text that is not UTF-8, each said so; the rest still counts.
+        ("?quiet=22%2&mute", "parameter 'quiet=22%2': '%2' is not a percent escape", True),
+        ("?mu%zzte", "parameter 'mu%zzte': '%zz' is not a percent escape", False),
+        ("?caf%E9", "parameter 'caf%E9' is not UTF-8 text once decoded", False),
+        # Too long to read: refused whole, with a line saying so, none used.
+        ("?" + "x" * 9000 + "&mute", "the address's parameters are 9005 bytes, more than the 8192", False),
+    ]
+    for query, named, muted in cases:
+        what = query if len(query) < 40 else "%s... (%d bytes)" % (query[:20], len(query))
+        s = Session(folder, START + ".050", query=query)
+        try:
+            s.wait_screen(clock, what + ": the clock view")
+            said = s.page.eval(SAID)
+            note("%s says: %s" % (what, said[:200]))
+            if named is None:
+                check(said == "", "%s: the page says %r" % (what, said))
+            else:
+                check(named in said and "\n" not in said, "%s: the page says %r, not %r" % (what, said[:300], named))
+            button = s.page.eval("document.getElementById('mute').textContent")
+            check(button == ("Sound on" if muted else "Mute"), "%s: the button says %r" % (what, button))
+        finally:
+            s.close()
+
+    # A value's escape: quiet hours from 22 to 7 hear no chime of 23.
+    heard = chime_heard(folder, "2024-06-15 22:59:52.000", "?quiet=22%2D7")
+    check(heard and not any(t[2] for t in heard), "?quiet=22%%2D7: tones heard in the quiet hours: %s" % heard)
+
+
+# ---- Moments past 2038: the clock view and the quiet hours as the runner has them -------------------
+def case_later_years(folder, runner):
+    # The first second past 31 bits of seconds since 1970 (03:14:08 UTC), a leap day, a century
+    # that is no leap year, the last minute the clock can show.
+    moments = ["2038-01-19 04:14:08", "2040-02-29 13:37:21", "2100-03-01 00:00:03", "2100-06-15 10:00:03",
+               "9999-12-31 23:59:41"]
+    for moment in moments:
+        # Each from power-on, as the page starts: after a jump of the runner's clock the face keeps
+        # traces of the hands of the moment before.
+        refs, _ = screens.run_runner(runner, "clock %s\nwait 0.05\nshot @clock.png\n" % moment, ZONE)
+        shot = screens.RunnerShot(os.path.join(refs, "clock.png"))
+        s = Session(folder, moment + ".050")
+        try:
+            s.wait_screen(shot, "the clock view at %s %s" % (moment, ZONE))
+        finally:
+            s.close()
+
+    # The quiet hours judged at the moment itself: in 2040 the chime of 11 is quiet from 11 to 12;
+    # in 2100 it is heard with quiet hours at the hour that a 32-bit count of seconds, wrapped,
+    # gives that moment.
+    heard = chime_heard(folder, "2040-06-15 10:59:52.000", "?quiet=11-12")
+    check(heard and not any(t[2] for t in heard), "2040, quiet 11-12: tones heard: %s" % heard)
+    moment = "2100-06-15 10:59:52.000"
+    wrapped = (epoch_ms(moment) // 1000 + 8 + 2 ** 31) % 2 ** 32 - 2 ** 31  # the full hour, wrapped
+    misread = datetime.datetime.fromtimestamp(wrapped, zoneinfo.ZoneInfo(ZONE)).hour
+    check(misread != 11, "the wrapped moment's hour is the right one: the check would prove nothing")
+    heard = chime_heard(folder, moment, "?quiet=%d-%d" % (misread, misread + 1))
+    check(heard and all(t[2] for t in heard), "2100, quiet %d-%d: tones not heard: %s" % (misread, misread + 1, heard))
+
+
+# ---- The parameters' line: its own, apart from the hint and the button, at any size ---------------
+def case_said_layout(folder, runner):
+    refs, _ = screens.run_runner(runner, "clock %s\nwait 0.05\nshot @clock.png\n" % START, ZONE)
+    clock = screens.RunnerShot(os.path.join(refs, "clock.png"))
+    boxes = """(function () {
+      function box(id) { const e = document.getElementById(id); if (e.hidden) { return null; }
+        const r = e.getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom]; }
+      const t = document.createRange(); t.selectNodeContents(document.getElementById('said'));
+      const r = t.getBoundingClientRect();
+      return { said: box('said'), text: [r.left, r.top, r.right, r.bottom], hint: box('hint'), mute: box('mute'),
+               keys: box('keys'), screen: box('screen'), width: innerWidth, height: innerHeight }; })()"""
+
+    def apart(a, b, gap):
+        return a[2] + gap <= b[0] or b[2] + gap <= a[0] or a[3] <= b[1] or b[3] <= a[1]
+
+    # (CSS width, height, device pixel ratio, mobile)
+    sizes = [(200, 150, 1, False), (320, 480, 2, True), (640, 300, 1, False), (1000, 700, 1.5, False),
+             (1400, 1100, 1, False)]
+    for width, height, ratio, mobile in sizes:
+        for query in ["?chimes", "?quiet=25-7&almanac=1&" + "y" * 300]:
+            what = "%dx%d at %g, %s" % (width, height, ratio, query[:24])
+            s = Session(folder, START + ".050", query=query,
+                        metrics=dict(width=width, height=height, deviceScaleFactor=ratio, mobile=mobile),
+                        extra_args=["--autoplay-policy=no-user-gesture-required"])
+            try:
+                s.wait_screen(clock, what + ": the clock view")
+                # Before the first click (the hint shown) and after it (the hint gone).
+                for state in ("hint", "no hint"):
+                    if state == "no hint":
+                        s.page.eval("document.getElementById('keys').dispatchEvent(new PointerEvent('pointerdown',"
+                                    " { bubbles: true }))")
+                        s.page.wait_for("document.getElementById('hint').hidden", what="the hint to go")
+                        s.page.pump(0.1)
+                    b = s.page.eval(boxes)
+                    inside = lambda r: r[0] >= -0.5 and r[1] >= -0.5 and r[2] <= b["width"] + 0.5 and \
+                        r[3] <= b["height"] + 0.5  # noqa: E731
+                    check(b["said"] is not None and inside(b["said"]) and b["text"][2] - b["text"][0] > 0,
+                          "%s, %s: the line is not on the page: %s" % (what, state, b))
+                    check(b["mute"] is not None and inside(b["mute"]) and b["mute"][2] - b["mute"][0] > 20,
+                          "%s, %s: the Mute button is not all in sight: %s" % (what, state, b["mute"]))
+                    # The line's text (its box, cut to the line) apart from the hint, the button,
+                    # the keys' line and the picture, with a gap beside any on its row.
+                    text = [max(b["text"][0], b["said"][0], 0), b["text"][1],
+                            min(b["text"][2], b["said"][2], b["width"]), b["text"][3]]
+                    for other in ("hint", "mute", "keys", "screen"):
+                        if b[other] is not None:
+                            check(apart(text, b[other], 6),
+                                  "%s, %s: the line %s runs into the %s %s" % (what, state, text, other, b[other]))
+            finally:
+                s.close()
+
+
 CASES = {"screens": case_screens, "keys": case_keys, "chimes": case_chimes, "chimes-quiet": case_chimes_quiet,
-         "chimes-mute": case_chimes_mute, "hidden": case_hidden, "layout": case_layout, "page": case_page}
+         "chimes-mute": case_chimes_mute, "hidden": case_hidden, "layout": case_layout, "page": case_page,
+         "parameters": case_parameters, "later-years": case_later_years, "said-layout": case_said_layout}
 
 
 def main():

@@ -11,13 +11,14 @@
 #include <emscripten.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
+#include <ctime>
 #include <string>
 
 #include "app/main_loop.h"
 #include "calendar/almanac.h"
+#include "host/host_time.h"
 #include "host/web/web_host.h"
+#include "host/web/web_parameters.h"
 #include "host/window_options.h"
 #include "platform/device_inputs.h"
 #include "platform/host_interface.h"
@@ -55,11 +56,11 @@ EM_JS(void, web_page_wait_restart, (), {
 });
 EM_JS(double, web_page_now_ms, (), { return ORV.now(); });
 EM_JS(double, web_page_monotonic_ms, (), { return performance.now(); });
-EM_JS(void, web_page_local_time, (double ms, int32_t* fields), { ORV.localTime(ms, fields); });
 EM_JS(void, web_page_tone, (int hz, int sounding), { ORV.tone(hz, sounding); });
 EM_JS(void, web_page_tone_stop, (int after_ms), { ORV.toneStop(after_ms); });
 EM_JS(void, web_page_mute, (), { ORV.mute(); });
 EM_JS(void, web_page_say, (const char* line), { ORV.say(UTF8ToString(line)); });
+EM_JS(int, web_page_parameters_bytes, (), { return lengthBytesUTF8(location.search.substring(1)); });
 EM_JS(int, web_page_parameters, (char* text, int capacity), {
     return stringToUTF8(location.search.substring(1), text, capacity);
 });
@@ -134,15 +135,16 @@ void host_poll() {
 
 void host_read_clock(host_clock_reading* reading) {
     int64_t now = wall_ms();
-    int32_t f[6];
-    web_page_local_time((double)(now / SECOND_MS * SECOND_MS), f);
-    reading->year = f[0];
-    reading->month = (uint8_t)f[1];
-    reading->day = (uint8_t)f[2];
-    reading->hour = (uint8_t)f[3];
-    reading->minute = (uint8_t)f[4];
-    reading->second = (uint8_t)f[5];
-    reading->hundredths = (uint8_t)(now % SECOND_MS / HUNDREDTH_MS);
+    int64_t second = now / SECOND_MS - (now % SECOND_MS < 0);
+    std::tm local;
+    bool held = host_local_time(second, &local);  // past the end of 9999 it stays at its last second
+    reading->year = local.tm_year + 1900;
+    reading->month = (uint8_t)(local.tm_mon + 1);
+    reading->day = (uint8_t)local.tm_mday;
+    reading->hour = (uint8_t)local.tm_hour;
+    reading->minute = (uint8_t)local.tm_min;
+    reading->second = (uint8_t)local.tm_sec;
+    reading->hundredths = held ? 99 : (uint8_t)((now - second * SECOND_MS) / HUNDREDTH_MS);
     wait_allowed = true;
 }
 
@@ -195,60 +197,30 @@ void host_wait_for_key() {
 const platform_host WEB_HOST = {host_poll, host_read_clock, host_tone_start, host_tone_stop, host_wait,
                                 host_wait_for_key};
 
-// The page's address parameters, each read as the window program reads its option: "almanac",
-// "mute", "quiet=HH-HH". One that is wrong is named in a line on the page and left out.
+// The page's address parameters, read as the window program reads its options; one that is
+// wrong is named in a line on the page and left out.
 void read_parameters() {
-    char text[1024];
-    web_page_parameters(text, (int)sizeof text);
-    std::string said;
-    for (char* part = std::strtok(text, "&"); part; part = std::strtok(nullptr, "&")) {
-        char* value = std::strchr(part, '=');
-        if (value) {
-            *value++ = '\0';
-        }
-        std::string name = part, option;
-        if (name == "almanac") {
-            option = "--almanac";
-        } else if (name == "mute") {
-            option = "--mute";
-        } else if (name == "quiet") {
-            option = "--quiet-hours";
-        } else {
-            said += (said.empty() ? "" : "; ") + ("unknown parameter '" + name + "' (almanac, mute, quiet=HH-HH)");
-            continue;
-        }
-        std::string word = option;
-        std::string argument = value ? value : "";
-        bool separate = name == "quiet";
-        if (!separate && value) {
-            word += "=" + argument;  // "takes no value"
-        }
-        char program[] = "orvantilex";
-        char* argv[4] = {program, &word[0], separate && value ? &argument[0] : nullptr, nullptr};
-        int argc = separate && value ? 3 : 2;
-        window_command command = parse_window_command(argc, argv, nullptr);
-        if (command.action == window_action::error) {
-            std::string why = command.error;
-            if (why.compare(0, option.size(), option) == 0) {
-                why = why.substr(option.size());
-            }
-            said += (said.empty() ? "" : "; ") + ("parameter " + name + why);
-            continue;
-        }
-        if (name == "almanac") {
-            almanac_enable(true);
-        } else if (name == "mute") {
-            options.muted = true;
-        } else {
-            options.quiet_from = command.options.quiet_from;
-            options.quiet_to = command.options.quiet_to;
-        }
+    size_t bytes = (size_t)web_page_parameters_bytes();
+    web_parameters read;
+    if (bytes > WEB_QUERY_MAX_BYTES) {
+        read = refuse_web_query(bytes);
+    } else {
+        std::string query(bytes + 1, '\0');  // and the terminator stringToUTF8 writes
+        web_page_parameters(&query[0], (int)query.size());
+        query.resize(bytes);
+        read = read_web_parameters(query);
     }
+    if (read.almanac) {
+        almanac_enable(true);
+    }
+    options.muted = read.muted;
+    options.quiet_from = read.quiet_from;
+    options.quiet_to = read.quiet_to;
     if (options.muted) {
         web_page_mute();
     }
-    if (!said.empty()) {
-        web_page_say(said.c_str());
+    if (!read.said.empty()) {
+        web_page_say(read.said.c_str());
     }
 }
 
