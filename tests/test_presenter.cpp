@@ -167,10 +167,14 @@ struct presenting {
     window win;
     mode how;
     presenter_damage damage{nullptr, 0};
+    uint32_t opaque;  // the top byte every pixel is to carry
 
-    presenting(int w, int h, mode m) : win(w, h), how(m) {
+    presenting(int w, int h, mode m, uint32_t opaque_ = 0) : win(w, h), how(m), opaque(opaque_) {
         presenter_init(p.get());
         presenter_resize(p.get(), w, h);
+        if (opaque) {
+            presenter_set_opaque(p.get(), opaque);
+        }
     }
 
     void frame(screen& s) {
@@ -220,7 +224,7 @@ struct presenting {
         }
         for (int y = 0; y < win.h; y++) {
             for (int x = 0; x < win.w; x++) {
-                uint32_t want = reference_pixel(s, win.w, win.h, x, y);
+                uint32_t want = reference_pixel(s, win.w, win.h, x, y) | opaque;
                 uint32_t got = win.pixels[(size_t)y * win.w + x];
                 if (got != want) {
                     return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << std::hex << got
@@ -332,20 +336,23 @@ const char* mode_name(mode m) {
 
 // A sequence of frames: the first whole, then random pixels, a block across tile edges, a
 // palette step, the cursor shown, moved to the corner and hidden. After each the window must
-// equal the reference.
+// equal the reference; with an opaque top byte asked for, every pixel (black, arrow, colour
+// fills) carries it.
 TEST(PresenterFrames, EveryFrameEqualsTheReference) {
     for (const size_case& size : FRAME_SIZES) {
         for (mode m : MODES) {
-            SCOPED_TRACE(::testing::Message() << size.w << "x" << size.h << ", " << mode_name(m));
-            screen s = busy_screen(7);
-            presenting run(size.w, size.h, m);
-            run.frame(s);
-            ASSERT_TRUE(run.matches(s)) << "first frame";
-            EXPECT_EQ(run.damage.count, 1);
+            for (uint32_t opaque : {0u, 0xFF000000u}) {
+                SCOPED_TRACE(::testing::Message() << size.w << "x" << size.h << ", " << mode_name(m) << ", top byte "
+                                                  << std::hex << opaque);
+                screen s = busy_screen(7);
+                presenting run(size.w, size.h, m, opaque);
+                run.frame(s);
+                ASSERT_TRUE(run.matches(s)) << "first frame";
+                EXPECT_EQ(run.damage.count, 1);
 
-            std::mt19937 random(3);
-            for (int i = 0; i < 300; i++) {
-                s.set((int)(random() % W), (int)(random() % H), (uint8_t)(random() % 16));
+                std::mt19937 random(3);
+                for (int i = 0; i < 300; i++) {
+                    s.set((int)(random() % W), (int)(random() % H), (uint8_t)(random() % 16));
             }
             run.frame(s);
             ASSERT_TRUE(run.matches(s)) << "scattered pixels";
@@ -377,6 +384,7 @@ TEST(PresenterFrames, EveryFrameEqualsTheReference) {
             s.cursor = {false, W - 1, H - 1};
             run.frame(s);
             ASSERT_TRUE(run.matches(s)) << "cursor hidden";
+            }
         }
     }
 }

@@ -61,7 +61,10 @@ struct presenter {
     int out_w, out_h;
     picture_layout layout;  // factor 0 when scaled down
 
-    uint32_t colours[16];  // 0x00RRGGBB
+    // ORed into every pixel written: 0xFF000000 for a target that reads the top byte as alpha
+    // (a compositor's screenshot of an XRGB buffer does), else 0.
+    uint32_t opaque;
+    uint32_t colours[16];  // 0x00RRGGBB, with opaque
     uint32_t colours_serial;
     bool colours_valid;
     uint16_t colours_changed;  // slots recoloured since the last frame
@@ -99,6 +102,10 @@ void presenter_init(presenter* p);
 
 // The layout for a drawable of that size in device pixels (sizes below 1 count as 1).
 picture_layout presenter_fit(int device_w, int device_h);
+
+// Every pixel written from now on carries opaque in its top byte (see presenter::opaque); the
+// next frame is whole.
+void presenter_set_opaque(presenter* p, uint32_t opaque);
 
 // The window's drawable size in device pixels changed (or was first known): lays out again and
 // makes the next frame whole. Sizes below 0 count as 0.

@@ -3,6 +3,7 @@
 // which first gets from the one on the screen whatever it lacks (the damage of the frames drawn
 // since it was last drawn), so the host draws only what changed.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -95,16 +96,24 @@ bool wayland_buffers_fit(char* why, int why_size) {
         return false;
     }
     // The file's pages are taken now: a full shared-memory file system says so here, not with a
-    // SIGBUS at the first pixel drawn.
+    // SIGBUS at the first pixel drawn. A memfd obeys the file-size limit too, whose signal would
+    // end the program without a word: ignored for these two calls, it becomes EFBIG.
+    struct sigaction ignore = {}, old_action;
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGXFSZ, &ignore, &old_action);
     int error = ftruncate(s.shm_fd, (off_t)size) == 0 ? posix_fallocate(s.shm_fd, 0, (off_t)size) : errno;
+    sigaction(SIGXFSZ, &old_action, nullptr);
     if (error != 0) {
-        std::snprintf(why, (size_t)why_size, "cannot make room for the window's pixels (%zu bytes): %s", size,
-                      std::strerror(error));
+        std::snprintf(why, (size_t)why_size, "cannot make room in shared memory for the window's pixels (%zu bytes): %s",
+                      size, std::strerror(error));
+        wayland_buffers_close();
         return false;
     }
     void* data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, s.shm_fd, 0);
     if (data == MAP_FAILED) {
-        std::snprintf(why, (size_t)why_size, "cannot map the window's pixels: %s", std::strerror(errno));
+        std::snprintf(why, (size_t)why_size, "cannot map the window's pixels from shared memory: %s", std::strerror(errno));
+        wayland_buffers_close();
         return false;
     }
     s.shm_data = static_cast<uint8_t*>(data);

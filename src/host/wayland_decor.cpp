@@ -84,6 +84,9 @@ void frame_configure(libdecor_frame* f, libdecor_configuration* configuration, v
     libdecor_window_state window_state = LIBDECOR_WINDOW_STATE_NONE;
     calls.window_state(configuration, &window_state);
     wayland_configured(w, h, (window_state & LIBDECOR_WINDOW_STATE_FULLSCREEN) != 0);
+    if (s.fault[0]) {
+        return;  // no buffers for this size: the frame is not drawn either, and the fault is said
+    }
     libdecor_state* size = calls.state_new(s.logical_w, s.logical_h);
     calls.commit(f, size, configuration);
     calls.state_free(size);

@@ -332,6 +332,11 @@ bool wayland_open(window_host* host, const sdl_host_options& options, char* why,
         wayland_close();
         return false;
     }
+    // The buffers are XRGB, but a compositor's own screenshot reads their top byte as alpha: a
+    // picture of nothing but zeros there is saved as a transparent, black, box.
+    presenter_set_opaque(&host->screen, 0xFF000000u);
+    // The compositor says where the pointer is only when it enters the surface.
+    host->pointer_unseen = true;
     return true;
 }
 
@@ -351,6 +356,10 @@ void wayland_close() {
         wl_display_flush(state.display);
     }
     wl_display_disconnect(state.display);
+    if (state.host) {
+        presenter_set_opaque(&state.host->screen, 0);
+        state.host->pointer_unseen = false;
+    }
     state = wayland_state{};
 }
 

@@ -162,6 +162,7 @@ void send_position() {
 void pointer_enter(void*, wl_pointer* pointer, uint32_t serial, wl_surface*, wl_fixed_t x, wl_fixed_t y) {
     wayland_state& s = wayland();
     wl_pointer_set_cursor(pointer, serial, nullptr, 0, 0);  // the program's arrow is the cursor
+    s.host->pointer_unseen = false;
     s.pointer_x = wl_fixed_to_double(x);
     s.pointer_y = wl_fixed_to_double(y);
     send_position();
