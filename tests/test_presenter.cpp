@@ -320,6 +320,51 @@ TEST(PresenterLayout, FractionalScalesGetWholeFactorsOfDevicePixels) {
     EXPECT_EQ(presenter_device_pixels(100, 0), 0);
 }
 
+// A window larger than any picture needs is drawn into a bounded buffer: the picture at the
+// largest whole factor that fits both the window and the bound, never a size that wraps.
+struct bound_case {
+    const char* what;
+    int64_t device_w, device_h, max_bytes;
+    bool bounded;
+    int w, h;
+};
+
+const bound_case BOUNDS[] = {
+    {"1x", 640, 480, PRESENTER_MAX_BUFFER_BYTES, false, 640, 480},
+    {"an 8K screen", 7680, 4320, PRESENTER_MAX_BUFFER_BYTES, false, 7680, 4320},
+    {"a floating window made 30000 x 30000", 30000, 30000, PRESENTER_MAX_BUFFER_BYTES, true, 6400, 4800},
+    {"the same under 64 MiB", 30000, 30000, (int64_t)64 << 20, true, 4480, 3360},
+    {"just over the bound: the window's own factor", 7680, 4370, PRESENTER_MAX_BUFFER_BYTES, true, 5760, 4320},
+    {"wider than an int's pixels", (int64_t)1 << 40, (int64_t)1 << 40, PRESENTER_MAX_BUFFER_BYTES, true, 6400, 4800},
+    {"tall and narrow: the window's own factor", 1300, 1000000, PRESENTER_MAX_BUFFER_BYTES, true, 1280, 960},
+    {"wide and low: the window's own factor", 20000, 1700, PRESENTER_MAX_BUFFER_BYTES, true, 1920, 1440},
+    {"long and thin: scaled down", 100000, 400, PRESENTER_MAX_BUFFER_BYTES, true, 534, 400},
+    {"tall and thin: scaled down", 400, 100000000, PRESENTER_MAX_BUFFER_BYTES, true, 400, 300},
+    {"a bound below 1x: 1x", 1000, 1000, 1000, true, 640, 480},
+};
+
+TEST(PresenterLayout, BoundedBufferHoldsTheLargestPictureThatFits) {
+    for (const bound_case& c : BOUNDS) {
+        SCOPED_TRACE(c.what);
+        int w = -1, h = -1;
+        EXPECT_EQ(presenter_bounded_size(c.device_w, c.device_h, c.max_bytes, &w, &h), c.bounded);
+        EXPECT_EQ(w, c.w);
+        EXPECT_EQ(h, c.h);
+        EXPECT_LE(w, c.device_w);
+        EXPECT_LE(h, c.device_h);
+        if (c.max_bytes >= (int64_t)W * H * 4) {
+            EXPECT_LE((int64_t)w * h * 4, c.max_bytes);
+        }
+        // Laid out in a buffer of that size, the picture fills it (scaled down, its height and
+        // all but the width's rounding).
+        picture_layout l = presenter_fit(w, h);
+        if (c.bounded) {
+            EXPECT_GE(l.pic_w, w - 1);
+            EXPECT_EQ(l.pic_h, h);
+        }
+    }
+}
+
 struct size_case {
     int w, h;
 };

@@ -416,6 +416,43 @@ picture_layout presenter_fit(int device_w, int device_h) {
     return picture_layout{factor, pic_w, pic_h, (w - pic_w) / 2, (h - pic_h) / 2};
 }
 
+bool presenter_bounded_size(int64_t device_w, int64_t device_h, int64_t max_bytes, int* w, int* h) {
+    device_w = device_w < 1 ? 1 : device_w;
+    device_h = device_h < 1 ? 1 : device_h;
+    if (device_w <= max_bytes / 4 / device_h) {
+        *w = (int)device_w;
+        *h = (int)device_h;
+        return false;
+    }
+    // Too large for the bound, so far larger than 640 x 480: the factor is counted, not fitted,
+    // since such sizes need not fit an int.
+    int64_t fit_x = device_w / SCREEN_WIDTH, fit_y = device_h / SCREEN_HEIGHT;
+    int64_t factor = fit_x < fit_y ? fit_x : fit_y;
+    int64_t most = 0;
+    while ((most + 1) * (most + 1) <= max_bytes / 4 / ((int64_t)SCREEN_WIDTH * SCREEN_HEIGHT)) {
+        most++;
+    }
+    most = most < 1 ? 1 : most;  // max_bytes below a picture at 1x: 1x all the same
+    factor = factor < most ? factor : most;
+    if (factor >= 1) {
+        *w = (int)(SCREEN_WIDTH * factor);
+        *h = (int)(SCREEN_HEIGHT * factor);
+    } else {
+        // A long thin drawable: its scaled-down picture, in a buffer a picture of that height fits
+        // (its width rounded up: rounded down, the picture laid out there would lose a row).
+        int clamped_w = device_w > INT32_MAX ? INT32_MAX : (int)device_w;
+        int clamped_h = device_h > INT32_MAX ? INT32_MAX : (int)device_h;
+        picture_layout l = presenter_fit(clamped_w, clamped_h);
+        *w = l.pic_w;
+        *h = l.pic_h;
+        if (l.pic_h == clamped_h) {
+            int64_t wide = ((int64_t)l.pic_h * SCREEN_WIDTH + SCREEN_HEIGHT - 1) / SCREEN_HEIGHT;
+            *w = (int)(wide < clamped_w ? wide : clamped_w);
+        }
+    }
+    return true;
+}
+
 void presenter_resize(presenter* p, int device_w, int device_h) {
     p->out_w = device_w < 0 ? 0 : device_w;
     p->out_h = device_h < 0 ? 0 : device_h;

@@ -107,6 +107,16 @@ picture_layout presenter_fit(int device_w, int device_h);
 // next frame is whole.
 void presenter_set_opaque(presenter* p, uint32_t opaque);
 
+// The most bytes one buffer of the window may take (4 a pixel): an 8K output's whole screen
+// (7680 x 4320) fits, a window the compositor made larger than any screen does not.
+constexpr int64_t PRESENTER_MAX_BUFFER_BYTES = (int64_t)128 << 20;
+
+// The device size the window's picture is drawn at when a drawable of device_w x device_h would
+// take more than max_bytes: the drawable's own when it fits, else the picture at the largest
+// whole factor that fits both the drawable and max_bytes (a scaled-down picture always fits).
+// max_bytes below one picture at 1x counts as that. Returns whether it was bounded.
+bool presenter_bounded_size(int64_t device_w, int64_t device_h, int64_t max_bytes, int* w, int* h);
+
 // The window's drawable size in device pixels changed (or was first known): lays out again and
 // makes the next frame whole. Sizes below 0 count as 0.
 void presenter_resize(presenter* p, int device_w, int device_h);

@@ -89,6 +89,12 @@ bool wayland_buffers_fit(char* why, int why_size) {
     // destroyed (until it has something else to show), so their memory is never drawn into again.
     release_frames();
     wayland_buffers_close();
+    // Two buffers of at most the bounded size: the pool's size is an int32 on the wire.
+    static_assert(2 * PRESENTER_MAX_BUFFER_BYTES <= INT32_MAX, "the pool's size fits the protocol");
+    if ((int64_t)w * h * 4 > PRESENTER_MAX_BUFFER_BYTES) {
+        std::snprintf(why, (size_t)why_size, "the window's buffer of %d x %d pixels is larger than any picture needs", w, h);
+        return false;
+    }
     int stride = w * 4;
     size_t size = (size_t)stride * (size_t)h * 2;
     s.shm_fd = make_shm_file(why, why_size);

@@ -149,12 +149,12 @@ const wl_keyboard_listener KEYBOARD_LISTENER = {keyboard_keymap, keyboard_enter,
 
 void send_position() {
     wayland_state& s = wayland();
-    if (s.logical_w <= 0 || s.logical_h <= 0) {
+    if (s.surface_w <= 0 || s.surface_h <= 0) {
         return;
     }
     // Surface units to the buffer's device pixels, whatever the scale.
-    int x = (int)(s.pointer_x * s.buffer_w / s.logical_w);
-    int y = (int)(s.pointer_y * s.buffer_h / s.logical_h);
+    int x = (int)(s.pointer_x * s.buffer_w / s.surface_w);
+    int y = (int)(s.pointer_y * s.buffer_h / s.surface_h);
     window_pointer(s.host, x, y);
     s.input_arrived = true;
 }

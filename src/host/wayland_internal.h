@@ -86,6 +86,9 @@ struct wayland_state {
     int pending_w = 0, pending_h = 0;  // the last configure's size (logical; 0: ours to choose)
     bool pending_fullscreen = false;
     int logical_w = 640, logical_h = 480;  // the size laid out, in surface units
+    // The surface's own size: the size laid out, or smaller where that would need a buffer larger
+    // than any picture (wayland_device_size).
+    int surface_w = 640, surface_h = 480;
     int first_w = 640, first_h = 480;      // the size the window chooses when the compositor leaves it
     int windowed_w = 0, windowed_h = 0;    // the size before fullscreen
     // Scale: device pixels per surface unit, in 120ths (wp_fractional_scale_v1's unit).
@@ -149,7 +152,8 @@ void wayland_set_title(const char* title);
 // wayland_window.cpp: the surface, its role, size and scale.
 bool wayland_window_open(const sdl_host_options& options, char* why, int why_size);
 void wayland_window_close();
-// The size of the buffer in device pixels for the size laid out and the scale.
+// The size of the buffer in device pixels for the size laid out and the scale, bounded; sets
+// surface_w and surface_h to the surface's size that shows it.
 void wayland_device_size(int* w, int* h);
 void wayland_scale_changed();
 // A configure, from the toplevel or from libdecor: the size in surface units (0: the window's

@@ -60,7 +60,7 @@ void apply_scale() {
             s.viewport = wp_viewporter_get_viewport(s.viewporter, s.surface);
         }
         if (s.viewport) {
-            wp_viewport_set_destination(s.viewport, s.logical_w, s.logical_h);
+            wp_viewport_set_destination(s.viewport, s.surface_w, s.surface_h);
         }
     }
 }
@@ -184,16 +184,29 @@ void choose_first_size(int factor) {
 
 void wayland_device_size(int* w, int* h) {
     wayland_state& s = wayland();
-    if (whole_scale(s.scale_120) || !s.viewporter) {
-        int factor = s.scale_120 / 120 < 1 ? 1 : s.scale_120 / 120;
-        *w = s.logical_w * factor;
-        *h = s.logical_h * factor;
-    } else {
-        *w = (s.logical_w * s.scale_120 + 60) / 120;
-        *h = (s.logical_h * s.scale_120 + 60) / 120;
+    bool whole = whole_scale(s.scale_120) || !s.viewporter;
+    int factor = s.scale_120 / 120 < 1 ? 1 : s.scale_120 / 120;
+    int per_unit_120 = whole ? factor * 120 : s.scale_120;  // device pixels per surface unit, in 120ths
+    auto device = [&](int units) -> int64_t {
+        return whole ? (int64_t)units * factor : ((int64_t)units * s.scale_120 + 60) / 120;
+    };
+    int64_t device_w = device(s.logical_w), device_h = device(s.logical_h);
+    s.surface_w = s.logical_w;
+    s.surface_h = s.logical_h;
+    int picture_w, picture_h;
+    if (presenter_bounded_size(device_w, device_h, PRESENTER_MAX_BUFFER_BYTES, &picture_w, &picture_h)) {
+        // Larger than any picture needs (a compositor may configure any size, and the pool's size
+        // is an int32): the surface shrinks to the fewest units whose device pixels hold the
+        // picture at the bounded factor, and the compositor sees that size.
+        int64_t units_w = ((int64_t)picture_w * 120 + per_unit_120 - 1) / per_unit_120;
+        int64_t units_h = ((int64_t)picture_h * 120 + per_unit_120 - 1) / per_unit_120;
+        s.surface_w = (int)(units_w < s.logical_w ? units_w : s.logical_w);
+        s.surface_h = (int)(units_h < s.logical_h ? units_h : s.logical_h);
+        device_w = device(s.surface_w);
+        device_h = device(s.surface_h);
     }
-    *w = *w < 1 ? 1 : *w;
-    *h = *h < 1 ? 1 : *h;
+    *w = device_w < 1 ? 1 : (int)device_w;
+    *h = device_h < 1 ? 1 : (int)device_h;
 }
 
 void wayland_scale_changed() {

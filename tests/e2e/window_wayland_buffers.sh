@@ -1,0 +1,193 @@
+#!/usr/bin/env bash
+# The native Wayland window's buffers on real compositors. weston's own screenshot
+# (weston-screenshooter, headless and nested at scale 1 and 2) shows the runner's picture, not a
+# black box; no arrow shows before the pointer was ever over the window (weston's headless output
+# has no seat, sway's no pointer): the picture equals the runner's with its top-left corner
+# unmasked; under a file-size limit (memfd, and a POSIX shared-memory file where there is no
+# memfd) the program ends with status 1 and one line naming the shared memory, leaving nothing in
+# /dev/shm; a floating window sway makes far larger than any screen keeps its connection, takes
+# a bounded buffer (never a pool size that wraps) and shows the picture at the bounded factor.
+source "$(dirname "$0")/lib.sh"
+source "$E2E_DIR/wayland_lib.sh"
+command -v weston-screenshooter >/dev/null 2>&1 || skip "weston-screenshooter (weston) is not installed"
+start_display
+
+START="2024-06-15 10:00:03"
+clocks=()
+for seconds in 2 3 4 5 6 7 8 9 10 11 12; do
+    script_shot "$WORK/clock_$seconds.png" "clock $START
+mouse 320 240
+wait $seconds"
+    clocks+=("$WORK/clock_$seconds.png")
+done
+
+# locate_any FACTOR ROW LIMIT: sets PX PY, where the picture is on the output at FACTOR, found by
+# row ROW of any runner shot, for up to LIMIT seconds; fails naming the compositor.
+locate_any() {
+    local factor=$1 row=$2 limit=$3 from candidate
+    from=$(now)
+    while :; do
+        running || fail "the program ended: $(tail -3 "$WORK/program.log")"
+        output_shot "$WORK/output.png"
+        for candidate in "${clocks[@]}"; do
+            read -r PX PY < <(locate_picture "$WORK/output.png" "$candidate" "$factor" "$row") || true
+            [ -n "${PX:-}" ] && return 0
+        done
+        if past "$from" "$limit"; then
+            cp "$WORK/output.png" "$WORK/not_found.png"
+            fail "$COMPOSITOR: the picture at factor $factor is nowhere in the screenshot (its window's part: $("$IM_CONVERT" "$WORK/output.png" -format '%[fx:mean]' info:) mean)"
+        fi
+        sleep 0.2
+    done
+}
+
+# 1. weston's headless output, no seat: its screenshooter's picture of the window is the runner's,
+# pixel for pixel, the corner where an arrow would start included.
+start_weston_headless 1280 960
+start_wayland_program "$START"
+wait_first_frame 10
+locate_any 1 420 5
+picture_like "$WORK/headless.png" 8 "$PX $PY 640 480" "" "${clocks[@]}" || true
+note "headless weston's screenshot: the picture at $PX,$PY; ${DIFFS[*]} pixels differ from the runner's (nothing masked)"
+[ "$LIKE" != 0 ] || fail "headless weston's screenshot of the window is not the runner's picture"
+stop_process "$PROG_PID" "the program"
+PROG_PID=
+
+# 2. A file-size limit smaller than the buffers: with memfd, and with a POSIX shared-memory file in
+# a private /dev/shm (memfd_create failing). One line naming the shared memory, status 1, nothing
+# left behind.
+cc -shared -fPIC -o "$WORK/no_memfd.so" "$E2E_DIR/no_memfd.c" || fail "cannot build no_memfd.c"
+private_shm=0
+command -v unshare >/dev/null 2>&1 && unshare -m true 2>/dev/null && private_shm=1
+for how in memfd shm_open; do
+    preload=${ASAN_LIB:-}
+    [ "$how" = shm_open ] && preload="${preload:+$preload }$WORK/no_memfd.so"
+    rm -f "$WORK/left"
+    launch=(bash -c 'ulimit -f 1000; "$0" "$@"; status=$?; ls -A /dev/shm >"'"$WORK"'/left"; exit $status' "$ORV_WINDOW_BIN")
+    STARTED=$(now)
+    if [ "$private_shm" = 1 ]; then
+        unshare -m sh -c 'mount -t tmpfs -o size=64m tmpfs /dev/shm && exec "$@"' sh \
+            env -u DISPLAY XDG_RUNTIME_DIR="$WL_RUNTIME" WAYLAND_DISPLAY="$WL_SOCKET" ${preload:+LD_PRELOAD="$preload"} \
+            "${SANITIZER_ENV[@]}" "${launch[@]}" >"$WORK/program.log" 2>&1 &
+    else
+        env -u DISPLAY XDG_RUNTIME_DIR="$WL_RUNTIME" WAYLAND_DISPLAY="$WL_SOCKET" ${preload:+LD_PRELOAD="$preload"} \
+            "${SANITIZER_ENV[@]}" "${launch[@]}" >"$WORK/program.log" 2>&1 &
+    fi
+    PROG_PID=$!
+    wait_for_exit 5
+    note "ulimit -f 1000, $how: status $EXIT_STATUS, \"$(cat "$WORK/program.log")\""
+    [ "$EXIT_STATUS" = 1 ] || fail "under a file-size limit ($how) the program ended with status $EXIT_STATUS, not 1"
+    [ "$(wc -l <"$WORK/program.log")" = 1 ] && grep -q 'shared memory' "$WORK/program.log" ||
+        fail "under a file-size limit ($how) not one line naming the shared memory: $(cat "$WORK/program.log")"
+    if [ "$private_shm" = 1 ]; then
+        [ -e "$WORK/left" ] || fail "the program's shell did not list /dev/shm"
+        [ ! -s "$WORK/left" ] || fail "under a file-size limit ($how) left behind in /dev/shm: $(cat "$WORK/left")"
+    fi
+done
+[ "$private_shm" = 1 ] || note "no mount namespace to be had here: what is left in /dev/shm was not looked at"
+PROG_PID=
+
+# 3. Nested weston started with its debug protocols, at scale 1 and 2: its screenshooter's picture
+# is what the X display shows of it, the runner's.
+for scale in 1 2; do
+    stop_process "${EXTRA_PIDS[0]}" "headless weston" 2>/dev/null || true
+    WESTON_DEBUG=1 start_weston desktop "$scale" $((1600 / scale)) $((1000 / scale))
+    xdotool mousemove 1919 1079  # off weston's window: the pointer never comes over the program's
+    start_wayland_program "$START"
+    wait_first_frame 10
+    locate_any 1 420 5
+    xwd_at="$PX $PY"
+    WESTON_SHOOTER=1 locate_any 1 420 5
+    [ "$PX $PY" = "$xwd_at" ] || fail "at scale $scale the screenshooter has the picture at $PX $PY, the X display at $xwd_at"
+    WESTON_SHOOTER=1 picture_like "$WORK/nested.png" 8 "$PX $PY 640 480" "" "${clocks[@]}" || true
+    note "nested weston at scale $scale, its screenshot: ${DIFFS[*]} pixels differ from the runner's (nothing masked)"
+    [ "$LIKE" != 0 ] || fail "at scale $scale weston's screenshot of the window is not the runner's picture"
+    stop_process "$PROG_PID" "the program"
+    PROG_PID=
+    stop_process "$WM_PID" weston
+    WM_PID=
+    rm -rf "$WL_RUNTIME"
+done
+
+# 4. sway (no pointer on its seat): the tiled window's picture is the runner's with the corner
+# unmasked; the same file-size limit as the sway user; then the window floating at 16500 x 16500
+# (two buffers of that size would be a pool past 2 GiB).
+start_sway 1
+start_wayland_program "$START"
+wait_first_frame 10
+# Sway adds the title bar a moment after the window shows: the rectangle counts once it holds.
+from=$(now)
+until rect=$(sway_window rect 2>/dev/null) && sleep 0.3 && [ "$rect" = "$(sway_window rect)" ]; do
+    past "$from" 5 && fail "sway's rectangle for the window did not settle"
+done
+read -r wx wy ww wh <<<"$rect"
+read -r px py pw ph < <(picture_in "$ww" "$wh")
+picture_like "$WORK/sway.png" 8 "$((wx + px)) $((wy + py)) $pw $ph" "" "${clocks[@]}" || true
+note "sway, $ww x $wh: ${DIFFS[*]} pixels differ from the runner's (nothing masked)"
+[ "$LIKE" != 0 ] || fail "on sway the picture is not the runner's where no pointer ever was"
+
+as_sway_user bash -c 'ulimit -f 1000; exec "$0"' "$ORV_WINDOW_BIN" >"$WORK/limited.log" 2>&1 && status=0 || status=$?
+note "sway, ulimit -f 1000: status $status, \"$(cat "$WORK/limited.log")\""
+[ "$status" = 1 ] && [ "$(wc -l <"$WORK/limited.log")" = 1 ] && grep -q 'shared memory' "$WORK/limited.log" ||
+    fail "on sway under a file-size limit: status $status, $(cat "$WORK/limited.log")"
+
+swaymsg_ "floating_maximum_size -1 x -1" >/dev/null  # by default no larger than the outputs
+swaymsg_ "[pid=$PROG_PID] floating enable, resize set width 16500 px height 16500 px" >"$WORK/swaymsg.log" ||
+    fail "sway refused the size: $(cat "$WORK/swaymsg.log")"
+# The window's memory: the shared-memory file the program maps (memfd), its size.
+shm_bytes() {
+    local fd
+    for fd in /proc/"$PROG_PID"/fd/*; do
+        case $(readlink "$fd" 2>/dev/null) in
+        *orvantilex-window*) stat -L -c %s "$fd" ;;
+        esac
+    done | sort -n | tail -1
+}
+from=$(now)
+until rect=$(sway_window rect 2>/dev/null) && [ "$rect" != "$wx $wy $ww $wh" ] && sleep 0.5 && [ "$rect" = "$(sway_window rect)" ]; do
+    running || break
+    past "$from" 8 && break
+    sleep 0.2
+done
+sleep 1
+running || fail "a window sway made 16500 x 16500 ended the program: $(tail -3 "$WORK/program.log")"
+! grep -q 'lost\|cannot' "$WORK/program.log" || fail "at 16500 x 16500: $(grep 'lost\|cannot' "$WORK/program.log")"
+read -r wx wy ww wh < <(sway_window rect)
+bytes=$(shm_bytes)
+note "sway made it 16500 x 16500: the window is $ww x $wh at $wx,$wy, its shared memory $bytes bytes"
+[ -n "$bytes" ] && [ "$bytes" -le $((2 * 128 * 1048576)) ] || fail "the window's shared memory is ${bytes:-not found} bytes"
+[ "$ww $wh" = "6400 4800" ] || fail "at 16500 x 16500 the window's surface is $ww x $wh, not the picture at 10x (6400 x 4800)"
+# What of it shows on the 1920 x 1080 output, once moved there (sway leaves the smaller window at
+# the corner of the size it asked for, far off the output): the runner's picture at 10x.
+swaymsg_ "[pid=$PROG_PID] move position 0 0" >/dev/null
+from=$(now)
+until read -r wx wy ww wh < <(sway_window rect) && [ "$wx" -ge 0 ] && [ "$wy" -ge 0 ]; do
+    past "$from" 5 && fail "sway did not move the window to the output's corner (at $wx,$wy)"
+    sleep 0.2
+done
+x0=$((wx < 0 ? (-wx + 9) / 10 : 0)) y0=$((wy < 0 ? (-wy + 9) / 10 : 0))
+cols=$(((1920 - wx) / 10 - x0)) rows=$(((1080 - wy) / 10 - y0))
+cols=$((cols > 640 - x0 ? 640 - x0 : cols)) rows=$((rows > 480 - y0 ? 480 - y0 : rows))
+[ "$cols" -ge 16 ] && [ "$rows" -ge 16 ] || fail "too little of the window shows on the output to judge ($cols x $rows screen pixels)"
+from=$(now)
+while :; do
+    output_shot "$WORK/output.png"
+    "$IM_CONVERT" "$WORK/output.png" -crop "$((cols * 10))x$((rows * 10))+$((wx + x0 * 10))+$((wy + y0 * 10))" +repage \
+        -sample "${cols}x$rows!" -type TrueColor "$WORK/huge.png"
+    best=
+    for candidate in "${clocks[@]}"; do
+        "$IM_CONVERT" "$candidate" -crop "${cols}x$rows+$x0+$y0" +repage -type TrueColor "$WORK/huge_runner.png"
+        d=$(differing_pixels "$WORK/huge.png" "$WORK/huge_runner.png")
+        best=${best:-$d}
+        [ "$d" -lt "$best" ] && best=$d
+    done
+    [ "$best" = 0 ] && break
+    past "$from" 5 && break
+    sleep 0.2
+done
+note "at 16500 x 16500 the visible $cols x $rows screen pixels at 10x: $best pixels differ from the runner's"
+[ "$best" = 0 ] || fail "at 16500 x 16500 the window does not show the runner's picture at 10x"
+
+send_keys Escape
+wait_for_exit 3
+[ "$EXIT_STATUS" = 0 ] || fail "Esc ended the program with status $EXIT_STATUS"
