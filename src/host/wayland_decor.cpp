@@ -87,7 +87,9 @@ void frame_configure(libdecor_frame* f, libdecor_configuration* configuration, v
     if (s.fault[0]) {
         return;  // no buffers for this size: the frame is not drawn either, and the fault is said
     }
-    libdecor_state* size = calls.state_new(s.surface_w, s.surface_h);
+    int content_w, content_h;
+    wayland_content_size(&content_w, &content_h);
+    libdecor_state* size = calls.state_new(content_w, content_h);
     calls.commit(f, size, configuration);
     calls.state_free(size);
 }

@@ -5,8 +5,9 @@
 # has no seat, sway's no pointer): the picture equals the runner's with its top-left corner
 # unmasked; under a file-size limit (memfd, and a POSIX shared-memory file where there is no
 # memfd) the program ends with status 1 and one line naming the shared memory, leaving nothing in
-# /dev/shm; a floating window sway makes far larger than any screen keeps its connection, takes
-# a bounded buffer (never a pool size that wraps) and shows the picture at the bounded factor.
+# /dev/shm; a floating window sway makes far larger than any screen keeps its connection and its
+# size, takes a bounded buffer (never a pool size that wraps) and shows the picture at the
+# bounded factor, centred on black.
 source "$(dirname "$0")/lib.sh"
 source "$E2E_DIR/wayland_lib.sh"
 command -v weston-screenshooter >/dev/null 2>&1 || skip "weston-screenshooter (weston) is not installed"
@@ -156,37 +157,68 @@ read -r wx wy ww wh < <(sway_window rect)
 bytes=$(shm_bytes)
 note "sway made it 16500 x 16500: the window is $ww x $wh at $wx,$wy, its shared memory $bytes bytes"
 [ -n "$bytes" ] && [ "$bytes" -le $((2 * 128 * 1048576)) ] || fail "the window's shared memory is ${bytes:-not found} bytes"
-[ "$ww $wh" = "6400 4800" ] || fail "at 16500 x 16500 the window's surface is $ww x $wh, not the picture at 10x (6400 x 4800)"
-# What of it shows on the 1920 x 1080 output, once moved there (sway leaves the smaller window at
-# the corner of the size it asked for, far off the output): the runner's picture at 10x.
+# Its content: the size asked for less sway's border and title bar.
+[ "$ww" -gt 16000 ] && [ "$wh" -gt 16000 ] || fail "at 16500 x 16500 the window's content is $ww x $wh"
+
+# visible_picture OX OY: what of the picture at 10x with its top-left at (OX, OY) on the output
+# shows there, brought back to screen pixels, against the runner's (the same screen pixels); sets
+# BEST (the fewest pixels differing) and SEEN ("COLS x ROWS" screen pixels).
+visible_picture() {
+    local ox=$1 oy=$2 x0 y0 cols rows from candidate d
+    x0=$((ox < 0 ? (-ox + 9) / 10 : 0)) y0=$((oy < 0 ? (-oy + 9) / 10 : 0))
+    cols=$(((1920 - ox) / 10 - x0)) rows=$(((1080 - oy) / 10 - y0))
+    cols=$((cols > 640 - x0 ? 640 - x0 : cols)) rows=$((rows > 480 - y0 ? 480 - y0 : rows))
+    [ "$cols" -ge 16 ] && [ "$rows" -ge 16 ] || fail "too little of the picture shows on the output to judge ($cols x $rows)"
+    SEEN="$cols x $rows"
+    from=$(now)
+    while :; do
+        output_shot "$WORK/output.png"
+        "$IM_CONVERT" "$WORK/output.png" -crop "$((cols * 10))x$((rows * 10))+$((ox + x0 * 10))+$((oy + y0 * 10))" +repage \
+            -sample "${cols}x$rows!" -type TrueColor "$WORK/huge.png"
+        BEST=
+        for candidate in "${clocks[@]}"; do
+            "$IM_CONVERT" "$candidate" -crop "${cols}x$rows+$x0+$y0" +repage -type TrueColor "$WORK/huge_runner.png"
+            d=$(differing_pixels "$WORK/huge.png" "$WORK/huge_runner.png")
+            BEST=${BEST:-$d}
+            [ "$d" -lt "$BEST" ] && BEST=$d
+        done
+        [ "$BEST" = 0 ] && return 0
+        past "$from" 5 && return 0
+        sleep 0.2
+    done
+}
+# The picture at 10x (6400 x 4800, the most that fits the bound) centred in the window, which sway
+# centres on the output: its middle shows there.
+ox=$((wx + (ww - 6400) / 2)) oy=$((wy + (wh - 4800) / 2))
+visible_picture "$ox" "$oy"
+note "at 16500 x 16500 the picture's middle, $SEEN screen pixels at 10x: $BEST pixels differ from the runner's"
+[ "$BEST" = 0 ] || fail "at 16500 x 16500 the window does not show the runner's picture at 10x, centred"
+# Moved to the output's corner: what shows of the window is the black around the picture.
 swaymsg_ "[pid=$PROG_PID] move position 0 0" >/dev/null
 from=$(now)
 until read -r wx wy ww wh < <(sway_window rect) && [ "$wx" -ge 0 ] && [ "$wy" -ge 0 ]; do
     past "$from" 5 && fail "sway did not move the window to the output's corner (at $wx,$wy)"
     sleep 0.2
 done
-x0=$((wx < 0 ? (-wx + 9) / 10 : 0)) y0=$((wy < 0 ? (-wy + 9) / 10 : 0))
-cols=$(((1920 - wx) / 10 - x0)) rows=$(((1080 - wy) / 10 - y0))
-cols=$((cols > 640 - x0 ? 640 - x0 : cols)) rows=$((rows > 480 - y0 ? 480 - y0 : rows))
-[ "$cols" -ge 16 ] && [ "$rows" -ge 16 ] || fail "too little of the window shows on the output to judge ($cols x $rows screen pixels)"
+sleep 0.3
+output_shot "$WORK/output.png"
+lit=$(bars_black "$((wx + (ww - 6400) / 2)) $((wy + (wh - 4800) / 2)) 6400 4800" "$wx $wy $((1920 - wx)) $((1080 - wy))")
+note "moved to the corner: the largest value of the window's part of the output is $lit (0: black)"
+[ "$lit" = 0 ] || fail "at 16500 x 16500 the window shows more than black around the picture"
+# And back to a size a picture fills: the window's own buffers again, the runner's picture.
+swaymsg_ "[pid=$PROG_PID] resize set width 1300 px height 1000 px, move position 0 0" >/dev/null
 from=$(now)
-while :; do
-    output_shot "$WORK/output.png"
-    "$IM_CONVERT" "$WORK/output.png" -crop "$((cols * 10))x$((rows * 10))+$((wx + x0 * 10))+$((wy + y0 * 10))" +repage \
-        -sample "${cols}x$rows!" -type TrueColor "$WORK/huge.png"
-    best=
-    for candidate in "${clocks[@]}"; do
-        "$IM_CONVERT" "$candidate" -crop "${cols}x$rows+$x0+$y0" +repage -type TrueColor "$WORK/huge_runner.png"
-        d=$(differing_pixels "$WORK/huge.png" "$WORK/huge_runner.png")
-        best=${best:-$d}
-        [ "$d" -lt "$best" ] && best=$d
-    done
-    [ "$best" = 0 ] && break
-    past "$from" 5 && break
-    sleep 0.2
+until read -r wx wy ww wh < <(sway_window rect) && [ "$ww" -lt 1400 ] && sleep 0.3 &&
+    [ "$wx $wy $ww $wh" = "$(sway_window rect)" ]; do
+    past "$from" 5 && fail "sway did not make the window small again ($ww x $wh)"
 done
-note "at 16500 x 16500 the visible $cols x $rows screen pixels at 10x: $best pixels differ from the runner's"
-[ "$best" = 0 ] || fail "at 16500 x 16500 the window does not show the runner's picture at 10x"
+read -r px py pw ph < <(picture_in "$ww" "$wh")
+picture_like "$WORK/back.png" 8 "$((wx + px)) $((wy + py)) $pw $ph" "" "${clocks[@]}" || true
+note "back at $ww x $wh: ${DIFFS[*]} pixels differ from the runner's at ${pw}x$ph"
+[ "$LIKE" != 0 ] || fail "made small again, the window does not show the runner's picture"
+[ "$(bars_black "$((wx + px)) $((wy + py)) $pw $ph" "$wx $wy $ww $wh")" = 0 ] ||
+    fail "made small again, something other than black shows around the picture"
+running || fail "the program ended: $(tail -3 "$WORK/program.log")"
 
 send_keys Escape
 wait_for_exit 3
