@@ -81,6 +81,7 @@ struct wayland_state {
     zxdg_toplevel_decoration_v1* decoration = nullptr;
     wp_viewport* viewport = nullptr;
     void* decor_frame = nullptr;  // libdecor's frame when it draws the decorations
+    bool decor_configuring = false;  // in libdecor's configure, which it acknowledges after ours
     bool configured = false;      // the first configure came: the window may show
     bool closed = false;          // the compositor asked to close it
     bool fullscreen = false;

@@ -125,7 +125,11 @@ void show_around_picture() {
     s.picture_x = (s.logical_w - s.surface_w) / 2;
     s.picture_y = (s.logical_h - s.surface_h) / 2;
     wl_subsurface_set_position(s.picture_sub, s.picture_x, s.picture_y);
-    wl_surface_commit(s.surface);
+    // The frames go to the picture's surface, so the window's is committed here; in libdecor's
+    // configure, after libdecor has acknowledged it (wayland_decor.cpp).
+    if (!s.decor_configuring) {
+        wl_surface_commit(s.surface);
+    }
 }
 
 // Refits the buffers to the size and scale now in force.

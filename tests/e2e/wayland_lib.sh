@@ -334,15 +334,17 @@ bars_black() {
         -draw "rectangle $((x - wx)),$((y - wy)) $((x - wx + pw - 1)),$((y - wy + ph - 1))" -format '%[fx:maxima]' info:
 }
 
-# locate_picture SHOT.png CANDIDATE.png FACTOR ROW: where the candidate's screen row ROW, at the
-# whole factor, is in the shot (red and blue only, as differing_pixels compares); prints the
-# picture's top-left "X Y" in the shot, nothing when it is not there. For a window the compositor
-# placed where it liked (weston's desktop shell), inside a frame it did not draw.
+# locate_picture SHOT.png CANDIDATE.png FACTOR ROW [COLUMNS]: where the candidate's screen row
+# ROW (its first COLUMNS pixels, all 640 unless told), at the whole factor, is in the shot (red and
+# blue only, as differing_pixels compares); prints the picture's top-left "X Y" in the shot,
+# nothing when it is not there. For a window the compositor placed where it liked (weston's
+# desktop shell), inside a frame it did not draw.
 locate_picture() {
-    local shot=$1 candidate=$2 factor=$3 row=$4 w
+    local shot=$1 candidate=$2 factor=$3 row=$4 columns=${5:-640} w
     w=$("$IM_CONVERT" "$shot" -format '%w' info:)
     "$IM_CONVERT" "$shot" -depth 8 rgb:"$WORK/locate_shot.rgb"
-    "$IM_CONVERT" "$candidate" -crop "640x1+0+$row" +repage -sample "$((640 * factor))x1!" -depth 8 rgb:"$WORK/locate_row.rgb"
+    "$IM_CONVERT" "$candidate" -crop "${columns}x1+0+$row" +repage -sample "$((columns * factor))x1!" -depth 8 \
+        rgb:"$WORK/locate_row.rgb"
     python3 - "$WORK/locate_shot.rgb" "$WORK/locate_row.rgb" "$w" "$row" "$factor" <<'PY'
 import sys
 shot = open(sys.argv[1], "rb").read()

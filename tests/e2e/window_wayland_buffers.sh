@@ -42,6 +42,34 @@ locate_any() {
     done
 }
 
+# visible_picture OX OY OUT_W OUT_H: what of the picture at 10x with its top-left at (OX, OY) on
+# the OUT_W x OUT_H output shows there, brought back to screen pixels, against the runner's (the
+# same screen pixels); sets BEST (the fewest pixels differing) and SEEN ("COLS x ROWS" screen
+# pixels).
+visible_picture() {
+    local ox=$1 oy=$2 out_w=$3 out_h=$4 x0 y0 cols rows from candidate d
+    x0=$((ox < 0 ? (-ox + 9) / 10 : 0)) y0=$((oy < 0 ? (-oy + 9) / 10 : 0))
+    cols=$(((out_w - ox) / 10 - x0)) rows=$(((out_h - oy) / 10 - y0))
+    cols=$((cols > 640 - x0 ? 640 - x0 : cols)) rows=$((rows > 480 - y0 ? 480 - y0 : rows))
+    [ "$cols" -ge 16 ] && [ "$rows" -ge 16 ] || fail "too little of the picture shows on the output to judge ($cols x $rows)"
+    SEEN="$cols x $rows"
+    from=$(now)
+    while :; do
+        output_shot "$WORK/output.png"
+        "$IM_CONVERT" "$WORK/output.png" -crop "$((cols * 10))x$((rows * 10))+$((ox + x0 * 10))+$((oy + y0 * 10))" +repage \
+            -sample "${cols}x$rows!" -type TrueColor "$WORK/huge.png"
+        BEST=
+        for candidate in "${clocks[@]}"; do
+            "$IM_CONVERT" "$candidate" -crop "${cols}x$rows+$x0+$y0" +repage -type TrueColor "$WORK/huge_runner.png"
+            d=$(differing_pixels "$WORK/huge.png" "$WORK/huge_runner.png")
+            BEST=${BEST:-$d}
+            [ "$d" -lt "$BEST" ] && BEST=$d
+        done
+        [ "$BEST" = 0 ] && return 0
+        past "$from" 5 && return 0
+        sleep 0.2
+    done
+}
 # 1. weston's headless output, no seat: its screenshooter's picture of the window is the runner's,
 # pixel for pixel, the corner where an arrow would start included.
 start_weston_headless 1280 960
@@ -51,6 +79,33 @@ locate_any 1 420 5
 picture_like "$WORK/headless.png" 8 "$PX $PY 640 480" "" "${clocks[@]}" || true
 note "headless weston's screenshot: the picture at $PX,$PY; ${DIFFS[*]} pixels differ from the runner's (nothing masked)"
 [ "$LIKE" != 0 ] || fail "headless weston's screenshot of the window is not the runner's picture"
+stop_process "$PROG_PID" "the program"
+PROG_PID=
+
+# A window asked for at 12 times the screen (7680 x 5760, more than the buffers' bound): the window
+# keeps that size, black, with the picture at 10x centred in it on a subsurface (libdecor draws
+# the frame here). Shown on an output of 3840 x 2880, which holds the picture's top-left part.
+stop_process "${EXTRA_PIDS[0]}" "headless weston"
+rm -rf "$WL_RUNTIME"
+start_weston_headless 3840 2880
+PROG_ARGS=(--scale 12)
+start_wayland_program "$START"
+PROG_ARGS=()
+wait_first_frame 10
+from=$(now)
+until output_shot "$WORK/output.png" && read -r PX PY < <(locate_picture "$WORK/output.png" "$WORK/clock_2.png" 10 100 300); do
+    running || fail "the program ended at 12 times the screen: $(tail -3 "$WORK/program.log")"
+    past "$from" 8 && fail "at 12 times the screen the picture at 10x is nowhere on weston's output"
+    sleep 0.3
+done
+visible_picture "$PX" "$PY" 3840 2880
+note "at 12 times the screen: the picture at $PX,$PY, $SEEN screen pixels at 10x: $BEST pixels differ from the runner's"
+[ "$BEST" = 0 ] || fail "at 12 times the screen the window does not show the runner's picture at 10x"
+# The black around it: 640 x 480 units on each side, of which the output shows the top and left
+# (but for the rows weston's panel lies over).
+lit=$(bars_black "$PX $PY 6400 4800" "$((PX - 640)) $((PY - 440)) $((3840 - PX + 640)) $((2880 - PY + 440))")
+note "at 12 times the screen, the window's part of the output around the picture: largest value $lit (0: black)"
+[ "$lit" = 0 ] || fail "at 12 times the screen more than black shows around the picture"
 stop_process "$PROG_PID" "the program"
 PROG_PID=
 
@@ -91,7 +146,9 @@ PROG_PID=
 # 3. Nested weston started with its debug protocols, at scale 1 and 2: its screenshooter's picture
 # is what the X display shows of it, the runner's.
 for scale in 1 2; do
-    stop_process "${EXTRA_PIDS[0]}" "headless weston" 2>/dev/null || true
+    for pid in "${EXTRA_PIDS[@]}"; do
+        stop_process "$pid" "headless weston"
+    done
     WESTON_DEBUG=1 start_weston desktop "$scale" $((1600 / scale)) $((1000 / scale))
     xdotool mousemove 1919 1079  # off weston's window: the pointer never comes over the program's
     start_wayland_program "$START"
@@ -160,37 +217,10 @@ note "sway made it 16500 x 16500: the window is $ww x $wh at $wx,$wy, its shared
 # Its content: the size asked for less sway's border and title bar.
 [ "$ww" -gt 16000 ] && [ "$wh" -gt 16000 ] || fail "at 16500 x 16500 the window's content is $ww x $wh"
 
-# visible_picture OX OY: what of the picture at 10x with its top-left at (OX, OY) on the output
-# shows there, brought back to screen pixels, against the runner's (the same screen pixels); sets
-# BEST (the fewest pixels differing) and SEEN ("COLS x ROWS" screen pixels).
-visible_picture() {
-    local ox=$1 oy=$2 x0 y0 cols rows from candidate d
-    x0=$((ox < 0 ? (-ox + 9) / 10 : 0)) y0=$((oy < 0 ? (-oy + 9) / 10 : 0))
-    cols=$(((1920 - ox) / 10 - x0)) rows=$(((1080 - oy) / 10 - y0))
-    cols=$((cols > 640 - x0 ? 640 - x0 : cols)) rows=$((rows > 480 - y0 ? 480 - y0 : rows))
-    [ "$cols" -ge 16 ] && [ "$rows" -ge 16 ] || fail "too little of the picture shows on the output to judge ($cols x $rows)"
-    SEEN="$cols x $rows"
-    from=$(now)
-    while :; do
-        output_shot "$WORK/output.png"
-        "$IM_CONVERT" "$WORK/output.png" -crop "$((cols * 10))x$((rows * 10))+$((ox + x0 * 10))+$((oy + y0 * 10))" +repage \
-            -sample "${cols}x$rows!" -type TrueColor "$WORK/huge.png"
-        BEST=
-        for candidate in "${clocks[@]}"; do
-            "$IM_CONVERT" "$candidate" -crop "${cols}x$rows+$x0+$y0" +repage -type TrueColor "$WORK/huge_runner.png"
-            d=$(differing_pixels "$WORK/huge.png" "$WORK/huge_runner.png")
-            BEST=${BEST:-$d}
-            [ "$d" -lt "$BEST" ] && BEST=$d
-        done
-        [ "$BEST" = 0 ] && return 0
-        past "$from" 5 && return 0
-        sleep 0.2
-    done
-}
 # The picture at 10x (6400 x 4800, the most that fits the bound) centred in the window, which sway
 # centres on the output: its middle shows there.
 ox=$((wx + (ww - 6400) / 2)) oy=$((wy + (wh - 4800) / 2))
-visible_picture "$ox" "$oy"
+visible_picture "$ox" "$oy" 1920 1080
 note "at 16500 x 16500 the picture's middle, $SEEN screen pixels at 10x: $BEST pixels differ from the runner's"
 [ "$BEST" = 0 ] || fail "at 16500 x 16500 the window does not show the runner's picture at 10x, centred"
 # Moved to the output's corner: what shows of the window is the black around the picture.
