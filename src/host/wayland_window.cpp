@@ -155,11 +155,14 @@ void refit() {
         apply_scale_to(s.picture_surface, &s.picture_viewport);
         show_around_picture();
     } else if (left_nested) {
-        // The window's surface still shows the black pixel, which no scale but 1 fits: its scale
-        // comes with its first frame (wayland_apply_scale_pending).
+        // The window's surface still shows the black pixel, which no scale but 1 fits: stretched
+        // to the new size until its first frame brings its scale (wayland_apply_scale_pending).
         s.picture_x = s.picture_y = 0;
         s.scale_pending = true;
-    } else if (!s.scale_pending) {
+        wp_viewport_set_destination(s.viewport, s.logical_w, s.logical_h);
+    } else if (s.scale_pending) {
+        wp_viewport_set_destination(s.viewport, s.logical_w, s.logical_h);
+    } else {
         apply_scale_to(s.surface, &s.viewport);
     }
     presenter_resize(&s.host->screen, s.buffer_w, s.buffer_h);
