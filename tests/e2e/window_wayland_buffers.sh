@@ -5,9 +5,10 @@
 # has no seat, sway's no pointer): the picture equals the runner's with its top-left corner
 # unmasked; under a file-size limit (memfd, and a POSIX shared-memory file where there is no
 # memfd) the program ends with status 1 and one line naming the shared memory, leaving nothing in
-# /dev/shm; a floating window sway makes far larger than any screen keeps its connection and its
-# size, takes a bounded buffer (never a pool size that wraps) and shows the picture at the
-# bounded factor, centred on black.
+# /dev/shm; a window larger than any picture needs (12 times the screen on weston with libdecor's
+# frame, a floating window sway makes 16500 x 16500) keeps its connection and its size, takes a
+# bounded buffer (never a pool size that wraps) and shows the picture at the bounded factor,
+# centred on black; made small again, it shows the picture as before.
 source "$(dirname "$0")/lib.sh"
 source "$E2E_DIR/wayland_lib.sh"
 command -v weston-screenshooter >/dev/null 2>&1 || skip "weston-screenshooter (weston) is not installed"
@@ -36,7 +37,7 @@ locate_any() {
         done
         if past "$from" "$limit"; then
             cp "$WORK/output.png" "$WORK/not_found.png"
-            fail "$COMPOSITOR: the picture at factor $factor is nowhere in the screenshot (its window's part: $("$IM_CONVERT" "$WORK/output.png" -format '%[fx:mean]' info:) mean)"
+            fail "$COMPOSITOR: the picture at factor $factor is nowhere in the screenshot (kept as not_found.png)"
         fi
         sleep 0.2
     done
@@ -93,10 +94,16 @@ start_wayland_program "$START"
 PROG_ARGS=()
 wait_first_frame 10
 from=$(now)
-until output_shot "$WORK/output.png" && read -r PX PY < <(locate_picture "$WORK/output.png" "$WORK/clock_2.png" 10 100 300); do
+PX=
+while [ -z "$PX" ]; do
     running || fail "the program ended at 12 times the screen: $(tail -3 "$WORK/program.log")"
     past "$from" 8 && fail "at 12 times the screen the picture at 10x is nowhere on weston's output"
-    sleep 0.3
+    output_shot "$WORK/output.png"
+    for candidate in "${clocks[@]}"; do
+        # Row 100's first 300 columns: the map, clear of the pulsing hour marks.
+        read -r PX PY < <(locate_picture "$WORK/output.png" "$candidate" 10 100 300) || true
+        [ -n "$PX" ] && break
+    done
 done
 visible_picture "$PX" "$PY" 3840 2880
 note "at 12 times the screen: the picture at $PX,$PY, $SEEN screen pixels at 10x: $BEST pixels differ from the runner's"
