@@ -167,10 +167,14 @@ struct presenting {
     window win;
     mode how;
     presenter_damage damage{nullptr, 0};
+    uint32_t opaque;  // the top byte every pixel is to carry
 
-    presenting(int w, int h, mode m) : win(w, h), how(m) {
+    presenting(int w, int h, mode m, uint32_t opaque_ = 0) : win(w, h), how(m), opaque(opaque_) {
         presenter_init(p.get());
         presenter_resize(p.get(), w, h);
+        if (opaque) {
+            presenter_set_opaque(p.get(), opaque);
+        }
     }
 
     void frame(screen& s) {
@@ -220,7 +224,7 @@ struct presenting {
         }
         for (int y = 0; y < win.h; y++) {
             for (int x = 0; x < win.w; x++) {
-                uint32_t want = reference_pixel(s, win.w, win.h, x, y);
+                uint32_t want = reference_pixel(s, win.w, win.h, x, y) | opaque;
                 uint32_t got = win.pixels[(size_t)y * win.w + x];
                 if (got != want) {
                     return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << std::hex << got
@@ -316,6 +320,51 @@ TEST(PresenterLayout, FractionalScalesGetWholeFactorsOfDevicePixels) {
     EXPECT_EQ(presenter_device_pixels(100, 0), 0);
 }
 
+// A window larger than any picture needs is drawn into a bounded buffer: the picture at the
+// largest whole factor that fits both the window and the bound, never a size that wraps.
+struct bound_case {
+    const char* what;
+    int64_t device_w, device_h, max_bytes;
+    bool bounded;
+    int w, h;
+};
+
+const bound_case BOUNDS[] = {
+    {"1x", 640, 480, PRESENTER_MAX_BUFFER_BYTES, false, 640, 480},
+    {"an 8K screen", 7680, 4320, PRESENTER_MAX_BUFFER_BYTES, false, 7680, 4320},
+    {"a floating window made 30000 x 30000", 30000, 30000, PRESENTER_MAX_BUFFER_BYTES, true, 6400, 4800},
+    {"the same under 64 MiB", 30000, 30000, (int64_t)64 << 20, true, 4480, 3360},
+    {"just over the bound: the window's own factor", 7680, 4370, PRESENTER_MAX_BUFFER_BYTES, true, 5760, 4320},
+    {"wider than an int's pixels", (int64_t)1 << 40, (int64_t)1 << 40, PRESENTER_MAX_BUFFER_BYTES, true, 6400, 4800},
+    {"tall and narrow: the window's own factor", 1300, 1000000, PRESENTER_MAX_BUFFER_BYTES, true, 1280, 960},
+    {"wide and low: the window's own factor", 20000, 1700, PRESENTER_MAX_BUFFER_BYTES, true, 1920, 1440},
+    {"long and thin: scaled down", 100000, 400, PRESENTER_MAX_BUFFER_BYTES, true, 534, 400},
+    {"tall and thin: scaled down", 400, 100000000, PRESENTER_MAX_BUFFER_BYTES, true, 400, 300},
+    {"a bound below 1x: 1x", 1000, 1000, 1000, true, 640, 480},
+};
+
+TEST(PresenterLayout, BoundedBufferHoldsTheLargestPictureThatFits) {
+    for (const bound_case& c : BOUNDS) {
+        SCOPED_TRACE(c.what);
+        int w = -1, h = -1;
+        EXPECT_EQ(presenter_bounded_size(c.device_w, c.device_h, c.max_bytes, &w, &h), c.bounded);
+        EXPECT_EQ(w, c.w);
+        EXPECT_EQ(h, c.h);
+        EXPECT_LE(w, c.device_w);
+        EXPECT_LE(h, c.device_h);
+        if (c.max_bytes >= (int64_t)W * H * 4) {
+            EXPECT_LE((int64_t)w * h * 4, c.max_bytes);
+        }
+        // Laid out in a buffer of that size, the picture fills it (scaled down, its height and
+        // all but the width's rounding).
+        picture_layout l = presenter_fit(w, h);
+        if (c.bounded) {
+            EXPECT_GE(l.pic_w, w - 1);
+            EXPECT_EQ(l.pic_h, h);
+        }
+    }
+}
+
 struct size_case {
     int w, h;
 };
@@ -332,20 +381,23 @@ const char* mode_name(mode m) {
 
 // A sequence of frames: the first whole, then random pixels, a block across tile edges, a
 // palette step, the cursor shown, moved to the corner and hidden. After each the window must
-// equal the reference.
+// equal the reference; with an opaque top byte asked for, every pixel (black, arrow, colour
+// fills) carries it.
 TEST(PresenterFrames, EveryFrameEqualsTheReference) {
     for (const size_case& size : FRAME_SIZES) {
         for (mode m : MODES) {
-            SCOPED_TRACE(::testing::Message() << size.w << "x" << size.h << ", " << mode_name(m));
-            screen s = busy_screen(7);
-            presenting run(size.w, size.h, m);
-            run.frame(s);
-            ASSERT_TRUE(run.matches(s)) << "first frame";
-            EXPECT_EQ(run.damage.count, 1);
+            for (uint32_t opaque : {0u, 0xFF000000u}) {
+                SCOPED_TRACE(::testing::Message() << size.w << "x" << size.h << ", " << mode_name(m) << ", top byte "
+                                                  << std::hex << opaque);
+                screen s = busy_screen(7);
+                presenting run(size.w, size.h, m, opaque);
+                run.frame(s);
+                ASSERT_TRUE(run.matches(s)) << "first frame";
+                EXPECT_EQ(run.damage.count, 1);
 
-            std::mt19937 random(3);
-            for (int i = 0; i < 300; i++) {
-                s.set((int)(random() % W), (int)(random() % H), (uint8_t)(random() % 16));
+                std::mt19937 random(3);
+                for (int i = 0; i < 300; i++) {
+                    s.set((int)(random() % W), (int)(random() % H), (uint8_t)(random() % 16));
             }
             run.frame(s);
             ASSERT_TRUE(run.matches(s)) << "scattered pixels";
@@ -377,6 +429,7 @@ TEST(PresenterFrames, EveryFrameEqualsTheReference) {
             s.cursor = {false, W - 1, H - 1};
             run.frame(s);
             ASSERT_TRUE(run.matches(s)) << "cursor hidden";
+            }
         }
     }
 }

@@ -4,6 +4,7 @@
 // cursor only when it or what is under it changes.
 #include "host/presenter.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/compiler.h"
@@ -58,7 +59,7 @@ void refresh_colours(presenter* p, const presenter_input& input) {
     uint8_t rgb[16][3];
     input.read_colours(rgb);
     for (int slot = 0; slot < 16; slot++) {
-        uint32_t colour = (uint32_t)rgb[slot][0] << 16 | (uint32_t)rgb[slot][1] << 8 | rgb[slot][2];
+        uint32_t colour = p->opaque | (uint32_t)rgb[slot][0] << 16 | (uint32_t)rgb[slot][1] << 8 | rgb[slot][2];
         if (!p->colours_valid || colour != p->colours[slot]) {
             p->colours_changed |= (uint16_t)(1u << slot);
         }
@@ -157,7 +158,7 @@ void compose(const presenter* p, const area& a, const uint8_t* slots, uint32_t* 
             if (c == ' ' || x < a.x0 || x >= a.x1) {
                 continue;
             }
-            uint32_t colour = c == 'X' ? PRESENTER_ARROW_OUTLINE : PRESENTER_ARROW_FILL;
+            uint32_t colour = p->opaque | (c == 'X' ? PRESENTER_ARROW_OUTLINE : PRESENTER_ARROW_FILL);
             int bx0 = out_x(p, x) - base_x, bx1 = out_x(p, x + 1) - base_x;
             int by0 = out_y(p, y) - base_y, by1 = out_y(p, y + 1) - base_y;
             for (int by = by0; by < by1; by++) {
@@ -348,19 +349,25 @@ void fill_black(presenter* p, const presenter_target& target, int x, int y, int 
     if (w <= 0 || h <= 0) {
         return;
     }
+    const uint32_t black = p->opaque;
     if (target.buffer) {
         int stride = target.stride_bytes / 4;
         for (int row = y; row < y + h; row++) {
-            std::memset(target.buffer + (size_t)row * stride + x, 0, (size_t)w * 4);
+            uint32_t* line = target.buffer + (size_t)row * stride + x;
+            if (black == 0) {
+                std::memset(line, 0, (size_t)w * 4);
+            } else {
+                std::fill(line, line + w, black);
+            }
         }
     } else if (target.fill) {
         fill_rect rect = {(int16_t)x, (int16_t)y, (uint16_t)w, (uint16_t)h};
-        target.fill(target.context, 0, &rect, 1);
+        target.fill(target.context, black, &rect, 1);
     } else {
         // Black bands through put, as much of the scratch at a time as the area takes.
         int cols = w < presenter::SCRATCH_PIXELS ? w : presenter::SCRATCH_PIXELS;
         int rows = presenter::SCRATCH_PIXELS / cols;
-        std::memset(p->scratch, 0, sizeof p->scratch);
+        std::fill(p->scratch, p->scratch + presenter::SCRATCH_PIXELS, black);
         for (int col = x; col < x + w; col += cols) {
             int c = x + w - col < cols ? x + w - col : cols;
             for (int row = y; row < y + h; row += rows) {
@@ -409,10 +416,53 @@ picture_layout presenter_fit(int device_w, int device_h) {
     return picture_layout{factor, pic_w, pic_h, (w - pic_w) / 2, (h - pic_h) / 2};
 }
 
+bool presenter_bounded_size(int64_t device_w, int64_t device_h, int64_t max_bytes, int* w, int* h) {
+    device_w = device_w < 1 ? 1 : device_w;
+    device_h = device_h < 1 ? 1 : device_h;
+    if (device_w <= max_bytes / 4 / device_h) {
+        *w = (int)device_w;
+        *h = (int)device_h;
+        return false;
+    }
+    // Too large for the bound, so far larger than 640 x 480: the factor is counted, not fitted,
+    // since such sizes need not fit an int.
+    int64_t fit_x = device_w / SCREEN_WIDTH, fit_y = device_h / SCREEN_HEIGHT;
+    int64_t factor = fit_x < fit_y ? fit_x : fit_y;
+    int64_t most = 0;
+    while ((most + 1) * (most + 1) <= max_bytes / 4 / ((int64_t)SCREEN_WIDTH * SCREEN_HEIGHT)) {
+        most++;
+    }
+    most = most < 1 ? 1 : most;  // max_bytes below a picture at 1x: 1x all the same
+    factor = factor < most ? factor : most;
+    if (factor >= 1) {
+        *w = (int)(SCREEN_WIDTH * factor);
+        *h = (int)(SCREEN_HEIGHT * factor);
+    } else {
+        // A long thin drawable: its scaled-down picture, in a buffer a picture of that height fits
+        // (its width rounded up: rounded down, the picture laid out there would lose a row).
+        int clamped_w = device_w > INT32_MAX ? INT32_MAX : (int)device_w;
+        int clamped_h = device_h > INT32_MAX ? INT32_MAX : (int)device_h;
+        picture_layout l = presenter_fit(clamped_w, clamped_h);
+        *w = l.pic_w;
+        *h = l.pic_h;
+        if (l.pic_h == clamped_h) {
+            int64_t wide = ((int64_t)l.pic_h * SCREEN_WIDTH + SCREEN_HEIGHT - 1) / SCREEN_HEIGHT;
+            *w = (int)(wide < clamped_w ? wide : clamped_w);
+        }
+    }
+    return true;
+}
+
 void presenter_resize(presenter* p, int device_w, int device_h) {
     p->out_w = device_w < 0 ? 0 : device_w;
     p->out_h = device_h < 0 ? 0 : device_h;
     p->layout = presenter_fit(p->out_w, p->out_h);
+    p->whole_pending = true;
+}
+
+void presenter_set_opaque(presenter* p, uint32_t opaque) {
+    p->opaque = opaque;
+    p->colours_valid = false;  // read again, with the new top byte
     p->whole_pending = true;
 }
 

@@ -61,7 +61,10 @@ struct presenter {
     int out_w, out_h;
     picture_layout layout;  // factor 0 when scaled down
 
-    uint32_t colours[16];  // 0x00RRGGBB
+    // ORed into every pixel written: 0xFF000000 for a target that reads the top byte as alpha
+    // (a compositor's screenshot of an XRGB buffer does), else 0.
+    uint32_t opaque;
+    uint32_t colours[16];  // 0x00RRGGBB, with opaque
     uint32_t colours_serial;
     bool colours_valid;
     uint16_t colours_changed;  // slots recoloured since the last frame
@@ -99,6 +102,20 @@ void presenter_init(presenter* p);
 
 // The layout for a drawable of that size in device pixels (sizes below 1 count as 1).
 picture_layout presenter_fit(int device_w, int device_h);
+
+// Every pixel written from now on carries opaque in its top byte (see presenter::opaque); the
+// next frame is whole.
+void presenter_set_opaque(presenter* p, uint32_t opaque);
+
+// The most bytes one buffer of the window may take (4 a pixel): an 8K output's whole screen
+// (7680 x 4320) fits, a window the compositor made larger than any screen does not.
+constexpr int64_t PRESENTER_MAX_BUFFER_BYTES = (int64_t)128 << 20;
+
+// The device size the window's picture is drawn at when a drawable of device_w x device_h would
+// take more than max_bytes: the drawable's own when it fits, else the picture at the largest
+// whole factor that fits both the drawable and max_bytes (a scaled-down picture always fits).
+// max_bytes below one picture at 1x counts as that. Returns whether it was bounded.
+bool presenter_bounded_size(int64_t device_w, int64_t device_h, int64_t max_bytes, int* w, int* h);
 
 // The window's drawable size in device pixels changed (or was first known): lays out again and
 // makes the next frame whole. Sizes below 0 count as 0.

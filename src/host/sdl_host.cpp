@@ -439,7 +439,7 @@ bool window_take_changes(window_host* h, bool* palette) {
 }
 
 presenter_cursor window_cursor(const window_host* h) {
-    presenter_cursor cursor = {mouse_cursor_shown() && !h->foreign, 0, 0};
+    presenter_cursor cursor = {mouse_cursor_shown() && !h->foreign && !h->pointer_unseen, 0, 0};
     mouse_cursor_position(&cursor.x, &cursor.y);
     return cursor;
 }

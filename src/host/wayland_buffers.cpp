@@ -3,6 +3,7 @@
 // which first gets from the one on the screen whatever it lacks (the damage of the frames drawn
 // since it was last drawn), so the host draws only what changed.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -52,6 +53,10 @@ int make_shm_file(char* why, int why_size) {
 
 void release_frames() {
     wayland_state& s = wayland();
+    if (s.black_buffer) {
+        wl_buffer_destroy(s.black_buffer);
+        s.black_buffer = nullptr;
+    }
     for (wl_shm_frame& frame : s.frames) {
         if (frame.buffer) {
             wl_buffer_destroy(frame.buffer);
@@ -88,23 +93,38 @@ bool wayland_buffers_fit(char* why, int why_size) {
     // destroyed (until it has something else to show), so their memory is never drawn into again.
     release_frames();
     wayland_buffers_close();
+    // Two buffers of at most the bounded size: the pool's size is an int32 on the wire.
+    static_assert(2 * PRESENTER_MAX_BUFFER_BYTES + 4 <= INT32_MAX, "the pool's size fits the protocol");
+    if ((int64_t)w * h * 4 > PRESENTER_MAX_BUFFER_BYTES) {
+        std::snprintf(why, (size_t)why_size, "the window's buffer of %d x %d pixels is larger than any picture needs", w, h);
+        return false;
+    }
     int stride = w * 4;
-    size_t size = (size_t)stride * (size_t)h * 2;
+    size_t frames_size = (size_t)stride * (size_t)h * 2;
+    size_t size = frames_size + 4;  // and the black pixel around a nested picture
     s.shm_fd = make_shm_file(why, why_size);
     if (s.shm_fd < 0) {
         return false;
     }
     // The file's pages are taken now: a full shared-memory file system says so here, not with a
-    // SIGBUS at the first pixel drawn.
+    // SIGBUS at the first pixel drawn. A memfd obeys the file-size limit too, whose signal would
+    // end the program without a word: ignored for these two calls, it becomes EFBIG.
+    struct sigaction ignore = {}, old_action;
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGXFSZ, &ignore, &old_action);
     int error = ftruncate(s.shm_fd, (off_t)size) == 0 ? posix_fallocate(s.shm_fd, 0, (off_t)size) : errno;
+    sigaction(SIGXFSZ, &old_action, nullptr);
     if (error != 0) {
-        std::snprintf(why, (size_t)why_size, "cannot make room for the window's pixels (%zu bytes): %s", size,
-                      std::strerror(error));
+        std::snprintf(why, (size_t)why_size, "cannot make room in shared memory for the window's pixels (%zu bytes): %s",
+                      size, std::strerror(error));
+        wayland_buffers_close();
         return false;
     }
     void* data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, s.shm_fd, 0);
     if (data == MAP_FAILED) {
-        std::snprintf(why, (size_t)why_size, "cannot map the window's pixels: %s", std::strerror(errno));
+        std::snprintf(why, (size_t)why_size, "cannot map the window's pixels from shared memory: %s", std::strerror(errno));
+        wayland_buffers_close();
         return false;
     }
     s.shm_data = static_cast<uint8_t*>(data);
@@ -121,6 +141,8 @@ bool wayland_buffers_fit(char* why, int why_size) {
         frame.pixels = reinterpret_cast<uint32_t*>(s.shm_data + offset);
         frame.stale_all = true;
     }
+    *reinterpret_cast<uint32_t*>(s.shm_data + frames_size) = 0xFF000000u;
+    s.black_buffer = wl_shm_pool_create_buffer(s.pool, (int32_t)frames_size, 1, 1, 4, WL_SHM_FORMAT_XRGB8888);
     return true;
 }
 

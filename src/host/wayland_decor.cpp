@@ -83,10 +83,20 @@ void frame_configure(libdecor_frame* f, libdecor_configuration* configuration, v
     }
     libdecor_window_state window_state = LIBDECOR_WINDOW_STATE_NONE;
     calls.window_state(configuration, &window_state);
+    s.decor_configuring = true;
     wayland_configured(w, h, (window_state & LIBDECOR_WINDOW_STATE_FULLSCREEN) != 0);
-    libdecor_state* size = calls.state_new(s.logical_w, s.logical_h);
+    s.decor_configuring = false;
+    if (s.fault[0]) {
+        return;  // no buffers for this size: the frame is not drawn either, and the fault is said
+    }
+    int content_w, content_h;
+    wayland_content_size(&content_w, &content_h);
+    libdecor_state* size = calls.state_new(content_w, content_h);
     calls.commit(f, size, configuration);
     calls.state_free(size);
+    if (s.picture_surface) {
+        wl_surface_commit(s.surface);  // the frames go to the picture's surface: the window's now
+    }
 }
 
 void frame_close(libdecor_frame*, void*) {

@@ -101,6 +101,9 @@ void global(void*, wl_registry* registry, uint32_t name, const char* interface, 
         state.compositor_version = lower(version, 4);
         state.compositor =
             static_cast<wl_compositor*>(wl_registry_bind(registry, name, &wl_compositor_interface, state.compositor_version));
+    } else if (std::strcmp(interface, wl_subcompositor_interface.name) == 0) {
+        state.subcompositor =
+            static_cast<wl_subcompositor*>(wl_registry_bind(registry, name, &wl_subcompositor_interface, 1));
     } else if (std::strcmp(interface, wl_shm_interface.name) == 0) {
         state.shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
     } else if (std::strcmp(interface, xdg_wm_base_interface.name) == 0) {
@@ -269,6 +272,9 @@ void forget_globals() {
     if (state.shm) {
         wl_shm_destroy(state.shm);
     }
+    if (state.subcompositor) {
+        wl_subcompositor_destroy(state.subcompositor);
+    }
     if (state.compositor) {
         wl_compositor_destroy(state.compositor);
     }
@@ -332,6 +338,11 @@ bool wayland_open(window_host* host, const sdl_host_options& options, char* why,
         wayland_close();
         return false;
     }
+    // The buffers are XRGB, but a compositor's own screenshot reads their top byte as alpha: a
+    // picture of nothing but zeros there is saved as a transparent, black, box.
+    presenter_set_opaque(&host->screen, 0xFF000000u);
+    // The compositor says where the pointer is only when it enters the surface.
+    host->pointer_unseen = true;
     return true;
 }
 
@@ -351,6 +362,10 @@ void wayland_close() {
         wl_display_flush(state.display);
     }
     wl_display_disconnect(state.display);
+    if (state.host) {
+        presenter_set_opaque(&state.host->screen, 0);
+        state.host->pointer_unseen = false;
+    }
     state = wayland_state{};
 }
 
@@ -377,20 +392,22 @@ void wayland_present() {
     }
     static_assert(sizeof(wayland_rect) == sizeof(presenter_rect), "the same rectangles");
     wayland_buffer_drawn(i, reinterpret_cast<const wayland_rect*>(damage.rects), damage.count, false);
-    wl_surface_attach(state.surface, frame.buffer, 0, 0);
+    wayland_apply_scale_pending();
+    wl_surface* surface = wayland_picture_surface();
+    wl_surface_attach(surface, frame.buffer, 0, 0);
     frame.held = true;
     state.current = i;
     for (int k = 0; k < damage.count; k++) {
         const presenter_rect& r = damage.rects[k];
-        wl_surface_damage_buffer(state.surface, r.x, r.y, r.w, r.h);
+        wl_surface_damage_buffer(surface, r.x, r.y, r.w, r.h);
     }
     int64_t now = wayland_now_ns();
     if (!state.frame_callback && now - state.frame_done_ns >= FRAME_CHECK_NS) {
-        state.frame_callback = wl_surface_frame(state.surface);
+        state.frame_callback = wl_surface_frame(surface);
         wl_callback_add_listener(state.frame_callback, &FRAME_LISTENER, nullptr);
         state.frame_asked_ns = now;
     }
-    wl_surface_commit(state.surface);
+    wl_surface_commit(surface);
     flush_all();
 }
 

@@ -149,19 +149,27 @@ const wl_keyboard_listener KEYBOARD_LISTENER = {keyboard_keymap, keyboard_enter,
 
 void send_position() {
     wayland_state& s = wayland();
-    if (s.logical_w <= 0 || s.logical_h <= 0) {
+    if (s.surface_w <= 0 || s.surface_h <= 0) {
         return;
     }
+    // Over the black around a nested picture the position is the window's: the picture's then.
+    double px = s.pointer_x, py = s.pointer_y;
+    if (s.picture_surface && s.pointer_surface != s.picture_surface) {
+        px -= s.picture_x;
+        py -= s.picture_y;
+    }
     // Surface units to the buffer's device pixels, whatever the scale.
-    int x = (int)(s.pointer_x * s.buffer_w / s.logical_w);
-    int y = (int)(s.pointer_y * s.buffer_h / s.logical_h);
+    int x = (int)(px * s.buffer_w / s.surface_w);
+    int y = (int)(py * s.buffer_h / s.surface_h);
     window_pointer(s.host, x, y);
     s.input_arrived = true;
 }
 
-void pointer_enter(void*, wl_pointer* pointer, uint32_t serial, wl_surface*, wl_fixed_t x, wl_fixed_t y) {
+void pointer_enter(void*, wl_pointer* pointer, uint32_t serial, wl_surface* surface, wl_fixed_t x, wl_fixed_t y) {
     wayland_state& s = wayland();
+    s.pointer_surface = surface;
     wl_pointer_set_cursor(pointer, serial, nullptr, 0, 0);  // the program's arrow is the cursor
+    s.host->pointer_unseen = false;
     s.pointer_x = wl_fixed_to_double(x);
     s.pointer_y = wl_fixed_to_double(y);
     send_position();

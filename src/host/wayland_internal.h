@@ -60,6 +60,7 @@ struct wayland_state {
     wl_compositor* compositor = nullptr;
     uint32_t compositor_version = 0;
     wl_shm* shm = nullptr;
+    wl_subcompositor* subcompositor = nullptr;
     xdg_wm_base* wm_base = nullptr;
     wl_seat* seat = nullptr;
     uint32_t seat_version = 0;
@@ -80,12 +81,23 @@ struct wayland_state {
     zxdg_toplevel_decoration_v1* decoration = nullptr;
     wp_viewport* viewport = nullptr;
     void* decor_frame = nullptr;  // libdecor's frame when it draws the decorations
+    bool decor_configuring = false;  // in libdecor's configure, which it acknowledges after ours
     bool configured = false;      // the first configure came: the window may show
     bool closed = false;          // the compositor asked to close it
     bool fullscreen = false;
     int pending_w = 0, pending_h = 0;  // the last configure's size (logical; 0: ours to choose)
     bool pending_fullscreen = false;
     int logical_w = 640, logical_h = 480;  // the size laid out, in surface units
+    // The size of the surface the buffers go to: the size laid out, or smaller where that would
+    // need a buffer larger than any picture (wayland_device_size).
+    int surface_w = 640, surface_h = 480;
+    // Such a window, where the compositor has subsurfaces and viewports: the picture's surface,
+    // centred at picture_x, picture_y over the window's, which shows black_buffer stretched.
+    wl_surface* picture_surface = nullptr;
+    wl_subsurface* picture_sub = nullptr;
+    wp_viewport* picture_viewport = nullptr;
+    int picture_x = 0, picture_y = 0;
+    bool scale_pending = false;  // the window's surface takes its scale with its next frame
     int first_w = 640, first_h = 480;      // the size the window chooses when the compositor leaves it
     int windowed_w = 0, windowed_h = 0;    // the size before fullscreen
     // Scale: device pixels per surface unit, in 120ths (wp_fractional_scale_v1's unit).
@@ -99,6 +111,7 @@ struct wayland_state {
     uint8_t* shm_data = nullptr;
     size_t shm_size = 0;
     wl_shm_frame frames[2];
+    wl_buffer* black_buffer = nullptr;  // one black pixel, after the frames in the pool
     int current = -1;  // the buffer last attached
     bool waiting_for_buffer = false;  // both were found held
     bool buffer_released = false;     // and one came back since
@@ -117,7 +130,8 @@ struct wayland_state {
     xkb_keymap* keymap = nullptr;
     xkb_state* key_state = nullptr;
     wl_key_repeat repeat;
-    double pointer_x = 0, pointer_y = 0;  // surface units
+    double pointer_x = 0, pointer_y = 0;  // surface units of pointer_surface
+    wl_surface* pointer_surface = nullptr;
     bool input_arrived = false;
     bool interrupted = false;  // the last wait ended on a signal
 
@@ -149,9 +163,16 @@ void wayland_set_title(const char* title);
 // wayland_window.cpp: the surface, its role, size and scale.
 bool wayland_window_open(const sdl_host_options& options, char* why, int why_size);
 void wayland_window_close();
-// The size of the buffer in device pixels for the size laid out and the scale.
+// The size of the buffer in device pixels for the size laid out and the scale, bounded; sets
+// surface_w and surface_h to the surface's size that shows it.
 void wayland_device_size(int* w, int* h);
 void wayland_scale_changed();
+// The surface the frames are attached to: the window's, or a nested picture's.
+wl_surface* wayland_picture_surface();
+// Before a frame goes to the window's own surface: the scale it waited for (after a nested picture).
+void wayland_apply_scale_pending();
+// The window's content size in surface units, for its frame.
+void wayland_content_size(int* w, int* h);
 // A configure, from the toplevel or from libdecor: the size in surface units (0: the window's
 // own choice) and whether it is fullscreen.
 void wayland_configured(int w, int h, bool fullscreen);

@@ -46,32 +46,125 @@ bool whole_scale(int scale_120) {
     return scale_120 % 120 == 0;
 }
 
-// Applies the scale to the surface: the buffer scale for a whole one, the viewport for a fraction.
-void apply_scale() {
+// Applies the scale to a surface the buffers go to: the buffer scale for a whole one, the viewport
+// for a fraction.
+void apply_scale_to(wl_surface* surface, wp_viewport** viewport) {
     wayland_state& s = wayland();
     if (whole_scale(s.scale_120)) {
-        if (s.viewport) {
-            wp_viewport_set_destination(s.viewport, -1, -1);
+        if (*viewport) {
+            wp_viewport_set_destination(*viewport, -1, -1);
         }
-        wl_surface_set_buffer_scale(s.surface, s.scale_120 / 120);
+        wl_surface_set_buffer_scale(surface, s.scale_120 / 120);
     } else {
-        wl_surface_set_buffer_scale(s.surface, 1);
-        if (!s.viewport && s.viewporter) {
-            s.viewport = wp_viewporter_get_viewport(s.viewporter, s.surface);
+        wl_surface_set_buffer_scale(surface, 1);
+        if (!*viewport && s.viewporter) {
+            *viewport = wp_viewporter_get_viewport(s.viewporter, surface);
         }
-        if (s.viewport) {
-            wp_viewport_set_destination(s.viewport, s.logical_w, s.logical_h);
+        if (*viewport) {
+            wp_viewport_set_destination(*viewport, s.surface_w, s.surface_h);
         }
+    }
+}
+
+// A window larger than any picture needs, where the compositor can show it so: the window's own
+// surface keeps its size as one black pixel the viewport stretches, and the picture's buffers go
+// to a subsurface of their own size, centred on it. Where it cannot, the window's surface takes
+// the picture's size and the compositor sees that.
+bool picture_nested() {
+    wayland_state& s = wayland();
+    return (s.surface_w != s.logical_w || s.surface_h != s.logical_h) && s.subcompositor && s.viewporter;
+}
+
+void close_picture_surface() {
+    wayland_state& s = wayland();
+    if (!s.picture_surface) {
+        return;
+    }
+    // A frame callback of a surface that goes never comes.
+    if (s.frame_callback) {
+        wl_callback_destroy(s.frame_callback);
+        s.frame_callback = nullptr;
+    }
+    if (s.picture_viewport) {
+        wp_viewport_destroy(s.picture_viewport);
+    }
+    wl_subsurface_destroy(s.picture_sub);
+    wl_surface_destroy(s.picture_surface);
+    s.picture_viewport = nullptr;
+    s.picture_sub = nullptr;
+    s.picture_surface = nullptr;
+    if (s.pointer_surface != s.surface) {
+        s.pointer_surface = nullptr;
+    }
+}
+
+void open_picture_surface() {
+    wayland_state& s = wayland();
+    if (s.picture_surface) {
+        return;
+    }
+    if (s.frame_callback) {
+        wl_callback_destroy(s.frame_callback);  // asked of the window's surface, which shows black now
+        s.frame_callback = nullptr;
+    }
+    s.picture_surface = wl_compositor_create_surface(s.compositor);
+    s.picture_sub = wl_subcompositor_get_subsurface(s.subcompositor, s.picture_surface, s.surface);
+    wl_subsurface_set_desync(s.picture_sub);  // its frames show as they are committed
+}
+
+// The window's surface around a nested picture: black, the window's size, the picture centred.
+void show_around_picture() {
+    wayland_state& s = wayland();
+    wl_surface_set_buffer_scale(s.surface, 1);
+    if (!s.viewport) {
+        s.viewport = wp_viewporter_get_viewport(s.viewporter, s.surface);
+    }
+    wp_viewport_set_destination(s.viewport, s.logical_w, s.logical_h);
+    wl_surface_attach(s.surface, s.black_buffer, 0, 0);
+    wl_surface_damage_buffer(s.surface, 0, 0, 1, 1);
+    s.picture_x = (s.logical_w - s.surface_w) / 2;
+    s.picture_y = (s.logical_h - s.surface_h) / 2;
+    wl_subsurface_set_position(s.picture_sub, s.picture_x, s.picture_y);
+    // The frames go to the picture's surface, so the window's is committed here; in libdecor's
+    // configure, after libdecor has acknowledged it (wayland_decor.cpp).
+    if (!s.decor_configuring) {
+        wl_surface_commit(s.surface);
     }
 }
 
 // Refits the buffers to the size and scale now in force.
 void refit() {
     wayland_state& s = wayland();
+    int w, h;
+    wayland_device_size(&w, &h);
+    bool nested = picture_nested();
+    bool left_nested = !nested && s.picture_surface;
+    if (nested != (s.picture_surface != nullptr)) {
+        // The frames were the other surface's: new ones for the surface they go to now.
+        wayland_buffers_close();
+        if (nested) {
+            open_picture_surface();
+        } else {
+            close_picture_surface();
+        }
+    }
     if (!wayland_buffers_fit(s.fault, sizeof s.fault)) {
         return;  // said and ended after the dispatch
     }
-    apply_scale();
+    if (nested) {
+        apply_scale_to(s.picture_surface, &s.picture_viewport);
+        show_around_picture();
+    } else if (left_nested) {
+        // The window's surface still shows the black pixel, which no scale but 1 fits: stretched
+        // to the new size until its first frame brings its scale (wayland_apply_scale_pending).
+        s.picture_x = s.picture_y = 0;
+        s.scale_pending = true;
+        wp_viewport_set_destination(s.viewport, s.logical_w, s.logical_h);
+    } else if (s.scale_pending) {
+        wp_viewport_set_destination(s.viewport, s.logical_w, s.logical_h);
+    } else {
+        apply_scale_to(s.surface, &s.viewport);
+    }
     presenter_resize(&s.host->screen, s.buffer_w, s.buffer_h);
 }
 
@@ -184,16 +277,48 @@ void choose_first_size(int factor) {
 
 void wayland_device_size(int* w, int* h) {
     wayland_state& s = wayland();
-    if (whole_scale(s.scale_120) || !s.viewporter) {
-        int factor = s.scale_120 / 120 < 1 ? 1 : s.scale_120 / 120;
-        *w = s.logical_w * factor;
-        *h = s.logical_h * factor;
-    } else {
-        *w = (s.logical_w * s.scale_120 + 60) / 120;
-        *h = (s.logical_h * s.scale_120 + 60) / 120;
+    bool whole = whole_scale(s.scale_120) || !s.viewporter;
+    int factor = s.scale_120 / 120 < 1 ? 1 : s.scale_120 / 120;
+    int per_unit_120 = whole ? factor * 120 : s.scale_120;  // device pixels per surface unit, in 120ths
+    auto device = [&](int units) -> int64_t {
+        return whole ? (int64_t)units * factor : ((int64_t)units * s.scale_120 + 60) / 120;
+    };
+    int64_t device_w = device(s.logical_w), device_h = device(s.logical_h);
+    s.surface_w = s.logical_w;
+    s.surface_h = s.logical_h;
+    int picture_w, picture_h;
+    if (presenter_bounded_size(device_w, device_h, PRESENTER_MAX_BUFFER_BYTES, &picture_w, &picture_h)) {
+        // Larger than any picture needs (a compositor may configure any size, and the pool's size
+        // is an int32): the buffers' surface is the fewest units whose device pixels hold the
+        // picture at the bounded factor (picture_nested says where it goes).
+        int64_t units_w = ((int64_t)picture_w * 120 + per_unit_120 - 1) / per_unit_120;
+        int64_t units_h = ((int64_t)picture_h * 120 + per_unit_120 - 1) / per_unit_120;
+        s.surface_w = (int)(units_w < s.logical_w ? units_w : s.logical_w);
+        s.surface_h = (int)(units_h < s.logical_h ? units_h : s.logical_h);
+        device_w = device(s.surface_w);
+        device_h = device(s.surface_h);
     }
-    *w = *w < 1 ? 1 : *w;
-    *h = *h < 1 ? 1 : *h;
+    *w = device_w < 1 ? 1 : (int)device_w;
+    *h = device_h < 1 ? 1 : (int)device_h;
+}
+
+void wayland_apply_scale_pending() {
+    wayland_state& s = wayland();
+    if (s.scale_pending && !s.picture_surface) {
+        s.scale_pending = false;
+        apply_scale_to(s.surface, &s.viewport);
+    }
+}
+
+wl_surface* wayland_picture_surface() {
+    wayland_state& s = wayland();
+    return s.picture_surface ? s.picture_surface : s.surface;
+}
+
+void wayland_content_size(int* w, int* h) {
+    wayland_state& s = wayland();
+    *w = s.picture_surface ? s.logical_w : s.surface_w;
+    *h = s.picture_surface ? s.logical_h : s.surface_h;
 }
 
 void wayland_scale_changed() {
@@ -269,6 +394,7 @@ bool wayland_window_open(const sdl_host_options& options, char* why, int why_siz
 
 void wayland_window_close() {
     wayland_state& s = wayland();
+    close_picture_surface();
     wayland_decor_close();
     if (s.decoration) {
         zxdg_toplevel_decoration_v1_destroy(s.decoration);

@@ -42,6 +42,9 @@ struct window_host {
     const display_backend* backend;
     void* backend_state;  // the backend's own struct, its to make and free
     bool foreign;         // screensaver mode: the window is someone else's, no cursor drawn
+    // The pointer has not yet been over the window, so the driver's position is nobody's: no
+    // arrow is drawn until it comes (set by a backend that learns of it only then).
+    bool pointer_unseen;
     // Nothing of the window can be seen (iconified, unmapped, fully covered): nothing is sent,
     // and the whole window once it shows again.
     bool hidden;

@@ -34,7 +34,8 @@ grep -q xdg_wm_base_interface "$ORV_WINDOW_BIN" ||
 # start_weston SHELL SCALE [WIDTH HEIGHT]: weston with the pixman renderer nested in the virtual X
 # display (start_display first), its output WIDTH x HEIGHT surface units (960 x 540 unless told)
 # at SCALE, with a plain background and no panel; SHELL is desktop, kiosk or fullscreen. The
-# socket is orv-wayland in a runtime folder of its own.
+# socket is orv-wayland in a runtime folder of its own. With WESTON_DEBUG=1 its debug protocols
+# are on, for weston-screenshooter (WESTON_SHOOTER=1 output_shot).
 start_weston() {
     local shell=$1 scale=$2 w=${3:-960} h=${4:-540}
     command -v weston >/dev/null 2>&1 || skip "weston is not installed"
@@ -45,7 +46,8 @@ start_weston() {
     printf '[core]\nidle-time=0\n[shell]\nbackground-color=0xff204020\npanel-position=none\n[output]\nname=X1\nscale=%s\n' \
         "$scale" >"$WORK/weston.ini"
     XDG_RUNTIME_DIR=$WL_RUNTIME weston --backend=x11-backend.so --use-pixman --shell="$shell-shell.so" \
-        --socket="$WL_SOCKET" --width="$w" --height="$h" --config="$WORK/weston.ini" >"$WORK/weston.log" 2>&1 &
+        --socket="$WL_SOCKET" --width="$w" --height="$h" --config="$WORK/weston.ini" ${WESTON_DEBUG:+--debug} \
+        >"$WORK/weston.log" 2>&1 &
     WM_PID=$!
     wait_for_socket "$WL_RUNTIME/$WL_SOCKET" "$WM_PID" "$WORK/weston.log" weston
     WESTON_WID=$(timeout 10 xdotool search --sync --class Weston | head -1)
@@ -183,14 +185,15 @@ wait_first_frame() {
     done
 }
 
-# output_shot OUT.png: the compositor's whole output in device pixels.
+# output_shot OUT.png: the compositor's whole output in device pixels; with WESTON_SHOOTER=1 on a
+# nested weston, weston's own screenshot of it instead of the X display's.
 output_shot() {
     if [ "$COMPOSITOR" = sway ]; then
         rm -f "$WORK/sway/shot.png"
         timeout 10 setpriv --reuid="$SWAY_USER" --regid="$SWAY_USER" --clear-groups env -i PATH=/usr/bin:/bin \
             XDG_RUNTIME_DIR="$WL_RUNTIME" WAYLAND_DISPLAY="$WL_SOCKET" grim - >"$1" ||
             fail "grim could not take a screenshot"
-    elif [ "$COMPOSITOR" = headless ]; then
+    elif [ "$COMPOSITOR" = headless ] || [ "${WESTON_SHOOTER:-0}" = 1 ]; then
         headless_shot "$1"
     else
         timeout 10 xwd -silent -id "$WESTON_WID" >"$WORK/weston.xwd" || fail "xwd could not take a screenshot"
@@ -331,15 +334,17 @@ bars_black() {
         -draw "rectangle $((x - wx)),$((y - wy)) $((x - wx + pw - 1)),$((y - wy + ph - 1))" -format '%[fx:maxima]' info:
 }
 
-# locate_picture SHOT.png CANDIDATE.png FACTOR ROW: where the candidate's screen row ROW, at the
-# whole factor, is in the shot (red and blue only, as differing_pixels compares); prints the
-# picture's top-left "X Y" in the shot, nothing when it is not there. For a window the compositor
-# placed where it liked (weston's desktop shell), inside a frame it did not draw.
+# locate_picture SHOT.png CANDIDATE.png FACTOR ROW [COLUMNS]: where the candidate's screen row
+# ROW (its first COLUMNS pixels, all 640 unless told), at the whole factor, is in the shot (red and
+# blue only, as differing_pixels compares); prints the picture's top-left "X Y" in the shot,
+# nothing when it is not there. For a window the compositor placed where it liked (weston's
+# desktop shell), inside a frame it did not draw.
 locate_picture() {
-    local shot=$1 candidate=$2 factor=$3 row=$4 w
+    local shot=$1 candidate=$2 factor=$3 row=$4 columns=${5:-640} w
     w=$("$IM_CONVERT" "$shot" -format '%w' info:)
     "$IM_CONVERT" "$shot" -depth 8 rgb:"$WORK/locate_shot.rgb"
-    "$IM_CONVERT" "$candidate" -crop "640x1+0+$row" +repage -sample "$((640 * factor))x1!" -depth 8 rgb:"$WORK/locate_row.rgb"
+    "$IM_CONVERT" "$candidate" -crop "${columns}x1+0+$row" +repage -sample "$((columns * factor))x1!" -depth 8 \
+        rgb:"$WORK/locate_row.rgb"
     python3 - "$WORK/locate_shot.rgb" "$WORK/locate_row.rgb" "$w" "$row" "$factor" <<'PY'
 import sys
 shot = open(sys.argv[1], "rb").read()

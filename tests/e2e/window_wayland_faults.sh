@@ -12,10 +12,9 @@ start_display
 START="2024-06-15 10:00:03"
 
 # No seat. DISPLAY is set too (the virtual X display): the program is to take Wayland, so no X
-# window of its own appears. weston's screenshooter reads this backend's window back as one
-# colour on the headless output (a simple-shm client reads back fine; not understood), so what
-# shows is judged from the protocol log: a frame for every step of the colour pulse, and the
-# compositor's answers to the frame callbacks that go with some of them.
+# window of its own appears. What shows is judged from the protocol log here: a frame for every
+# step of the colour pulse, and the compositor's answers to the frame callbacks that go with some
+# of them (window_wayland_buffers.sh compares weston's screenshot of it with the runner's picture).
 start_weston_headless 1280 960
 KEEP_X_DISPLAY=1 start_wayland_program "$START" WAYLAND_DEBUG=client
 wait_first_frame 10

@@ -35,7 +35,7 @@ for seconds in $(awk -v a="$at" 'BEGIN { for (s = int(a); s <= int(a) + 4; s += 
 wait $seconds"
     candidates+=("$WORK/clock_$seconds.png")
 done
-picture_like "$WORK/shown.png" 4 "320 60 1280 960" "0 0 12 18" "${candidates[@]}" || true
+picture_like "$WORK/shown.png" 4 "320 60 1280 960" "" "${candidates[@]}" || true  # no pointer: no arrow
 note "shown again at +$at s: ${DIFFS[*]} pixels differ from the runner's clock view around then"
 [ "$LIKE" != 0 ] || fail "shown again, the window does not show the clock view of the moment"
 # And the pulse goes on being shown, nine steps a second.

@@ -28,8 +28,9 @@ content_rect() {
     echo "$rect"
 }
 
-# No pointer on this seat: the arrow stays where the mouse driver starts it, at the top-left.
-CURSOR="0 0 12 18 320 240 332 258"
+# No pointer on this seat: no arrow at all (the top-left corner, where the driver's position
+# starts, is compared too); the runner's pointer masked.
+CURSOR="320 240 332 258"
 for seconds in 2 3 4 5 6; do
     script_shot "$WORK/clock_$seconds.png" "clock $START
 mouse 320 240

@@ -15,7 +15,7 @@ mouse 320 240
 wait 3
 key Enter
 wait 1.5"
-MASK="0 0 12 18 320 240 332 258 $STATUS_LINE"
+MASK="320 240 332 258 $STATUS_LINE"  # no pointer on sway's seat: no arrow, even at the top-left
 
 # device_rect SCALE: the program's window content in device pixels, once sway has made it a size
 # other than $2 (surface units, "X Y W H"); sets R (surface units) and D (device pixels).

@@ -30,7 +30,7 @@ wait 2
 click left 540 5
 wait $seconds"
 done
-CURSOR="0 0 12 18 320 240 332 258"  # where the arrow starts, and the runner's pointer
+CURSOR="320 240 332 258"  # the runner's pointer; no arrow anywhere before the pointer came
 
 # find_picture FACTOR ROW LIMIT CANDIDATE...: sets PX PY, the picture's place on weston's output,
 # found by the row ROW of any of the candidates.
