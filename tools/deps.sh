@@ -85,8 +85,8 @@ else
 fi
 export DEBIAN_FRONTEND=noninteractive
 : >"$log"
-"${as_root[@]}" apt-get update -qq >>"$log" 2>&1 || echo "apt-get update failed; installing from the lists apt has (log: $log)"
-if ! "${as_root[@]}" apt-get install -y -qq "${missing[@]}" >>"$log" 2>&1; then
+"${as_root[@]}" apt-get update -q >>"$log" 2>&1 || echo "apt-get update failed; installing from the lists apt has (log: $log)"
+if ! "${as_root[@]}" apt-get install -y -q "${missing[@]}" >>"$log" 2>&1; then
   tail -n 30 "$log"
   echo "FAILED: apt-get install ${missing[*]} (whole log: $log)"
   exit 1
