@@ -39,7 +39,9 @@ step_done
 
 step "generators: each one's --check against the committed files"
 run_logged "$top/build/check_generated.log" bash "$top/tools/check_generated.sh" "$top/build"
-grep -e '^check' "$top/build/check_generated.log" | sed 's/^/   /'
+# Each generator's result under its name (two of them check 5 files, two 4).
+awk '/^-- / { name = substr($0, 4) } /^check: / { print "   " name ": " substr($0, 8) } /^check_generated: / { print "   " $0 }' \
+    "$top/build/check_generated.log"
 note_skipped_checks "$top/build/check_generated.log"
 step_done
 
