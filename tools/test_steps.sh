@@ -1,7 +1,9 @@
+# shellcheck shell=bash
 # The steps of tools/test.sh (sourced; tests/test_steps.sh drives them against a small ctest
 # project of its own): each step a line or two, what its tools print in a log of its own, the end
 # of that log when it fails, and at the close every test and check that was skipped, once each.
 # The caller sets top and jobs, and runs under set -euo pipefail.
+# shellcheck disable=SC2154 # top and jobs are the caller's
 started=$SECONDS
 step_started=$SECONDS
 skipped_tests=()  # "NAME (DIR, DIR...)" in the order first skipped
@@ -42,7 +44,7 @@ note_skipped() {
         if [ "${skipped_tests[$i]%% (*}" = "$1" ]; then
             case "${skipped_tests[$i]}" in
             *"($2)" | *"($2, "* | *", $2)" | *", $2, "*) ;;
-            *) skipped_tests[$i]="${skipped_tests[$i]%)}, $2)" ;;
+            *) skipped_tests[i]="${skipped_tests[$i]%)}, $2)" ;;
             esac
             return 0
         fi

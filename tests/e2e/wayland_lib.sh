@@ -121,7 +121,7 @@ sway_reaches() {
 # closed_to_sway PATH: the first folder on PATH (or PATH itself) the user sway runs as cannot
 # enter or run.
 closed_to_sway() {
-    local at= part parts
+    local at='' part parts
     IFS=/ read -ra parts <<<"${1#/}"
     for part in "${parts[@]}"; do
         at=$at/$part
