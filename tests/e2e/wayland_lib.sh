@@ -98,6 +98,7 @@ wait_for_socket() {
 # environment, in its home (the folder the test runs in may be closed to it); a command, not a
 # function, so that $! of it in the background is the command's own pid. Set by sway_folder_in.
 AS_SWAY=()
+SWAY_PRIVILEGES=(setpriv --reuid="$SWAY_USER" --regid="$SWAY_USER" --clear-groups)
 
 # as_sway_user CMD...: runs CMD as the ordinary user sway runs as, in sway's session.
 as_sway_user() {
@@ -115,7 +116,7 @@ start_sway_client() {
 # sway_reaches: the user sway runs as may run the program's copy (every folder above it open to
 # it, its file system not mounted noexec: access(2) checks both).
 sway_reaches() {
-    "${AS_SWAY[@]}" test -x "$SWAY_PROGRAM"
+    "${SWAY_PRIVILEGES[@]}" test -x "$SWAY_PROGRAM"
 }
 
 # closed_to_sway PATH: the first folder on PATH (or PATH itself) the user sway runs as cannot
@@ -125,7 +126,7 @@ closed_to_sway() {
     IFS=/ read -ra parts <<<"${1#/}"
     for part in "${parts[@]}"; do
         at=$at/$part
-        "${AS_SWAY[@]}" test -x "$at" || { echo "$at"; return 0; }
+        "${SWAY_PRIVILEGES[@]}" test -x "$at" || { echo "$at"; return 0; }
     done
 }
 
@@ -135,8 +136,7 @@ sway_folder_in() {
     SWAY_BASE=$1
     SWAY_HOME=$1/sway
     SWAY_PROGRAM=$1/orvantilex
-    AS_SWAY=(setpriv --reuid="$SWAY_USER" --regid="$SWAY_USER" --clear-groups
-        env -i -C "$SWAY_HOME" PATH=/usr/bin:/bin HOME="$SWAY_HOME")
+    AS_SWAY=("${SWAY_PRIVILEGES[@]}" env -i -C "$SWAY_HOME" PATH=/usr/bin:/bin HOME="$SWAY_HOME")
     chmod 711 "$SWAY_BASE"
     mkdir -p "$SWAY_HOME"
     chown "$SWAY_USER:" "$SWAY_HOME"
