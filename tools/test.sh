@@ -9,8 +9,10 @@
 # The web page is built with emscripten (tools/web.sh) and tested in headless Chromium, a step of
 # its own.
 # Each build states all its options, so whatever configured a build folder before, every test is
-# built and run. What the compilers, ctest and the fuzzer print goes to a log in the build folder;
-# a step that fails shows the end of its log (and ctest the output of the failed tests).
+# built and run. What apt, the compilers, ctest and the fuzzer print goes to a log in the build
+# folder (each ctest run its own); a step that fails shows the end of its log (and ctest the output
+# of the failed tests). A skipped test shows its reason; the closing line names every test and
+# every generator check that was skipped.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${ORV_JOBS:-$(nproc)}
