@@ -65,12 +65,6 @@ for package in "${wanted[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-# What apt and dpkg print goes to a log; a line says what is installed, the log's end shows when
-# it fails.
-top=$(cd "$(dirname "$0")/.." && pwd)
-log=${ORV_DEPS_LOG:-$top/build/deps-$mode.log}
-mkdir -p "$(dirname "$log")"
-echo "installing with apt: ${missing[*]} (its output: $log)"
 if [ "$(id -u)" -eq 0 ]; then
   as_root=()
 elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
@@ -83,6 +77,12 @@ else
   echo "Run that, then run this command again." >&2
   exit 1
 fi
+# What apt and dpkg print goes to a log; a line says what is installed, the log's end shows when
+# it fails.
+top=$(cd "$(dirname "$0")/.." && pwd)
+log=${ORV_DEPS_LOG:-$top/build/deps-$mode.log}
+mkdir -p "$(dirname "$log")"
+echo "installing with apt: ${missing[*]} (its output: $log)"
 export DEBIAN_FRONTEND=noninteractive
 : >"$log"
 "${as_root[@]}" apt-get update -q >>"$log" 2>&1 || echo "apt-get update failed; installing from the lists apt has (log: $log)"
