@@ -516,7 +516,8 @@ int run_runner(const std::string& options, const std::string& script, std::strin
     if (mkdtemp(pattern) == nullptr) return -1;
     *dir = pattern;
     std::ofstream(*dir + "/run.script") << script;
-    std::string command = "cd " + *dir + " && " + ORV_SCRIPT_BIN + " " + options + " run.script >out.txt 2>err.txt";
+    std::string command =
+        "cd " + shell_word(*dir) + " && " + shell_word(ORV_SCRIPT_BIN) + " " + options + " run.script >out.txt 2>err.txt";
     int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -594,7 +595,7 @@ TEST(AlmanacRunner, SwitchWithoutAScriptIsAUsageError) {
     char pattern[] = "/tmp/orv-almanac-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     cleanup.dirs.push_back(pattern);
-    std::string command = std::string(ORV_SCRIPT_BIN) + " --almanac >/dev/null 2>" + pattern + "/err.txt";
+    std::string command = shell_word(ORV_SCRIPT_BIN) + " --almanac >/dev/null 2>" + shell_word(std::string(pattern) + "/err.txt");
     int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 2);

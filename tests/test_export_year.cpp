@@ -19,7 +19,7 @@
 namespace {
 
 int export_page(const std::string& dir, int year, int scale, const std::string& file) {
-    std::string command = "cd '" + dir + "' && " + ORV_SCRIPT_BIN + " --export-year " + std::to_string(year) +
+    std::string command = "cd " + shell_word(dir) + " && " + shell_word(ORV_SCRIPT_BIN) + " --export-year " + std::to_string(year) +
                           " --scale " + std::to_string(scale) + " " + file;
     int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -82,7 +82,7 @@ TEST(ExportYear, APageThatCannotBeWrittenLeavesNothing) {
     EXPECT_STREQ(line, "cannot write the year page to 'taken.png': Is a directory\n");
     // Only what the test put there: the script, the folder and the message.
     std::string listing;
-    FILE* ls = popen(("ls -A '" + run.dir + "'").c_str(), "r");
+    FILE* ls = popen(("ls -A " + shell_word(run.dir)).c_str(), "r");
     ASSERT_NE(ls, nullptr);
     char name[256];
     while (std::fgets(name, sizeof name, ls)) {

@@ -677,7 +677,7 @@ TEST(ScriptCommand, AMissingScriptFileIsNamed) {
     script_run_result r = run_script("");
     ASSERT_EQ(r.status, 0) << r.err;
     std::string missing = r.dir + "/no-such.script";
-    std::string command = std::string(ORV_SCRIPT_BIN) + " " + missing + " 2>&1";
+    std::string command = shell_word(ORV_SCRIPT_BIN) + " " + shell_word(missing) + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     char buffer[512] = {};
@@ -716,7 +716,8 @@ command_result run_command(const std::string& arguments, const std::string& redi
         result.err = folder.err;
         return result;
     }
-    std::string command = "cd '" + folder.dir + "' && " + ORV_SCRIPT_BIN + " " + arguments + " </dev/null 2>err " +
+    std::string command = "cd " + shell_word(folder.dir) + " && " + shell_word(ORV_SCRIPT_BIN) + " " + arguments +
+                          " </dev/null 2>err " +
                           (redirect.empty() ? ">out" : redirect);
     int status = std::system(command.c_str());
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -839,24 +840,52 @@ TEST(ScriptCommand, TheFarFutureChimesAsAnyTime) {
 
 // The README's script example does what its names say: its shot "year 1949.png" is the page of
 // 1949 (the one --export-year writes), and it runs to its end.
+// The README's example, with shots put in where its comments say what the screen shows: the
+// year page of 1949, the about box after the press and release (as F1 opens it, the menu bar
+// aside, where the item clicked shows), and the page again after the click on the box.
 TEST(ScriptCommand, TheReadmesExampleScriptDoesWhatItsNamesSay) {
     std::string readme = file_text(std::string(ORV_SOURCE_DIR) + "/README.md");
     size_t from = readme.find("\n    # start time");
     ASSERT_NE(from, std::string::npos) << "no script example in the README";
-    std::string script;
+    std::vector<std::string> lines;
     for (size_t at = from + 1; readme.compare(at, 4, "    ") == 0;) {
         size_t end = readme.find('\n', at);
-        script += readme.substr(at + 4, end - at - 4) + "\n";
+        lines.push_back(readme.substr(at + 4, end - at - 4));
         at = end + 1;
     }
+    std::string script, before_pointer;
+    bool opened = false, closed = false, pointer = false;
+    for (const std::string& line : lines) {
+        if (line.rfind("mouse ", 0) == 0) pointer = true;
+        if (line.rfind("click ", 0) == 0 && !opened) {
+            script += "shot about-open.png\n";
+            opened = true;
+        }
+        if (line.rfind("setclock ", 0) == 0 && opened && !closed) {
+            script += "shot about-closed.png\n";
+            closed = true;
+        }
+        script += line + "\n";
+        if (!pointer) before_pointer += line + "\n";
+    }
+    ASSERT_TRUE(opened && closed) << "the example has no click, or no setclock after it:\n" << script;
     script_run_result run = run_script(script);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    shot_image shot, page;
+    shot_image shot, page, open, about, after;
     ASSERT_TRUE(read_shot(run.dir + "/year 1949.png", &shot)) << script;
-    ASSERT_EQ(run_command("--export-year 1949 " + run.dir + "/page.png").status, 0);
+    ASSERT_EQ(run_command("--export-year 1949 " + shell_word(run.dir + "/page.png")).status, 0);
     ASSERT_TRUE(read_shot(run.dir + "/page.png", &page));
     EXPECT_EQ(count_differences(shot, page), 0);
+
+    script_run_result f1 = run_script(before_pointer + "key F1\nwait 0.5\nshot about.png\n");
+    ASSERT_EQ(f1.status, 0) << f1.err;
+    ASSERT_TRUE(read_shot(f1.dir + "/about.png", &about));
+    ASSERT_GT(count_differences(about, page), 0);  // F1 shows the box
+    ASSERT_TRUE(read_shot(run.dir + "/about-open.png", &open));
+    EXPECT_EQ(count_differences(open, about, {{0, 0, 639, 18}}), 0) << "the press and release showed no about box";
+    ASSERT_TRUE(read_shot(run.dir + "/about-closed.png", &after));
+    EXPECT_EQ(count_differences(after, page), 0) << "the click did not close the about box";
 }
 
 }  // namespace

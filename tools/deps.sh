@@ -19,9 +19,11 @@ test_packages+=(locales)
 # The compositors, screenshots and key senders of the native Wayland tests.
 test_packages+=(sway grim wtype python3 libdecor-0-plugin-1-cairo)
 web_packages=(emscripten chromium python3-websocket)
-# nodejs runs the map's generator; its npm packages come with `npm ci` in tools/map (npm itself is
-# not listed: where nodejs ships its own npm, as from its makers' repository, the two conflict).
+# nodejs runs the map's generator; its npm packages come with `npm ci` in tools/map. Debian's
+# nodejs has no npm of its own, so Debian's npm comes too, unless an npm is there already: a
+# nodejs from its makers' repository ships one, and conflicts with Debian's.
 generator_packages=(xfonts-wqy xfonts-base pcf2bdf python3-ephem python3-erfa python3-lunardate nodejs)
+command -v npm >/dev/null 2>&1 || generator_packages+=(npm)
 
 # The sanitizer and fuzzer runtime of the clang that builds: libclang-rt-N-dev for clang N, N
 # from the clang on PATH or, before it is installed, from the version the clang package brings
@@ -63,7 +65,6 @@ for package in "${wanted[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-echo "Installing: ${missing[*]}"
 if [ "$(id -u)" -eq 0 ]; then
   as_root=()
 elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
@@ -76,6 +77,17 @@ else
   echo "Run that, then run this command again." >&2
   exit 1
 fi
+# What apt and dpkg print goes to a log; a line says what is installed, the log's end shows when
+# it fails.
+top=$(cd "$(dirname "$0")/.." && pwd)
+log=${ORV_DEPS_LOG:-$top/build/deps-$mode.log}
+mkdir -p "$(dirname "$log")"
+echo "installing with apt: ${missing[*]} (its output: $log)"
 export DEBIAN_FRONTEND=noninteractive
-"${as_root[@]}" apt-get update -qq || true
-"${as_root[@]}" apt-get install -y -qq "${missing[@]}"
+: >"$log"
+"${as_root[@]}" apt-get update -q >>"$log" 2>&1 || echo "apt-get update failed; installing from the lists apt has (log: $log)"
+if ! "${as_root[@]}" apt-get install -y -q "${missing[@]}" >>"$log" 2>&1; then
+  tail -n 30 "$log"
+  echo "FAILED: apt-get install ${missing[*]} (whole log: $log)"
+  exit 1
+fi

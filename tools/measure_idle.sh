@@ -43,6 +43,10 @@ done
 [ -z "$wayland" ] || command -v weston >/dev/null || { echo "weston is missing" >&2; exit 1; }
 
 work=$(mktemp -d)
+# The rows run a copy in the work folder: a row's command is words (a checkout's path may hold a
+# space), and sway's user can reach /tmp where it cannot reach root's home.
+cp "$program" "$work/orvantilex"
+program=$work/orvantilex
 xvfb_pid=
 weston_pid=
 app_pid=

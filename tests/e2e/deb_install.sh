@@ -78,7 +78,8 @@ mirror=$(mirror_for "$suite")
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/orv-deb.XXXXXX")
 root="$work/root"
-trap 'rm -rf "$work"' EXIT
+stage=
+trap 'rm -rf "$work" ${stage:+"$stage"}' EXIT
 
 # ---- the package ------------------------------------------------------------------------------
 (cd "$build" && cpack -G DEB -B "$work/package") >"$work/cpack.log" 2>&1 || fail "cpack failed: $(tail -5 "$work/cpack.log")"
@@ -124,8 +125,12 @@ if [ "$(cat "$base/.complete" 2>/dev/null)" != "$mirror" ]; then
     wget -q -T 20 -t 2 -O /dev/null "$mirror/dists/$suite/Release" || skip "the $suite mirror apt uses cannot be reached"
     rm -rf "$base" "$base.new"
     t0=$SECONDS
-    if ! debootstrap --variant=minbase "$suite" "$base.new" "$mirror" >"$work/debootstrap.log" 2>&1; then
-        rm -rf "$base.new"
+    # debootstrap fails on a target whose path holds a space (a checkout's may): the root is made
+    # in a folder of /tmp and moved into place when whole.
+    stage=$(mktemp -d /tmp/orv-debootstrap.XXXXXX)
+    new="$stage/root"
+    if ! debootstrap --variant=minbase "$suite" "$new" "$mirror" >"$work/debootstrap.log" 2>&1; then
+        rm -rf "$stage"
         if grep -Eq "$unreachable" "$work/debootstrap.log"; then
             skip "debootstrap cannot fetch from the $suite mirror: $(grep -E "$unreachable" "$work/debootstrap.log" | tail -1)"
         fi
@@ -137,16 +142,18 @@ if [ "$(cat "$base/.complete" 2>/dev/null)" != "$mirror" ]; then
             extra_mirror=$(mirror_for "$extra")
             [ -z "$extra_mirror" ] || echo "deb $extra_mirror $extra main"
         done
-    } >"$base.new/etc/apt/sources.list"
-    apt_config >"$base.new/etc/apt/apt.conf.d/90host"
-    cp /etc/resolv.conf "$base.new/etc/resolv.conf" 2>/dev/null || true
-    chroot_run "$base.new" apt-get update -qq >"$work/update.log" 2>&1 || {
-        rm -rf "$base.new"
+    } >"$new/etc/apt/sources.list"
+    apt_config >"$new/etc/apt/apt.conf.d/90host"
+    cp /etc/resolv.conf "$new/etc/resolv.conf" 2>/dev/null || true
+    chroot_run "$new" apt-get update -qq >"$work/update.log" 2>&1 || {
+        rm -rf "$stage"
         grep -Eq "$unreachable" "$work/update.log" && skip "apt cannot reach the mirror from the root: $(tail -1 "$work/update.log")"
         fail "apt-get update in the new root failed: $(tail -5 "$work/update.log")"
     }
-    chroot_run "$base.new" apt-get clean
-    echo "$mirror" >"$base.new/.complete"
+    chroot_run "$new" apt-get clean
+    echo "$mirror" >"$new/.complete"
+    mv "$new" "$base.new"
+    rm -rf "$stage"
     mv "$base.new" "$base"
     echo "made a $suite minbase root in $((SECONDS - t0)) s (kept in $base)"
 fi

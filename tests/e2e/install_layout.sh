@@ -73,6 +73,12 @@ check_manual_page() {
         extra=$(LC_ALL=C comm -13 <(echo "$listed") <(echo "$documented") | paste -sd ' ')
         [ -z "$missing" ] || fail "$program --help lists $missing but $program.1 does not document it"
         [ -z "$extra" ] || fail "$program.1 documents $extra but $program --help does not list it"
+        # The synopsis too shows every option, each in the forms of the command it goes with.
+        local synopsis
+        synopsis=$(gzip -dc "$page" | sed -n '/^\.SH SYNOPSIS/,/^\.SH /p' | sed 's/\\-/-/g' |
+            grep -o -- '--[a-z][a-z-]*' | LC_ALL=C sort -u)
+        missing=$(LC_ALL=C comm -23 <(echo "$listed") <(echo "$synopsis") | paste -sd ' ')
+        [ -z "$missing" ] || fail "$program --help lists $missing but the synopsis of $program.1 does not show"
     else
         echo "note: $program has no --help yet, its options are not compared with its page"
     fi

@@ -4,6 +4,12 @@
 [ -n "${ORV_WINDOW_BIN:-}" ] || { echo "source lib.sh first" >&2; exit 1; }
 
 SWAY_USER=orvwayland
+# sway's user cannot reach what only root may (a checkout in root's home, mode 700, or a TMPDIR
+# inside one): it gets a folder of its own with a copy of the program (start_sway).
+SWAY_BASE=       # that folder, root's, mode 711: the program's copy and the sanitizer list
+SWAY_HOME=       # sway's home in it, the user's own: config, runtime folder
+SWAY_PROGRAM=    # the program's copy
+SWAY_OWN_BASE=   # set when SWAY_BASE is not the work folder, for the clean-up
 COMPOSITOR=      # weston (nested), headless (weston's) or sway
 WL_RUNTIME=      # the compositor's XDG_RUNTIME_DIR
 WL_SOCKET=       # its WAYLAND_DISPLAY
@@ -17,6 +23,7 @@ wayland_cleanup() {
     for pid in "${EXTRA_PIDS[@]}"; do
         stop_process "$pid" "a compositor"
     done
+    [ -z "$SWAY_OWN_BASE" ] || rm -rf "$SWAY_OWN_BASE"
     cleanup
 }
 trap wayland_cleanup EXIT
@@ -89,19 +96,70 @@ wait_for_socket() {
     skip "$what did not start within 10 s"
 }
 
+# "${AS_SWAY[@]}" NAME=VALUE... CMD...: CMD as the ordinary user sway runs as, with a plain
+# environment, in its home (the folder the test runs in may be closed to it); a command, not a
+# function, so that $! of it in the background is the command's own pid. Set by sway_folder_in.
+AS_SWAY=()
+SWAY_PRIVILEGES=(setpriv --reuid="$SWAY_USER" --regid="$SWAY_USER" --clear-groups)
+
 # as_sway_user CMD...: runs CMD as the ordinary user sway runs as, in sway's session.
 as_sway_user() {
-    setpriv --reuid="$SWAY_USER" --regid="$SWAY_USER" --clear-groups env -i PATH=/usr/bin:/bin \
-        HOME="$WORK/sway" XDG_RUNTIME_DIR="$WL_RUNTIME" WAYLAND_DISPLAY="$WL_SOCKET" "$@"
+    "${AS_SWAY[@]}" XDG_RUNTIME_DIR="$WL_RUNTIME" WAYLAND_DISPLAY="$WL_SOCKET" "$@"
 }
 
 # start_sway_client CMD...: a client of sway's, as its user, in the background; CLIENT_PID is its
 # pid (and in EXTRA_PIDS, for the clean-up); its output goes to clients.log.
 start_sway_client() {
-    setpriv --reuid="$SWAY_USER" --regid="$SWAY_USER" --clear-groups env -i PATH=/usr/bin:/bin \
-        HOME="$WORK/sway" XDG_RUNTIME_DIR="$WL_RUNTIME" WAYLAND_DISPLAY="$WL_SOCKET" "$@" >>"$WORK/clients.log" 2>&1 &
+    "${AS_SWAY[@]}" XDG_RUNTIME_DIR="$WL_RUNTIME" WAYLAND_DISPLAY="$WL_SOCKET" "$@" >>"$WORK/clients.log" 2>&1 &
     CLIENT_PID=$!
     EXTRA_PIDS+=("$CLIENT_PID")
+}
+
+# sway_reaches: the user sway runs as may run the program's copy (every folder above it open to
+# it, its file system not mounted noexec: access(2) checks both).
+sway_reaches() {
+    "${SWAY_PRIVILEGES[@]}" test -x "$SWAY_PROGRAM"
+}
+
+# closed_to_sway PATH: the first folder on PATH (or PATH itself) the user sway runs as cannot
+# enter or run.
+closed_to_sway() {
+    local at='' part parts
+    IFS=/ read -ra parts <<<"${1#/}"
+    for part in "${parts[@]}"; do
+        at=$at/$part
+        "${SWAY_PRIVILEGES[@]}" test -x "$at" || { echo "$at"; return 0; }
+    done
+}
+
+# sway_folder_in BASE: sway's folder in BASE (root's, mode 711): its home, the user's own, and
+# the program's copy.
+sway_folder_in() {
+    SWAY_BASE=$1
+    SWAY_HOME=$1/sway
+    SWAY_PROGRAM=$1/orvantilex
+    AS_SWAY=("${SWAY_PRIVILEGES[@]}" env -i -C "$SWAY_HOME" PATH=/usr/bin:/bin HOME="$SWAY_HOME")
+    chmod 711 "$SWAY_BASE"
+    mkdir -p "$SWAY_HOME"
+    chown "$SWAY_USER:" "$SWAY_HOME"
+    cp "$ORV_WINDOW_BIN" "$SWAY_PROGRAM"
+    chmod 755 "$SWAY_PROGRAM"
+}
+
+# sway_folder: sway's folder in the work folder when its user can reach that, else in one of its
+# own under /tmp; skips, naming what is closed, when it can reach neither.
+sway_folder() {
+    sway_folder_in "$WORK"
+    sway_reaches && return 0
+    local closed_work closed_tmp
+    closed_work=$(closed_to_sway "$SWAY_PROGRAM")
+    SWAY_OWN_BASE=$(mktemp -d /tmp/orv-sway.XXXXXX)
+    sway_folder_in "$SWAY_OWN_BASE"
+    if ! sway_reaches; then
+        closed_tmp=$(closed_to_sway "$SWAY_PROGRAM")
+        skip "the user $SWAY_USER cannot run a copy of the program in the work folder ($closed_work is closed to it) nor in /tmp ($closed_tmp is closed to it or on a noexec mount)"
+    fi
+    note "the user $SWAY_USER cannot reach the work folder ($closed_work is closed to it): sway's folder is $SWAY_BASE"
 }
 
 # start_sway SCALE [CONFIG LINES]: sway 1.7 on wlroots' headless backend with the pixman renderer,
@@ -120,9 +178,9 @@ start_sway() {
             skip "cannot make the user $SWAY_USER to run sway as"
     fi
     [ "$(id -u)" = 0 ] || skip "only root can run sway as the user $SWAY_USER"
-    chmod 711 "$WORK"
-    mkdir -p "$WORK/sway/runtime"
-    chmod 700 "$WORK/sway/runtime"
+    sway_folder
+    mkdir -p "$SWAY_HOME/runtime"
+    chmod 700 "$SWAY_HOME/runtime"
     {
         printf 'output HEADLESS-1 resolution 1920x1080 scale %s\n' "$scale"
         printf 'seat seat0 hide_cursor 100000\n'
@@ -130,13 +188,12 @@ start_sway() {
         for line in "$@"; do
             printf '%s\n' "$line"
         done
-    } >"$WORK/sway/config"
-    chown -R "$SWAY_USER:" "$WORK/sway"
-    WL_RUNTIME=$WORK/sway/runtime
+    } >"$SWAY_HOME/config"
+    chown -R "$SWAY_USER:" "$SWAY_HOME"
+    WL_RUNTIME=$SWAY_HOME/runtime
     WL_SOCKET=wayland-1
-    setpriv --reuid="$SWAY_USER" --regid="$SWAY_USER" --clear-groups env -i PATH=/usr/bin:/bin HOME="$WORK/sway" \
-        XDG_RUNTIME_DIR="$WL_RUNTIME" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
-        sway -c "$WORK/sway/config" >"$WORK/sway.log" 2>&1 &
+    "${AS_SWAY[@]}" XDG_RUNTIME_DIR="$WL_RUNTIME" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+        sway -c "$SWAY_HOME/config" >"$WORK/sway.log" 2>&1 &
     WM_PID=$!
     wait_for_socket "$WL_RUNTIME/$WL_SOCKET" "$WM_PID" "$WORK/sway.log" sway
     for _ in $(seq 100); do
@@ -166,8 +223,11 @@ start_wayland_program() {
     [ "${KEEP_X_DISPLAY:-0}" = 1 ] || unset+=(-u DISPLAY)
     STARTED=$(now)
     if [ "$COMPOSITOR" = sway ]; then
-        setpriv --reuid="$SWAY_USER" --regid="$SWAY_USER" --clear-groups env -i PATH=/usr/bin:/bin HOME="$WORK/sway" \
-            "${environment[@]}" "$ORV_WINDOW_BIN" "${PROG_ARGS[@]}" >"$WORK/program.log" 2>&1 &
+        # The sanitizers' list where the program's user reads it (SANITIZER_ENV names the work
+        # folder's; a later entry wins).
+        [ "$SWAY_BASE" = "$WORK" ] || cp "$WORK/lsan.supp" "$SWAY_BASE/lsan.supp"
+        "${AS_SWAY[@]}" "${environment[@]}" LSAN_OPTIONS="suppressions=$SWAY_BASE/lsan.supp:print_suppressions=0" \
+            "$SWAY_PROGRAM" "${PROG_ARGS[@]}" >"$WORK/program.log" 2>&1 &
     else
         env "${unset[@]}" "${environment[@]}" "$ORV_WINDOW_BIN" "${PROG_ARGS[@]}" >"$WORK/program.log" 2>&1 &
     fi
@@ -189,9 +249,7 @@ wait_first_frame() {
 # nested weston, weston's own screenshot of it instead of the X display's.
 output_shot() {
     if [ "$COMPOSITOR" = sway ]; then
-        rm -f "$WORK/sway/shot.png"
-        timeout 10 setpriv --reuid="$SWAY_USER" --regid="$SWAY_USER" --clear-groups env -i PATH=/usr/bin:/bin \
-            XDG_RUNTIME_DIR="$WL_RUNTIME" WAYLAND_DISPLAY="$WL_SOCKET" grim - >"$1" ||
+        as_sway_user timeout 10 grim - >"$1" ||
             fail "grim could not take a screenshot"
     elif [ "$COMPOSITOR" = headless ] || [ "${WESTON_SHOOTER:-0}" = 1 ]; then
         headless_shot "$1"

@@ -267,6 +267,18 @@ std::vector<std::string> split_lines(const std::string& text) {
     return lines;
 }
 
+std::string shell_word(const std::string& text) {
+    std::string word = "'";
+    for (char c : text) {
+        if (c == '\'') {
+            word += "'\\''";
+        } else {
+            word += c;
+        }
+    }
+    return word + "'";
+}
+
 bool has_exit_line(const std::string& out) {
     for (const std::string& line : split_lines(out)) {
         if (line.size() == 16 && line.compare(11, 5, " exit") == 0) {

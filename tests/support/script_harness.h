@@ -46,5 +46,8 @@ int count_differences(const shot_image& a, const shot_image& b, const std::vecto
 // Whether the output holds the line "HH:MM:SS.hh exit" of a program that ended.
 bool has_exit_line(const std::string& out);
 
+// The text as one word of a shell command (in single quotes), for a path that may hold spaces.
+std::string shell_word(const std::string& text);
+
 // Lines of text, without their line ends.
 std::vector<std::string> split_lines(const std::string& text);
