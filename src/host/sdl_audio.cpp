@@ -2,12 +2,11 @@
 // starting and stopping do not click, its phase running on across every change.
 //
 // Timing: each start and stop is stamped with the time it was asked for and placed on the
-// output's own sample clock, a fixed OUTPUT_LATENCY later. Where the output is on that clock is
-// learnt from the callbacks themselves: a callback comes as soon as the output has room, so the
-// latest moment a callback came, less the samples already made, tells when sample 0 is due; bursts
-// (the output filling its buffer, or catching up after a stall) come earlier and are not taken
-// for the pace. A change that comes too late for its place is made at once, and a tone that
-// starts late ends as late, so it is never shortened, and nothing is squeezed into one buffer.
+// output's own sample clock, a fixed latency later (chime_timing.h: a tone starts within 20 ms of
+// its second or is left out, and sounds whole). Where the output is on that clock is learnt from
+// the callbacks themselves: a callback comes as soon as the output has room, so the latest moment
+// a callback came, less the samples already made, tells when sample 0 is due; bursts (the output
+// filling its buffer, or catching up after a stall) come earlier and are not taken for the pace.
 //
 // Start-up: a sound server can take a second or two to play the first buffer of a new stream
 // (PulseAudio's null sink renders up to two seconds ahead while nothing else plays). The pips come
@@ -41,6 +40,7 @@
 #include <thread>
 
 #include "host/audio_stop.h"
+#include "host/chime_timing.h"
 #include "host/host_time.h"
 #include "host/sdl_host.h"
 #include "host/window_options.h"
@@ -71,11 +71,6 @@ constexpr int64_t RETRY_AFTER_NS = 60000 * MS_NS;
 constexpr int WARM_LEAD_S = 4;
 constexpr int FIRST_PIP_SECOND = 55;
 constexpr auto END_WAIT = std::chrono::milliseconds(300);  // for the output thread at the program's end
-
-struct tone_change {
-    int64_t at_ns;  // monotonic
-    uint16_t hz;    // 0 stops the tone
-};
 
 // The program's thread's own.
 sdl_host_options chosen;
@@ -117,8 +112,7 @@ int pace_count = 0;
 int pace_next = 0;
 tone_change due[2 * MAX_CHANGES];     // taken from `changes`, not yet at their sample
 int due_count = 0;
-int64_t last_sample = -1;             // where the last change was made, -1 before the first
-int64_t last_at_ns = 0;               // when that change was asked for
+chime_schedule schedule;              // what has been made of the changes so far
 double phase = 0;                     // 0 to 1 along one period
 double phase_step = 0;
 double gain = 0;                      // 0 to 1, ramped
@@ -130,10 +124,6 @@ int64_t now_ns() {
 
 int64_t samples_ns(int64_t samples) {
     return samples / SAMPLE_RATE * SECOND_NS + samples % SAMPLE_RATE * SECOND_NS / SAMPLE_RATE;
-}
-
-int64_t ns_samples(int64_t ns) {
-    return ns / SECOND_NS * SAMPLE_RATE + ns % SECOND_NS * SAMPLE_RATE / SECOND_NS;
 }
 
 void apply(const tone_change& change) {
@@ -157,10 +147,9 @@ int64_t sample_zero_ns(int64_t now) {
     return latest;
 }
 
-// Each change lands at the sample that plays latency_ns after it was asked for, and never closer
-// to the change before it than it was asked for: a change too late for its place (the output
-// started late, or stalled) is made at once, and those after it keep their distance from it, so a
-// tone is never shortened and two are never run together.
+// Each change lands where chime_place puts it: a start at the sample that plays latency_ns after
+// its second, or not at all when the output cannot have it there (it started late, or stalled);
+// a stop as far after its start as it was asked.
 void fill(void*, Uint8* stream, int bytes) {
     {
         std::lock_guard<std::mutex> hold(shared);
@@ -179,26 +168,25 @@ void fill(void*, Uint8* stream, int bytes) {
     bool silenced = muted.load(std::memory_order_relaxed) || ending.load(std::memory_order_relaxed);
     double ramp_step = 1.0 / (SAMPLE_RATE * RAMP_MS / 1000);
     int next = 0;
-    int64_t place = -1;  // of due[next], once worked out
+    bool placed = false;
+    tone_place place{};  // of due[next], once worked out
     for (int i = 0; i < samples; i++) {
         while (next < due_count) {
             const tone_change& change = due[next];
-            if (place < 0) {
-                int64_t wanted = change.at_ns + latency_ns - zero;
-                place = wanted > 0 ? ns_samples(wanted) : 0;
-                if (last_sample >= 0 && change.at_ns > last_at_ns) {
-                    int64_t after_last = last_sample + ns_samples(change.at_ns - last_at_ns);
-                    place = after_last > place ? after_last : place;
-                }
+            if (!placed) {
+                place = chime_place(schedule, change, zero, latency_ns, made + i, SAMPLE_RATE);
+                placed = true;
             }
-            if (made + i < place) {
+            if (!place.left_out && made + i < place.sample) {
                 break;
             }
-            apply(change);
-            last_sample = made + i;
-            last_at_ns = change.at_ns;
+            if (!place.left_out) {
+                apply(change);
+                place.sample = made + i;
+            }
+            chime_made(&schedule, change, place);
             next++;
-            place = -1;
+            placed = false;
         }
         gain += sounding && !silenced ? ramp_step : -ramp_step;
         gain = gain < 0 ? 0 : (gain > 1 ? 1 : gain);
@@ -221,7 +209,8 @@ void queue_change(uint16_t hz) {
         changes[0] = changes[change_count - 1];  // flooded: only the latest wish counts
         change_count = 1;
     }
-    changes[change_count++] = tone_change{now_ns(), hz};
+    int64_t at = now_ns();
+    changes[change_count++] = tone_change{at, hz != 0 ? tone_due_ns(at, host_wall_us()) : at, hz};
 }
 
 // ALSA reports a missing sound card with a screenful of its own lines on standard error. When the
@@ -271,8 +260,7 @@ bool open_device() {
     pace_count = 0;
     pace_next = 0;
     due_count = 0;
-    last_sample = -1;
-    last_at_ns = 0;
+    schedule = chime_schedule{};
     gain = 0;
     sounding = false;
     device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, 0);
