@@ -27,8 +27,28 @@ int64_t tone_due_ns(int64_t at_ns, int64_t wall_us) {
     return at_ns - into_second * 1000;
 }
 
+void output_clock_callback(output_clock* clock, int64_t now, int64_t made_ns) {
+    bool first = clock->count == 0;
+    clock->pace[clock->next] = now - made_ns;
+    clock->next = (clock->next + 1) % OUTPUT_PACE_CALLBACKS;
+    clock->count += clock->count < OUTPUT_PACE_CALLBACKS ? 1 : 0;
+    int64_t latest = clock->pace[0];
+    for (int i = 1; i < clock->count; i++) {
+        latest = clock->pace[i] > latest ? clock->pace[i] : latest;
+    }
+    // Earlier is the oldest callbacks leaving the window; later is a stall.
+    bool held = !first && latest - clock->zero_ns <= OUTPUT_STEADY_NS;
+    clock->steady = held ? clock->steady + 1 : 0;
+    clock->settled = clock->settled || clock->steady >= OUTPUT_SETTLE_CALLBACKS;
+    clock->zero_ns = latest;
+}
+
+bool output_clock_settled(const output_clock& clock) {
+    return clock.settled;
+}
+
 tone_place chime_place(const chime_schedule& schedule, const tone_change& change, int64_t zero_ns,
-                       int64_t latency_ns, int64_t first, int rate) {
+                       int64_t latency_ns, int64_t first, int rate, bool settled) {
     if (change.hz == 0) {
         if (schedule.leaving_out) {
             return {true, first};
@@ -44,11 +64,11 @@ tone_place chime_place(const chime_schedule& schedule, const tone_change& change
     if (schedule.sounding) {
         return {false, wanted > first ? wanted : first};
     }
-    if (first <= wanted) {
+    if (first < wanted) {
         return {false, wanted};
     }
     bool late = samples_ns(first - wanted, rate) > TONE_START_WITHIN_NS;
-    return {late, first};
+    return {late || !settled, first};
 }
 
 void chime_made(chime_schedule* schedule, const tone_change& change, const tone_place& place) {

@@ -4,9 +4,8 @@
 // Timing: each start and stop is stamped with the time it was asked for and placed on the
 // output's own sample clock, a fixed latency later (chime_timing.h: a tone starts within 20 ms of
 // its second or is left out, and sounds whole). Where the output is on that clock is learnt from
-// the callbacks themselves: a callback comes as soon as the output has room, so the latest moment
-// a callback came, less the samples already made, tells when sample 0 is due; bursts (the output
-// filling its buffer, or catching up after a stall) come earlier and are not taken for the pace.
+// the callbacks themselves (output_clock); a server's output is trusted only once its callbacks
+// have come at their pace, a file's from its first.
 //
 // Start-up: a sound server can take a second or two to play the first buffer of a new stream
 // (PulseAudio's null sink renders up to two seconds ahead while nothing else plays). The pips come
@@ -60,9 +59,6 @@ constexpr int64_t SECOND_NS = 1000 * MS_NS;
 // From a change asked for to its sample: one buffer (a change may come just after the callback
 // that would have held it) and room for the callbacks' own unevenness.
 constexpr int64_t UNEVENNESS_NS = 8 * MS_NS;
-// The last 24 callbacks (0.28 s of 512 samples) tell the output's pace (see fill): long enough to
-// outlast a burst, short enough to follow an output whose clock runs a little fast.
-constexpr int PACE_CALLBACKS = 24;
 constexpr int64_t CLOSE_AFTER_NS = 3000 * MS_NS;  // longer than the gaps between the pips and the tone
 constexpr int64_t RETRY_AFTER_NS = 60000 * MS_NS;
 // The output opens this long before the first pip (hh:59:55), so that a server slow to start
@@ -107,9 +103,8 @@ SDL_AudioDeviceID device = 0;
 // The callback's own; set by open_device before the device starts.
 int64_t latency_ns = 0;               // from a change asked for to its sample
 int64_t made = 0;                     // samples made since the output opened
-int64_t pace[PACE_CALLBACKS];         // per recent callback: its moment less the samples made before it
-int pace_count = 0;
-int pace_next = 0;
+output_clock pace;                    // when the output plays its samples
+bool trust_first = false;             // a file's or nothing's output: on time from its first callback
 tone_change due[2 * MAX_CHANGES];     // taken from `changes`, not yet at their sample
 int due_count = 0;
 chime_schedule schedule;              // what has been made of the changes so far
@@ -133,20 +128,6 @@ void apply(const tone_change& change) {
     }
 }
 
-// When sample 0 is played, as the recent callbacks tell it: the latest of their moments less the
-// time of the samples made before each. A callback in a burst comes early and counts for nothing;
-// a stall of the output moves the moment on, as it moved what is heard.
-int64_t sample_zero_ns(int64_t now) {
-    pace[pace_next] = now - samples_ns(made);
-    pace_next = (pace_next + 1) % PACE_CALLBACKS;
-    pace_count += pace_count < PACE_CALLBACKS ? 1 : 0;
-    int64_t latest = pace[0];
-    for (int i = 1; i < pace_count; i++) {
-        latest = pace[i] > latest ? pace[i] : latest;
-    }
-    return latest;
-}
-
 // Each change lands where chime_place puts it: a start at the sample that plays latency_ns after
 // its second, or not at all when the output cannot have it there (it started late, or stalled);
 // a stop as far after its start as it was asked.
@@ -164,7 +145,9 @@ void fill(void*, Uint8* stream, int bytes) {
     }
     auto* out = (int16_t*)stream;
     int samples = bytes / (int)sizeof(int16_t);
-    int64_t zero = sample_zero_ns(now_ns());
+    output_clock_callback(&pace, now_ns(), samples_ns(made));
+    int64_t zero = pace.zero_ns;
+    bool settled = trust_first || output_clock_settled(pace);
     bool silenced = muted.load(std::memory_order_relaxed) || ending.load(std::memory_order_relaxed);
     double ramp_step = 1.0 / (SAMPLE_RATE * RAMP_MS / 1000);
     int next = 0;
@@ -174,15 +157,18 @@ void fill(void*, Uint8* stream, int bytes) {
         while (next < due_count) {
             const tone_change& change = due[next];
             if (!placed) {
-                place = chime_place(schedule, change, zero, latency_ns, made + i, SAMPLE_RATE);
+                place = chime_place(schedule, change, zero, latency_ns, made + i, SAMPLE_RATE, settled);
                 placed = true;
             }
             if (!place.left_out && made + i < place.sample) {
                 break;
             }
             if (!place.left_out) {
+                // Reached: whether it sounds is decided here, at its sample.
+                place = chime_place(schedule, change, zero, latency_ns, made + i, SAMPLE_RATE, settled);
+            }
+            if (!place.left_out) {
                 apply(change);
-                place.sample = made + i;
             }
             chime_made(&schedule, change, place);
             next++;
@@ -257,8 +243,8 @@ bool open_device() {
     wanted.callback = fill;
     SDL_AudioSpec got;
     made = 0;
-    pace_count = 0;
-    pace_next = 0;
+    pace = output_clock{};
+    trust_first = disk || starts_at_once;
     due_count = 0;
     schedule = chime_schedule{};
     gain = 0;

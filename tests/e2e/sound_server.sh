@@ -10,7 +10,8 @@
 #
 # A test sets SERVER (pulseaudio or pipewire) and DRIVER (SDL's driver: pulseaudio, the default,
 # or pipewire) and sources this with the window program and the script runner as its two
-# arguments.
+# arguments. SCENARIO chooses what is played: "chimes" (the default: the three above), or
+# "late_starts" (the program started at hh:59:51 ... hh:59:58, see there).
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 [ -n "$FAKETIME_LIB" ] || skip "libfaketime is not installed"
 [ "$(id -u)" = 0 ] || skip "the sound server runs as an ordinary user made for it, which needs root"
@@ -197,6 +198,159 @@ check_chime() {
     note "$what: tones (start s, length s, Hz): $(tr '\n' ';' <"$RECORDING.tones")"
 }
 
+play_chimes() {
+    # 1: the first chime after the start; the output opens ahead of it, silent.
+    start_recorder first
+    sleep 0.7
+    set_fake_clock "2024-06-15 10:59:51"
+    start_program "" "${environment[@]}"
+    xdotool mousemove --window "$WID" 21 941
+    sleep_until "$STARTED" 6
+    sink_inputs >"$WORK/sink_inputs"
+    grep -q 'media.role = "event"' "$WORK/sink_inputs" || problem "the stream has no role \"event\": $(grep -E 'media|application' "$WORK/sink_inputs" | tr -s '\t\n' ' ')"
+    grep -q 'application.icon_name = "orvantilex"' "$WORK/sink_inputs" || problem "the stream has no icon name: $(grep -E 'media|application' "$WORK/sink_inputs" | tr -s '\t\n' ' ')"
+    note "the stream: $(grep -E 'media.name|media.role|application.name|application.icon_name' "$WORK/sink_inputs" | tr -s '\t\n' ' ')"
+    # A recorder handed long reads (PipeWire's: 0.74 s) is given the time to hand over the tone.
+    sleep_until "$STARTED" 12
+    stop_recorder
+    check_chime "first chime after the start" "2024-06-15 10:59:55"
+    wait_for_close "first chime"
+    note "first chime: the output closed $(since "$STARTED") s after the start (10:59:51)"
+
+    # 2: 3 s after the idle close, the next chime (the clock set to just before the next hour).
+    start_recorder after_close
+    sleep_until "$CLOSED_AT" 3
+    ! sink_inputs | grep -q 'application.name = "Orvantilex"' || problem "the output opened again between the chimes"
+    set_fake_clock "2024-06-15 11:59:51"
+    SET_AT=$(now)
+    sleep_until "$SET_AT" 12
+    stop_recorder
+    check_chime "chime 3 s after an idle close" "2024-06-15 11:59:55"
+    wait_for_close "second chime"
+
+    # 3: the server restarted between two chimes.
+    stop_server
+    start_server
+    start_recorder after_restart
+    sleep 0.7
+    set_fake_clock "2024-06-15 12:59:51"
+    SET_AT=$(now)
+    sleep_until "$SET_AT" 12
+    stop_recorder
+    check_chime "chime after a server restart" "2024-06-15 12:59:55"
+
+    running || fail "the program ended: $(tail -3 "$WORK/program.log")"
+    xdotool keydown --window "$WID" Escape
+    wait_for_exit 2
+    [ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS"
+    if [ -s "$WORK/program.log" ]; then
+        note "the program said: $(cat "$WORK/program.log")"
+    fi
+}
+
+# The program started in the last seconds before the hour, after the moment the output is opened
+# ahead of the pips: at hh:59:51 (warmed in time: the reference), then at hh:59:52 ... hh:59:58,
+# then at hh:59:51 again, each a program of its own, all into one recording. A tone heard starts
+# within 20 ms of its second, the server's constant latency aside (measured from the two
+# reference runs, and taken as running linearly between them), is whole (500 or 700 ms +- 15 ms)
+# and ends well before the next; which pips are left out is said.
+play_late_starts() {
+    local starts=(51 52 53 54 55 56 57 58 51) runs="" hour=10 start run=0
+    start_recorder late_starts
+    sleep 0.7
+    for start in "${starts[@]}"; do
+        set_fake_clock "2024-06-15 $hour:59:$start"
+        start_program "" "${environment[@]}"
+        # The tone ends at hh+1:00:00.7 (later when it is late, for the test to see); a moment
+        # more for it to reach the recording.
+        sleep_until "$STARTED" "$((60 - start)).9"
+        sleep 0.6
+        running || fail "the program started at $hour:59:$start ended: $(tail -3 "$WORK/program.log")"
+        xdotool keydown --window "$WID" Escape
+        wait_for_exit 2
+        [ "$EXIT_STATUS" = 0 ] || fail "the program started at $hour:59:$start: exit status $EXIT_STATUS"
+        [ ! -s "$WORK/program.log" ] || note "the program started at $hour:59:$start said: $(cat "$WORK/program.log")"
+        # The first pip's second on the real clock, and when the run began and ended.
+        runs+="$run $start $(awk -v t="$(date -u -d "2024-06-15 $hour:59:55" +%s)" -v o="$FAKE_OFFSET" 'BEGIN { printf "%.3f", t - o }') $STARTED $(now)"$'\n'
+        run=$((run + 1))
+        hour=$((hour + 1))
+        sleep 0.3
+    done
+    sleep 1
+    stop_recorder
+    sox -t raw -r 44100 -e signed-integer -b 16 -c 1 "$RECORDING.raw" -t dat - | awk -f "$E2E_DIR/tones.awk" >"$RECORDING.tones"
+    printf '%s' "$runs" >"$WORK/runs"
+    python3 - "$WORK/runs" "$RECORDING.tones" <<'PY' || problem "a tone heard is late, not whole or runs into the next (above)"
+import math, sys
+runs = [line.split() for line in open(sys.argv[1]) if line.strip()]
+runs = [(int(r), int(s), float(p), float(b), float(e)) for r, s, p, b, e in runs]
+tones = [tuple(float(v) for v in line.split()) for line in open(sys.argv[2]) if line.strip()]
+failed = False
+def bad(why):
+    global failed
+    print("FAIL: " + why, file=sys.stderr)
+    failed = True
+# Tones by run: each lies between its program's start and end, on the recording's clock once the
+# recording's start is known roughly: the first tone of the recording is the first reference's
+# first pip.
+if not tones:
+    bad("nothing was heard")
+    sys.exit(1)
+rough = tones[0][0] - runs[0][2]  # recording time less real time, to a few tens of ms
+by_run = {run[0]: [] for run in runs}
+for start, length, hz in tones:
+    real = start - rough
+    within = [run for run in runs if run[3] <= real <= run[4] + 0.5]
+    if not within:
+        bad("a tone at %.3f s of the recording, while no program ran" % start)
+        continue
+    # No tone sounds before its second: one up to 0.9 s after it is that second's.
+    second = math.floor(real - within[0][2] + 0.1)
+    by_run[within[0][0]].append((second, start, length, hz))
+def offsets(run):
+    return [start - (runs[run][2] + second) for second, start, _, _ in by_run[run]]
+for reference in (0, len(runs) - 1):
+    seconds = [t[0] for t in by_run[reference]]
+    if seconds != [0, 1, 2, 3, 4, 5]:
+        bad("the reference run %d (started at :59:%d) has tones at %s, not the whole chime" % (reference, runs[reference][1], seconds))
+if failed:
+    sys.exit(1)
+ref0 = sorted(offsets(0))[3]
+ref1 = sorted(offsets(len(runs) - 1))[3]
+span = runs[-1][2] - runs[0][2]
+print("-- the server's constant latency (recording less real clock) %.4f s at the first reference, %.4f s at the last: %+.1f ms over %.0f s"
+      % (ref0, ref1, (ref1 - ref0) * 1000, span))
+# A recording clock a few hundred parts in a million off the real one is taken as a straight
+# line; more is sound lost or gained on the way.
+if abs(ref1 - ref0) > 0.040:
+    bad("the recording drifted %.1f ms between the references: it lost or gained sound" % ((ref1 - ref0) * 1000))
+for run, started, first, _, _ in runs:
+    latency = ref0 + (ref1 - ref0) * (first - runs[0][2]) / span
+    heard = []
+    for second, start, length, hz in by_run[run]:
+        late = (start - (first + second) - latency) * 1000
+        heard.append("%d: %+.1f ms, %.0f ms, %.0f Hz" % (second, late, length * 1000, hz))
+        what = "started at :59:%d, tone of :%02d" % (started, (55 + second) % 60)
+        want = (0.5, 900) if second < 5 else (0.7, 1400)
+        if not (0 <= second <= 5):
+            bad("%s: a tone off the chime's seconds" % what)
+        if abs(late) > 20:
+            bad("%s starts %+.1f ms from its second" % (what, late))
+        if abs(length - want[0]) > 0.015:
+            bad("%s is %.0f ms long, not %.0f" % (what, length * 1000, want[0] * 1000))
+        if abs(hz - want[1]) > 10:
+            bad("%s is %.0f Hz, not %d" % (what, hz, want[1]))
+    seconds = [t[0] for t in by_run[run]]
+    if len(set(seconds)) != len(seconds):
+        bad("started at :59:%d: two tones on one second %s" % (started, seconds))
+    if 5 not in seconds:
+        bad("started at :59:%d: no full-hour tone" % started)
+    print("-- started at :59:%d: %s; left out: %s" % (started, "; ".join(heard) or "nothing",
+          " ".join(":%02d" % ((55 + s) % 60) for s in range(6) if s not in seconds) or "none"))
+sys.exit(1 if failed else 0)
+PY
+}
+
 start_display
 start_server
 # SDL's PulseAudio driver leaves a few of libpulse's blocks behind at every close.
@@ -208,52 +362,10 @@ environment=(LD_PRELOAD="$FAKETIME_LIB" FAKETIME_TIMESTAMP_FILE="$CLOCK_FILE" FA
 asan=$(ldd "$ORV_WINDOW_BIN" 2>/dev/null | awk '/libasan\.so/ { print $3; exit }')
 [ -z "$asan" ] || environment[0]="LD_PRELOAD=$asan $FAKETIME_LIB"
 
-# 1: the first chime after the start; the output opens ahead of it, silent.
-start_recorder first
-sleep 0.7
-set_fake_clock "2024-06-15 10:59:51"
-start_program "" "${environment[@]}"
-xdotool mousemove --window "$WID" 21 941
-sleep_until "$STARTED" 6
-sink_inputs >"$WORK/sink_inputs"
-grep -q 'media.role = "event"' "$WORK/sink_inputs" || problem "the stream has no role \"event\": $(grep -E 'media|application' "$WORK/sink_inputs" | tr -s '\t\n' ' ')"
-grep -q 'application.icon_name = "orvantilex"' "$WORK/sink_inputs" || problem "the stream has no icon name: $(grep -E 'media|application' "$WORK/sink_inputs" | tr -s '\t\n' ' ')"
-note "the stream: $(grep -E 'media.name|media.role|application.name|application.icon_name' "$WORK/sink_inputs" | tr -s '\t\n' ' ')"
-# A recorder handed long reads (PipeWire's: 0.74 s) is given the time to hand over the tone.
-sleep_until "$STARTED" 12
-stop_recorder
-check_chime "first chime after the start" "2024-06-15 10:59:55"
-wait_for_close "first chime"
-note "first chime: the output closed $(since "$STARTED") s after the start (10:59:51)"
-
-# 2: 3 s after the idle close, the next chime (the clock set to just before the next hour).
-start_recorder after_close
-sleep_until "$CLOSED_AT" 3
-! sink_inputs | grep -q 'application.name = "Orvantilex"' || problem "the output opened again between the chimes"
-set_fake_clock "2024-06-15 11:59:51"
-SET_AT=$(now)
-sleep_until "$SET_AT" 12
-stop_recorder
-check_chime "chime 3 s after an idle close" "2024-06-15 11:59:55"
-wait_for_close "second chime"
-
-# 3: the server restarted between two chimes.
-stop_server
-start_server
-start_recorder after_restart
-sleep 0.7
-set_fake_clock "2024-06-15 12:59:51"
-SET_AT=$(now)
-sleep_until "$SET_AT" 12
-stop_recorder
-check_chime "chime after a server restart" "2024-06-15 12:59:55"
-
-running || fail "the program ended: $(tail -3 "$WORK/program.log")"
-xdotool keydown --window "$WID" Escape
-wait_for_exit 2
-[ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS"
-if [ -s "$WORK/program.log" ]; then
-    note "the program said: $(cat "$WORK/program.log")"
-fi
+case "${SCENARIO:-chimes}" in
+chimes) play_chimes ;;
+late_starts) play_late_starts ;;
+*) fail "no scenario ${SCENARIO}" ;;
+esac
 [ "$PROBLEMS" = 0 ] || fail "$PROBLEMS problems (above)"
 echo "PASS"
