@@ -249,13 +249,15 @@ play_chimes() {
 }
 
 # The program started in the last seconds before the hour, after the moment the output is opened
-# ahead of the pips: at hh:59:51 (warmed in time: the reference), then at hh:59:52 ... hh:59:58,
-# then at hh:59:51 again, each a program of its own, all into one recording. A tone heard starts
-# within 20 ms of its second, the server's constant latency aside (measured from the two
-# reference runs, and taken as running linearly between them), is whole (500 or 700 ms +- 15 ms)
-# and ends well before the next; which pips are left out is said.
+# ahead of the pips: at hh:59:51 (warmed in time: a reference), at hh:59:52 ... hh:59:58, with
+# references at the start, in the middle and at the end, each a program of its own, all into one
+# recording. The references' first pips put the recording on the real clock (a straight line
+# between each two: PipeWire's recording clock runs a few parts in a thousand off it), so the
+# server's constant latency drops out. A tone heard starts within 20 ms of its second, is whole
+# (500 or 700 ms +- 15 ms, the right pitch) and ends well before the next; the full-hour tone is
+# heard after every start; which pips are left out is said.
 play_late_starts() {
-    local starts=(51 52 53 54 55 56 57 58 51) runs="" hour=10 start run=0
+    local starts=(51 52 53 54 55 51 56 57 58 51) runs="" hour=10 start run=0
     start_recorder late_starts
     sleep 0.7
     for start in "${starts[@]}"; do
@@ -280,66 +282,80 @@ play_late_starts() {
     stop_recorder
     sox -t raw -r 44100 -e signed-integer -b 16 -c 1 "$RECORDING.raw" -t dat - | awk -f "$E2E_DIR/tones.awk" >"$RECORDING.tones"
     printf '%s' "$runs" >"$WORK/runs"
-    python3 - "$WORK/runs" "$RECORDING.tones" <<'PY' || problem "a tone heard is late, not whole or runs into the next (above)"
+    local read_ms
+    read_ms=$(awk 'NR > 1 { print ($2 - p) / 2 / 44.1 } { p = $2 }' "$RECORDING.reads" | sort -n | awk '{ a[NR] = $1 } END { if (NR) printf "%.1f", a[int(NR / 2) + 1]; else print 1000 }')
+    python3 - "$WORK/runs" "$RECORDING.tones" "$read_ms" <<'PY' || problem "a tone heard is late, not whole or runs into the next (above)"
 import math, sys
 runs = [line.split() for line in open(sys.argv[1]) if line.strip()]
 runs = [(int(r), int(s), float(p), float(b), float(e)) for r, s, p, b, e in runs]
 tones = [tuple(float(v) for v in line.split()) for line in open(sys.argv[2]) if line.strip()]
+# A recorder handed long reads (PipeWire's: 0.74 s) loses some 40 ms at each stream's start or
+# end and runs a little off between: there only the tones themselves are checked, as check_chime
+# does.
+timed = float(sys.argv[3]) < 50
+if not timed:
+    print("-- the recorder is handed %s ms at a time, and loses sound as streams come and go: where the tones start is shown, not checked" % sys.argv[3])
 failed = False
 def bad(why):
     global failed
     print("FAIL: " + why, file=sys.stderr)
     failed = True
-# Tones by run: each lies between its program's start and end, on the recording's clock once the
-# recording's start is known roughly: the first tone of the recording is the first reference's
-# first pip.
-if not tones:
-    bad("nothing was heard")
+references = [i for i, run in enumerate(runs) if run[1] == 51]
+# The recording's clock against the real one, from the reference runs' first pips: the first and
+# the last six tones of the recording are the first and last references' chimes, and each
+# reference in between is found from those two.
+if len(tones) < 12:
+    bad("%d tones in all: not even the references' chimes" % len(tones))
     sys.exit(1)
-rough = tones[0][0] - runs[0][2]  # recording time less real time, to a few tens of ms
+anchors = {references[0]: tones[0][0], references[-1]: tones[-6][0]}
+def to_real(start):
+    # Piecewise straight between the anchors found so far.
+    known = sorted((anchors[i], runs[i][2]) for i in anchors)
+    for (r0, t0), (r1, t1) in zip(known, known[1:]):
+        if start <= r1 or (r1, t1) == known[-1]:
+            return t0 + (start - r0) * (t1 - t0) / (r1 - r0)
+line_real = to_real
+for i in references[1:-1]:
+    near = min(tones, key=lambda tone: abs(line_real(tone[0]) - runs[i][2]))
+    off = (line_real(near[0]) - runs[i][2]) * 1000
+    if abs(off) > 20 and timed:
+        bad("the middle reference's first pip is %+.0f ms off the line between the others: the recording lost or gained sound" % off)
+    anchors[i] = near[0]
+drift = ((tones[-6][0] - tones[0][0]) - (runs[references[-1]][2] - runs[references[0]][2])) * 1000
+print("-- the recording's clock against the real one: %+.0f ms over %.0f s" % (drift, runs[references[-1]][2] - runs[references[0]][2]))
 by_run = {run[0]: [] for run in runs}
 for start, length, hz in tones:
-    real = start - rough
-    within = [run for run in runs if run[3] <= real <= run[4] + 0.5]
+    real = to_real(start)
+    # The program that started last before it (a second at least before its first tone).
+    within = [run for run in runs if run[3] <= real + 0.3 and real <= run[4] + 0.5][-1:]
     if not within:
         bad("a tone at %.3f s of the recording, while no program ran" % start)
         continue
     # No tone sounds before its second: one up to 0.9 s after it is that second's.
     second = math.floor(real - within[0][2] + 0.1)
-    by_run[within[0][0]].append((second, start, length, hz))
-def offsets(run):
-    return [start - (runs[run][2] + second) for second, start, _, _ in by_run[run]]
-for reference in (0, len(runs) - 1):
+    by_run[within[0][0]].append((second, real, length, hz))
+for reference in references:
     seconds = [t[0] for t in by_run[reference]]
     if seconds != [0, 1, 2, 3, 4, 5]:
-        bad("the reference run %d (started at :59:%d) has tones at %s, not the whole chime" % (reference, runs[reference][1], seconds))
-if failed:
-    sys.exit(1)
-ref0 = sorted(offsets(0))[3]
-ref1 = sorted(offsets(len(runs) - 1))[3]
-span = runs[-1][2] - runs[0][2]
-print("-- the server's constant latency (recording less real clock) %.4f s at the first reference, %.4f s at the last: %+.1f ms over %.0f s"
-      % (ref0, ref1, (ref1 - ref0) * 1000, span))
-# A recording clock a few hundred parts in a million off the real one is taken as a straight
-# line; more is sound lost or gained on the way.
-if abs(ref1 - ref0) > 0.040:
-    bad("the recording drifted %.1f ms between the references: it lost or gained sound" % ((ref1 - ref0) * 1000))
+        bad("the reference run %d has tones at %s, not the whole chime" % (reference, seconds))
 for run, started, first, _, _ in runs:
-    latency = ref0 + (ref1 - ref0) * (first - runs[0][2]) / span
     heard = []
-    for second, start, length, hz in by_run[run]:
-        late = (start - (first + second) - latency) * 1000
+    for second, real, length, hz in by_run[run]:
+        late = (real - (first + second)) * 1000
         heard.append("%d: %+.1f ms, %.0f ms, %.0f Hz" % (second, late, length * 1000, hz))
         what = "started at :59:%d, tone of :%02d" % (started, (55 + second) % 60)
         want = (0.5, 900) if second < 5 else (0.7, 1400)
         if not (0 <= second <= 5):
             bad("%s: a tone off the chime's seconds" % what)
-        if abs(late) > 20:
+        if abs(late) > 20 and timed:
             bad("%s starts %+.1f ms from its second" % (what, late))
         if abs(length - want[0]) > 0.015:
             bad("%s is %.0f ms long, not %.0f" % (what, length * 1000, want[0] * 1000))
         if abs(hz - want[1]) > 10:
             bad("%s is %.0f Hz, not %d" % (what, hz, want[1]))
+    for (s0, r0, l0, _), (s1, r1, _, _) in zip(by_run[run], by_run[run][1:]):
+        if r1 - (r0 + l0) < 0.45:
+            bad("started at :59:%d: the tone of :%02d ends %.0f ms before the next" % (started, (55 + s0) % 60, (r1 - r0 - l0) * 1000))
     seconds = [t[0] for t in by_run[run]]
     if len(set(seconds)) != len(seconds):
         bad("started at :59:%d: two tones on one second %s" % (started, seconds))
