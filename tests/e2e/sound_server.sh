@@ -253,7 +253,8 @@ play_chimes() {
 # references at the start, in the middle and at the end, each a program of its own, all into one
 # recording. The references' first pips put the recording on the real clock (a straight line
 # between each two: PipeWire's recording clock runs a few parts in a thousand off it), so the
-# server's constant latency drops out. A tone heard starts within 20 ms of its second, is whole
+# server's constant latency drops out. A tone heard starts within 20 ms of its second (where the
+# recorder's reads are short enough to tell) and 1 s +- 10 ms before the next one heard, is whole
 # (500 or 700 ms +- 15 ms, the right pitch) and ends well before the next; the full-hour tone is
 # heard after every start; which pips are left out is said.
 play_late_starts() {
@@ -354,6 +355,9 @@ for run, started, first, _, _ in runs:
         if abs(hz - want[1]) > 10:
             bad("%s is %.0f Hz, not %d" % (what, hz, want[1]))
     for (s0, r0, l0, _), (s1, r1, _, _) in zip(by_run[run], by_run[run][1:]):
+        # On any recorder: a tone a second from the next (PipeWire's runs 6 ms a second slow).
+        if abs(r1 - r0 - (s1 - s0)) > 0.010:
+            bad("started at :59:%d: the tone of :%02d starts %.0f ms before the next, not %d000" % (started, (55 + s0) % 60, (r1 - r0) * 1000, s1 - s0))
         if r1 - (r0 + l0) < 0.45:
             bad("started at :59:%d: the tone of :%02d ends %.0f ms before the next" % (started, (55 + s0) % 60, (r1 - r0 - l0) * 1000))
     seconds = [t[0] for t in by_run[run]]
