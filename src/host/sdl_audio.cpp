@@ -61,6 +61,10 @@ constexpr int64_t SECOND_NS = 1000 * MS_NS;
 constexpr int64_t UNEVENNESS_NS = 8 * MS_NS;
 constexpr int64_t CLOSE_AFTER_NS = 3000 * MS_NS;  // longer than the gaps between the pips and the tone
 constexpr int64_t RETRY_AFTER_NS = 60000 * MS_NS;
+// While the output is open (only around a chime) it is looked at this often: a sound server that
+// was restarted has dropped the stream, which SDL says as the device's status; it is opened again,
+// and tried at this pace until the server is back or the chime's time is over.
+constexpr auto LOSS_CHECK = std::chrono::milliseconds(250);
 // The output opens this long before the first pip (hh:59:55), so that a server slow to start
 // plays from the first pip on; it stays open until the tone has ended and CLOSE_AFTER_NS more.
 // Drivers that write a file or nothing start at once and are not warmed.
@@ -281,6 +285,7 @@ void output_failed(const char* why) {
 // wants it.
 void run_output() {
     std::unique_lock<std::mutex> hold(shared);
+    bool lost = false;  // the output went away while it was wanted: reopened until it is back
     for (;;) {
         if (!output_open) {
             if (ending.load() || !open_wanted) {
@@ -291,27 +296,34 @@ void run_output() {
             bool opened = open_device();
             std::string why = opened ? "" : SDL_GetError();
             hold.lock();
+            if (!opened && lost && !ending.load() && (tone_on || now_ns() < keep_open_until_ns)) {
+                open_wanted = true;  // the server is not back yet
+                output_wakes.wait_for(hold, LOSS_CHECK);
+                continue;
+            }
             if (!opened) {
                 output_failed(why.c_str());
                 break;
             }
+            lost = false;
             output_open = true;
             open_wanted = false;  // tones that came while it opened are in the list already
             continue;
         }
         int64_t now = now_ns();
-        if (ending.load() || (!tone_on && now >= keep_open_until_ns)) {
+        bool gone = SDL_GetAudioDeviceStatus(device) == SDL_AUDIO_STOPPED;
+        if (ending.load() || gone || (!tone_on && now >= keep_open_until_ns)) {
             output_open = false;  // a tone from now on asks for it to be opened again
+            lost = gone && !ending.load() && (tone_on || now < keep_open_until_ns);
+            open_wanted = open_wanted || lost;
             hold.unlock();
             close_device();
             hold.lock();
             continue;
         }
-        if (tone_on) {
-            output_wakes.wait(hold);
-        } else {
-            output_wakes.wait_for(hold, std::chrono::nanoseconds(keep_open_until_ns - now));
-        }
+        int64_t left = tone_on ? INT64_MAX : keep_open_until_ns - now;
+        output_wakes.wait_for(hold, left < LOSS_CHECK.count() * MS_NS ? std::chrono::nanoseconds(left)
+                                                                      : std::chrono::nanoseconds(LOSS_CHECK));
     }
     thread_alive = false;
     thread_finished.store(true);

@@ -11,7 +11,8 @@
 # A test sets SERVER (pulseaudio or pipewire) and DRIVER (SDL's driver: pulseaudio, the default,
 # or pipewire) and sources this with the window program and the script runner as its two
 # arguments. SCENARIO chooses what is played: "chimes" (the default: the three above), or
-# "late_starts" (the program started at hh:59:51 ... hh:59:58, see there).
+# "late_starts" (the program started at hh:59:51 ... hh:59:58), or "restarts" (the server
+# restarted between chimes and while the output is open); see each.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 [ -n "$FAKETIME_LIB" ] || skip "libfaketime is not installed"
 [ "$(id -u)" = 0 ] || skip "the sound server runs as an ordinary user made for it, which needs root"
@@ -371,6 +372,67 @@ sys.exit(1 if failed else 0)
 PY
 }
 
+# The server restarted while the program runs: between chimes with the output closed, the next
+# chime 10 s after the server is back and the one after it; and while the output is open, warmed
+# for the next chime, which must be whole too.
+play_restarts() {
+    start_recorder first
+    sleep 0.7
+    set_fake_clock "2024-06-15 10:59:51"
+    start_program "" "${environment[@]}"
+    sleep_until "$STARTED" 12
+    stop_recorder
+    check_chime "first chime" "2024-06-15 10:59:55"
+    wait_for_close "first chime"
+
+    # Restarted between chimes; the first pip 10 s after the server answers again.
+    stop_server
+    start_server
+    local back
+    back=$(now)
+    start_recorder ten_after_restart
+    sleep_until "$back" 6
+    set_fake_clock "2024-06-15 11:59:51"
+    sleep_until "$back" 18
+    stop_recorder
+    check_chime "chime 10 s after a restart" "2024-06-15 11:59:55"
+    wait_for_close "chime 10 s after a restart"
+
+    # Restarted while the output is open ahead of the pips (hh:59:51 ... hh:59:55).
+    start_recorder warm_restart
+    sleep 0.7
+    set_fake_clock "2024-06-15 12:59:50"
+    SET_AT=$(now)
+    sleep_until "$SET_AT" 2
+    sink_inputs | grep -q 'application.name = "Orvantilex"' || problem "the output was not open ahead of the pips"
+    stop_recorder
+    stop_server
+    start_server
+    back=$(now)
+    start_recorder after_warm_restart
+    # The pips come 5 s after the clock was set; when the server took longer to come back than
+    # that, the chime after is the one checked.
+    if past "$SET_AT" 4; then
+        sleep 0.7
+        set_fake_clock "2024-06-15 13:59:51"
+        sleep_until "$(now)" 12
+        stop_recorder
+        check_chime "the chime after a restart while the output was open" "2024-06-15 13:59:55"
+    else
+        sleep_until "$SET_AT" 13
+        stop_recorder
+        check_chime "chime after a restart while the output was open" "2024-06-15 12:59:55"
+    fi
+
+    running || fail "the program ended: $(tail -3 "$WORK/program.log")"
+    xdotool keydown --window "$WID" Escape
+    wait_for_exit 2
+    [ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS"
+    if [ -s "$WORK/program.log" ]; then
+        note "the program said: $(cat "$WORK/program.log")"
+    fi
+}
+
 start_display
 start_server
 # SDL's PulseAudio driver leaves a few of libpulse's blocks behind at every close.
@@ -385,6 +447,7 @@ asan=$(ldd "$ORV_WINDOW_BIN" 2>/dev/null | awk '/libasan\.so/ { print $3; exit }
 case "${SCENARIO:-chimes}" in
 chimes) play_chimes ;;
 late_starts) play_late_starts ;;
+restarts) play_restarts ;;
 *) fail "no scenario ${SCENARIO}" ;;
 esac
 [ "$PROBLEMS" = 0 ] || fail "$PROBLEMS problems (above)"
