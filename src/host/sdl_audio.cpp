@@ -65,6 +65,10 @@ constexpr int64_t RETRY_AFTER_NS = 60000 * MS_NS;
 // was restarted has dropped the stream, which SDL says as the device's status; it is opened again,
 // and tried at this pace until the server is back or the chime's time is over.
 constexpr auto LOSS_CHECK = std::chrono::milliseconds(250);
+// SDL's PipeWire driver keeps the status of a stream whose server went away: there the loss shows
+// as callbacks that stop. An output that has kept its pace (output_clock) and then gives none for
+// this long is taken as gone; a server starting cold pauses longer, but only before that.
+constexpr int64_t SILENT_OUTPUT_NS = 1000 * MS_NS;
 // The output opens this long before the first pip (hh:59:55), so that a server slow to start
 // plays from the first pip on; it stays open until the tone has ended and CLOSE_AFTER_NS more.
 // Drivers that write a file or nothing start at once and are not warmed.
@@ -82,6 +86,9 @@ bool stuck = false;  // audio_close found the output stuck and left it to the en
 static_assert(std::atomic<bool>::is_always_lock_free, "the stop flags are set where no lock may be taken");
 std::atomic<bool> muted{false};
 std::atomic<bool> thread_finished{false};  // the output thread has ended and waits to be joined
+// Written by the callback, read by the output thread: when it last came, once the output settled
+// (0 before).
+std::atomic<int64_t> settled_callback_ns{0};
 // Set once the program is ending (or has lost its display): the output falls silent and closes.
 // Read without the lock by the callback, set by audio_stop_at_once from anywhere.
 std::atomic<bool> ending{false};
@@ -149,9 +156,13 @@ void fill(void*, Uint8* stream, int bytes) {
     }
     auto* out = (int16_t*)stream;
     int samples = bytes / (int)sizeof(int16_t);
-    output_clock_callback(&pace, now_ns(), samples_ns(made));
+    int64_t moment = now_ns();
+    output_clock_callback(&pace, moment, samples_ns(made));
     int64_t zero = pace.zero_ns;
     bool settled = trust_first || output_clock_settled(pace);
+    if (output_clock_settled(pace)) {
+        settled_callback_ns.store(moment, std::memory_order_relaxed);
+    }
     bool silenced = muted.load(std::memory_order_relaxed) || ending.load(std::memory_order_relaxed);
     double ramp_step = 1.0 / (SAMPLE_RATE * RAMP_MS / 1000);
     int next = 0;
@@ -248,6 +259,7 @@ bool open_device() {
     SDL_AudioSpec got;
     made = 0;
     pace = output_clock{};
+    settled_callback_ns.store(0);
     trust_first = disk || starts_at_once;
     due_count = 0;
     schedule = chime_schedule{};
@@ -311,7 +323,9 @@ void run_output() {
             continue;
         }
         int64_t now = now_ns();
-        bool gone = SDL_GetAudioDeviceStatus(device) == SDL_AUDIO_STOPPED;
+        int64_t last_callback = settled_callback_ns.load(std::memory_order_relaxed);
+        bool gone = SDL_GetAudioDeviceStatus(device) == SDL_AUDIO_STOPPED ||
+                    (last_callback != 0 && now - last_callback > SILENT_OUTPUT_NS);
         if (ending.load() || gone || (!tone_on && now >= keep_open_until_ns)) {
             output_open = false;  // a tone from now on asks for it to be opened again
             lost = gone && !ending.load() && (tone_on || now < keep_open_until_ns);
