@@ -323,9 +323,10 @@ void run_output() {
             continue;
         }
         int64_t now = now_ns();
+        // A file is not opened again: that would start it afresh, or block on a FIFO nobody reads.
         int64_t last_callback = settled_callback_ns.load(std::memory_order_relaxed);
-        bool gone = SDL_GetAudioDeviceStatus(device) == SDL_AUDIO_STOPPED ||
-                    (last_callback != 0 && now - last_callback > SILENT_OUTPUT_NS);
+        bool gone = !trust_first && (SDL_GetAudioDeviceStatus(device) == SDL_AUDIO_STOPPED ||
+                                     (last_callback != 0 && now - last_callback > SILENT_OUTPUT_NS));
         if (ending.load() || gone || (!tone_on && now >= keep_open_until_ns)) {
             output_open = false;  // a tone from now on asks for it to be opened again
             lost = gone && !ending.load() && (tone_on || now < keep_open_until_ns);
