@@ -2,12 +2,10 @@
 // starting and stopping do not click, its phase running on across every change.
 //
 // Timing: each start and stop is stamped with the time it was asked for and placed on the
-// output's own sample clock, a fixed OUTPUT_LATENCY later. Where the output is on that clock is
-// learnt from the callbacks themselves: a callback comes as soon as the output has room, so the
-// latest moment a callback came, less the samples already made, tells when sample 0 is due; bursts
-// (the output filling its buffer, or catching up after a stall) come earlier and are not taken
-// for the pace. A change that comes too late for its place is made at once, and a tone that
-// starts late ends as late, so it is never shortened, and nothing is squeezed into one buffer.
+// output's own sample clock, a fixed latency later (chime_timing.h: a tone starts within 20 ms of
+// its second or is left out, and sounds whole). Where the output is on that clock is learnt from
+// the callbacks themselves (output_clock); a server's output is trusted only once its callbacks
+// have come at their pace, a file's from its first.
 //
 // Start-up: a sound server can take a second or two to play the first buffer of a new stream
 // (PulseAudio's null sink renders up to two seconds ahead while nothing else plays). The pips come
@@ -41,6 +39,7 @@
 #include <thread>
 
 #include "host/audio_stop.h"
+#include "host/chime_timing.h"
 #include "host/host_time.h"
 #include "host/sdl_host.h"
 #include "host/window_options.h"
@@ -60,22 +59,22 @@ constexpr int64_t SECOND_NS = 1000 * MS_NS;
 // From a change asked for to its sample: one buffer (a change may come just after the callback
 // that would have held it) and room for the callbacks' own unevenness.
 constexpr int64_t UNEVENNESS_NS = 8 * MS_NS;
-// The last 24 callbacks (0.28 s of 512 samples) tell the output's pace (see fill): long enough to
-// outlast a burst, short enough to follow an output whose clock runs a little fast.
-constexpr int PACE_CALLBACKS = 24;
 constexpr int64_t CLOSE_AFTER_NS = 3000 * MS_NS;  // longer than the gaps between the pips and the tone
 constexpr int64_t RETRY_AFTER_NS = 60000 * MS_NS;
+// While the output is open (only around a chime) it is looked at this often: a sound server that
+// was restarted has dropped the stream, which SDL says as the device's status; it is opened again,
+// and tried at this pace until the server is back or the chime's time is over.
+constexpr auto LOSS_CHECK = std::chrono::milliseconds(250);
+// SDL's PipeWire driver keeps the status of a stream whose server went away: there the loss shows
+// as callbacks that stop. An output that has kept its pace (output_clock) and then gives none for
+// this long is taken as gone; a server starting cold pauses longer, but only before that.
+constexpr int64_t SILENT_OUTPUT_NS = 1000 * MS_NS;
 // The output opens this long before the first pip (hh:59:55), so that a server slow to start
 // plays from the first pip on; it stays open until the tone has ended and CLOSE_AFTER_NS more.
 // Drivers that write a file or nothing start at once and are not warmed.
 constexpr int WARM_LEAD_S = 4;
 constexpr int FIRST_PIP_SECOND = 55;
 constexpr auto END_WAIT = std::chrono::milliseconds(300);  // for the output thread at the program's end
-
-struct tone_change {
-    int64_t at_ns;  // monotonic
-    uint16_t hz;    // 0 stops the tone
-};
 
 // The program's thread's own.
 sdl_host_options chosen;
@@ -87,6 +86,9 @@ bool stuck = false;  // audio_close found the output stuck and left it to the en
 static_assert(std::atomic<bool>::is_always_lock_free, "the stop flags are set where no lock may be taken");
 std::atomic<bool> muted{false};
 std::atomic<bool> thread_finished{false};  // the output thread has ended and waits to be joined
+// Written by the callback, read by the output thread: when it last came, once the output settled
+// (0 before).
+std::atomic<int64_t> settled_callback_ns{0};
 // Set once the program is ending (or has lost its display): the output falls silent and closes.
 // Read without the lock by the callback, set by audio_stop_at_once from anywhere.
 std::atomic<bool> ending{false};
@@ -112,13 +114,11 @@ SDL_AudioDeviceID device = 0;
 // The callback's own; set by open_device before the device starts.
 int64_t latency_ns = 0;               // from a change asked for to its sample
 int64_t made = 0;                     // samples made since the output opened
-int64_t pace[PACE_CALLBACKS];         // per recent callback: its moment less the samples made before it
-int pace_count = 0;
-int pace_next = 0;
+output_clock pace;                    // when the output plays its samples
+bool trust_first = false;             // a file's or nothing's output: on time from its first callback
 tone_change due[2 * MAX_CHANGES];     // taken from `changes`, not yet at their sample
 int due_count = 0;
-int64_t last_sample = -1;             // where the last change was made, -1 before the first
-int64_t last_at_ns = 0;               // when that change was asked for
+chime_schedule schedule;              // what has been made of the changes so far
 double phase = 0;                     // 0 to 1 along one period
 double phase_step = 0;
 double gain = 0;                      // 0 to 1, ramped
@@ -132,10 +132,6 @@ int64_t samples_ns(int64_t samples) {
     return samples / SAMPLE_RATE * SECOND_NS + samples % SAMPLE_RATE * SECOND_NS / SAMPLE_RATE;
 }
 
-int64_t ns_samples(int64_t ns) {
-    return ns / SECOND_NS * SAMPLE_RATE + ns % SECOND_NS * SAMPLE_RATE / SECOND_NS;
-}
-
 void apply(const tone_change& change) {
     sounding = change.hz != 0;
     if (sounding) {
@@ -143,24 +139,9 @@ void apply(const tone_change& change) {
     }
 }
 
-// When sample 0 is played, as the recent callbacks tell it: the latest of their moments less the
-// time of the samples made before each. A callback in a burst comes early and counts for nothing;
-// a stall of the output moves the moment on, as it moved what is heard.
-int64_t sample_zero_ns(int64_t now) {
-    pace[pace_next] = now - samples_ns(made);
-    pace_next = (pace_next + 1) % PACE_CALLBACKS;
-    pace_count += pace_count < PACE_CALLBACKS ? 1 : 0;
-    int64_t latest = pace[0];
-    for (int i = 1; i < pace_count; i++) {
-        latest = pace[i] > latest ? pace[i] : latest;
-    }
-    return latest;
-}
-
-// Each change lands at the sample that plays latency_ns after it was asked for, and never closer
-// to the change before it than it was asked for: a change too late for its place (the output
-// started late, or stalled) is made at once, and those after it keep their distance from it, so a
-// tone is never shortened and two are never run together.
+// Each change lands where chime_place puts it: a start at the sample that plays latency_ns after
+// its second, or not at all when the output cannot have it there (it started late, or stalled);
+// a stop as far after its start as it was asked.
 void fill(void*, Uint8* stream, int bytes) {
     {
         std::lock_guard<std::mutex> hold(shared);
@@ -175,30 +156,38 @@ void fill(void*, Uint8* stream, int bytes) {
     }
     auto* out = (int16_t*)stream;
     int samples = bytes / (int)sizeof(int16_t);
-    int64_t zero = sample_zero_ns(now_ns());
+    int64_t moment = now_ns();
+    output_clock_callback(&pace, moment, samples_ns(made));
+    int64_t zero = pace.zero_ns;
+    bool settled = trust_first || output_clock_settled(pace);
+    if (output_clock_settled(pace)) {
+        settled_callback_ns.store(moment, std::memory_order_relaxed);
+    }
     bool silenced = muted.load(std::memory_order_relaxed) || ending.load(std::memory_order_relaxed);
     double ramp_step = 1.0 / (SAMPLE_RATE * RAMP_MS / 1000);
     int next = 0;
-    int64_t place = -1;  // of due[next], once worked out
+    bool placed = false;
+    tone_place place{};  // of due[next], once worked out
     for (int i = 0; i < samples; i++) {
         while (next < due_count) {
             const tone_change& change = due[next];
-            if (place < 0) {
-                int64_t wanted = change.at_ns + latency_ns - zero;
-                place = wanted > 0 ? ns_samples(wanted) : 0;
-                if (last_sample >= 0 && change.at_ns > last_at_ns) {
-                    int64_t after_last = last_sample + ns_samples(change.at_ns - last_at_ns);
-                    place = after_last > place ? after_last : place;
-                }
+            if (!placed) {
+                place = chime_place(schedule, change, zero, latency_ns, made + i, SAMPLE_RATE, settled);
+                placed = true;
             }
-            if (made + i < place) {
+            if (!place.left_out && made + i < place.sample) {
                 break;
             }
-            apply(change);
-            last_sample = made + i;
-            last_at_ns = change.at_ns;
+            if (!place.left_out) {
+                // Reached: whether it sounds is decided here, at its sample.
+                place = chime_place(schedule, change, zero, latency_ns, made + i, SAMPLE_RATE, settled);
+            }
+            if (!place.left_out) {
+                apply(change);
+            }
+            chime_made(&schedule, change, place);
             next++;
-            place = -1;
+            placed = false;
         }
         gain += sounding && !silenced ? ramp_step : -ramp_step;
         gain = gain < 0 ? 0 : (gain > 1 ? 1 : gain);
@@ -221,7 +210,8 @@ void queue_change(uint16_t hz) {
         changes[0] = changes[change_count - 1];  // flooded: only the latest wish counts
         change_count = 1;
     }
-    changes[change_count++] = tone_change{now_ns(), hz};
+    int64_t at = now_ns();
+    changes[change_count++] = tone_change{at, hz != 0 ? tone_due_ns(at, host_wall_us()) : at, hz};
 }
 
 // ALSA reports a missing sound card with a screenful of its own lines on standard error. When the
@@ -268,11 +258,11 @@ bool open_device() {
     wanted.callback = fill;
     SDL_AudioSpec got;
     made = 0;
-    pace_count = 0;
-    pace_next = 0;
+    pace = output_clock{};
+    settled_callback_ns.store(0);
+    trust_first = disk || starts_at_once;
     due_count = 0;
-    last_sample = -1;
-    last_at_ns = 0;
+    schedule = chime_schedule{};
     gain = 0;
     sounding = false;
     device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, 0);
@@ -307,6 +297,7 @@ void output_failed(const char* why) {
 // wants it.
 void run_output() {
     std::unique_lock<std::mutex> hold(shared);
+    bool lost = false;  // the output went away while it was wanted: reopened until it is back
     for (;;) {
         if (!output_open) {
             if (ending.load() || !open_wanted) {
@@ -317,27 +308,37 @@ void run_output() {
             bool opened = open_device();
             std::string why = opened ? "" : SDL_GetError();
             hold.lock();
+            if (!opened && lost && !ending.load() && (tone_on || now_ns() < keep_open_until_ns)) {
+                open_wanted = true;  // the server is not back yet
+                output_wakes.wait_for(hold, LOSS_CHECK);
+                continue;
+            }
             if (!opened) {
                 output_failed(why.c_str());
                 break;
             }
+            lost = false;
             output_open = true;
             open_wanted = false;  // tones that came while it opened are in the list already
             continue;
         }
         int64_t now = now_ns();
-        if (ending.load() || (!tone_on && now >= keep_open_until_ns)) {
+        // A file is not opened again: that would start it afresh, or block on a FIFO nobody reads.
+        int64_t last_callback = settled_callback_ns.load(std::memory_order_relaxed);
+        bool gone = !trust_first && (SDL_GetAudioDeviceStatus(device) == SDL_AUDIO_STOPPED ||
+                                     (last_callback != 0 && now - last_callback > SILENT_OUTPUT_NS));
+        if (ending.load() || gone || (!tone_on && now >= keep_open_until_ns)) {
             output_open = false;  // a tone from now on asks for it to be opened again
+            lost = gone && !ending.load() && (tone_on || now < keep_open_until_ns);
+            open_wanted = open_wanted || lost;
             hold.unlock();
             close_device();
             hold.lock();
             continue;
         }
-        if (tone_on) {
-            output_wakes.wait(hold);
-        } else {
-            output_wakes.wait_for(hold, std::chrono::nanoseconds(keep_open_until_ns - now));
-        }
+        int64_t left = tone_on ? INT64_MAX : keep_open_until_ns - now;
+        output_wakes.wait_for(hold, left < LOSS_CHECK.count() * MS_NS ? std::chrono::nanoseconds(left)
+                                                                      : std::chrono::nanoseconds(LOSS_CHECK));
     }
     thread_alive = false;
     thread_finished.store(true);
