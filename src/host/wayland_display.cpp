@@ -308,6 +308,14 @@ bool wayland_open(window_host* host, const sdl_host_options& options, char* why,
     }
     state.host = host;
     state.reported_first_frame = !std::getenv("ORVANTILEX_REPORT_FIRST_FRAME");
+    // libwayland looks for a socket not named by its path in XDG_RUNTIME_DIR, and says so on
+    // standard error in a line of its own where there is none: said here, in the one line.
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (state.display_name[0] != '/' && (!runtime || !*runtime)) {
+        std::snprintf(why, why_size, "XDG_RUNTIME_DIR, where its socket would be, is not set");
+        state = wayland_state{};
+        return false;
+    }
     state.display = wl_display_connect(nullptr);
     if (!state.display) {
         std::snprintf(why, why_size, "cannot connect to it");
