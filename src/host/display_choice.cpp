@@ -6,8 +6,6 @@
 // was asked or tried, and what is missing.
 #include "host/display_choice.h"
 
-#include <strings.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,7 +16,7 @@ namespace {
 
 constexpr size_t WHY_SIZE = 512;
 
-// What the user asked for, and where: the command line first, then SDL_VIDEODRIVER's first driver.
+// What the user asked for, and where: the command line first, then the first of SDL's drivers named.
 struct display_request {
     char driver[32];
     char asked_by[96];  // "--display x11", "SDL_VIDEODRIVER=x11"; "" when nothing was asked
@@ -35,11 +33,7 @@ display_request read_request(const sdl_host_options& options) {
     }
     sdl_driver_named(request.driver, sizeof request.driver);
     if (*request.driver) {
-        const char* list = std::getenv("SDL_VIDEODRIVER");
-        std::snprintf(request.asked_by, sizeof request.asked_by, "SDL_VIDEODRIVER=%s", list);
-        for (const char* next = std::strchr(list, ','); next; next = std::strchr(next + 1, ',')) {
-            request.x11_next |= strncasecmp(next + 1, "x11", 3) == 0 && (next[4] == ',' || next[4] == 0);
-        }
+        sdl_driver_asked(request.asked_by, sizeof request.asked_by, &request.x11_next);
     }
     return request;
 }

@@ -358,6 +358,16 @@ void sdl_driver_named(char* name, size_t size) {
     name[n] = 0;
 }
 
+void sdl_driver_asked(char* text, size_t size, bool* x11_next) {
+    const char* list = std::getenv("SDL_VIDEODRIVER");
+    list = list ? list : "";
+    std::snprintf(text, size, "SDL_VIDEODRIVER=%s", list);
+    *x11_next = false;
+    for (const char* next = std::strchr(list, ','); next; next = std::strchr(next + 1, ',')) {
+        *x11_next |= strncasecmp(next + 1, "x11", 3) == 0 && (next[4] == ',' || next[4] == 0);
+    }
+}
+
 void sdl_video_close() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
