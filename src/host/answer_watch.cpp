@@ -1,6 +1,8 @@
 // The watch over a display being opened (answer_watch.h): a thread that sleeps in one poll of a
 // pipe, woken early when the opening is over, and otherwise speaks and ends the process. It writes
-// with write() alone and ends with _exit(): the main thread may hold any lock at that moment.
+// with write() alone and ends with _exit(): the main thread may hold any lock at that moment. Its
+// stack is small: the C library keeps a thread's stack for the next thread once it has ended, and
+// a full-sized one kept would take the room the sound thread needs where memory is short.
 #include "host/answer_watch.h"
 
 #include <fcntl.h>
@@ -10,18 +12,20 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <initializer_list>
-#include <system_error>
-#include <thread>
 
 namespace {
 
 constexpr int WAITING_AFTER_MS = 2000;
 constexpr int GIVE_UP_AFTER_MS = 10000;
 
-std::thread watcher;
+constexpr size_t STACK_BYTES = 128 * 1024;
+
+pthread_t watcher;
+bool watching = false;
 int wake_pipe[2] = {-1, -1};
 // Standard error as it was when the watch started: SDL's start runs with fd 2 set aside at times.
 int errors = -1;
@@ -59,13 +63,16 @@ void say(const char* line, int length) {
     (void)written;
 }
 
-void watch(int fd, int64_t started) {
-    if (woken_before(fd, started + WAITING_AFTER_MS)) {
-        return;
+int64_t watch_started = 0;
+
+void* watch(void*) {
+    int fd = wake_pipe[0];
+    if (woken_before(fd, watch_started + WAITING_AFTER_MS)) {
+        return nullptr;
     }
     say(waiting_line, waiting_length);
-    if (woken_before(fd, started + GIVE_UP_AFTER_MS)) {
-        return;
+    if (woken_before(fd, watch_started + GIVE_UP_AFTER_MS)) {
+        return nullptr;
     }
     say(given_up_line, given_up_length);
     _exit(1);
@@ -78,7 +85,7 @@ int line_length(int n, size_t size) {
 }  // namespace
 
 void answer_watch_start(const char* display) {
-    if (watcher.joinable() || pipe2(wake_pipe, O_CLOEXEC) != 0) {
+    if (watching || pipe2(wake_pipe, O_CLOEXEC) != 0) {
         return;
     }
     errors = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
@@ -89,27 +96,30 @@ void answer_watch_start(const char* display) {
                                                 "orvantilex: %s has not answered in %d s\n", display,
                                                 GIVE_UP_AFTER_MS / 1000),
                                   sizeof given_up_line);
+    watch_started = monotonic_ms();
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, STACK_BYTES);
     // No signal goes to the watch: SIGTERM and SIGINT are the main thread's to take.
     sigset_t all, before;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, &before);
-    try {
-        watcher = std::thread(watch, wake_pipe[0], monotonic_ms());
-    } catch (const std::system_error&) {
-        // No thread to be had: the opening goes unwatched, as it always did.
-    }
+    // Without a thread to be had the opening goes unwatched, as it always did.
+    watching = pthread_create(&watcher, &attributes, watch, nullptr) == 0;
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    if (!watcher.joinable()) {
+    pthread_attr_destroy(&attributes);
+    if (!watching) {
         answer_watch_end();
     }
 }
 
 void answer_watch_end() {
-    if (watcher.joinable()) {
+    if (watching) {
         char byte = 1;
         ssize_t written = write(wake_pipe[1], &byte, 1);
         (void)written;
-        watcher.join();
+        pthread_join(watcher, nullptr);
+        watching = false;
     }
     for (int* fd : {&wake_pipe[0], &wake_pipe[1], &errors}) {
         if (*fd >= 0) {
