@@ -114,6 +114,8 @@ bool open_native_wayland(window_host* host, const sdl_host_options& options, con
                          char* why, size_t why_size, bool* give_up) {
     char display[256];
     describe("wayland", true, display, sizeof display);
+    // A compositor that takes the connection and never answers ends the program from the watch,
+    // X11 or not: it is hung, not missing, and an X display beside it is most often its own.
     answer_watch_start(display);
     bool opened = open_with(host, wayland_backend(), options, why, why_size);
     answer_watch_end();
@@ -139,7 +141,8 @@ bool open_native_wayland(window_host* host, const sdl_host_options& options, con
 bool display_open(window_host* host, const sdl_host_options& options) {
     char why[WHY_SIZE] = "";
     display_request request = read_request(options);
-    bool want_wayland = *request.driver ? std::strcmp(request.driver, "wayland") == 0 : variable("WAYLAND_DISPLAY") != nullptr;
+    bool want_wayland =
+        *request.driver ? std::strcmp(request.driver, "wayland") == 0 : variable("WAYLAND_DISPLAY") != nullptr;
     // Screensaver mode draws into an X11 window (the root, or the screensaver's): with Wayland alone
     // there is none, which is a mistake in how the program was started, said as one.
     bool x11_there = options.display && *options.display ? std::strcmp(options.display, "x11") == 0
