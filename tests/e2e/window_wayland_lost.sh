@@ -37,7 +37,6 @@ for entry in "${cases[@]}"; do
     if [ "$sound" = disk ]; then
         [ -s "$WORK/sound.raw" ] || fail "$name: the sound output never opened"
     fi
-    PROG_PID=
     rm -f "$WORK/sound.raw"
 done
 echo "PASS"
