@@ -120,54 +120,83 @@ free_display() {
     done
     echo "$n"
 }
-unix_silent=$(free_display 600)
-start_helper "$WORK/silent_unix.log" "$WORK/silent.py" "@/tmp/.X11-unix/X$unix_silent"
-tcp_silent=$(free_display 700)
-start_helper "$WORK/silent_tcp.log" "$WORK/silent.py" "tcp:$((6000 + tcp_silent))"
-start_helper "$WORK/silent_wayland.log" "$WORK/silent.py" "$WORK/runtime/silent-wayland"
-
-# name | environment | the display as the lines name it | helper log
+# Every case has silent servers of its own, and they all run at once: the ten seconds are waited
+# for once. name | the silent display (X on a unix socket, X on TCP, Wayland) | more: a silent
+# Wayland socket beside it (one the program must not touch), DISPLAY unset, options
 cases=(
-    "X display, unix socket|DISPLAY=:$unix_silent|the X display \":$unix_silent\"|silent_unix"
-    "X display, TCP|DISPLAY=127.0.0.1:$tcp_silent|the X display \"127.0.0.1:$tcp_silent\"|silent_tcp"
-    "X display asked for, Wayland beside it|DISPLAY=:$unix_silent WAYLAND_DISPLAY=silent-wayland --display=x11|the X display \":$unix_silent\"|silent_unix"
-    "Wayland display|-u DISPLAY WAYLAND_DISPLAY=silent-wayland|the Wayland display \"silent-wayland\"|silent_wayland"
-    "Wayland display, an X display beside it|WAYLAND_DISPLAY=silent-wayland|the Wayland display \"silent-wayland\"|silent_wayland"
+    "X display, unix socket|x-unix|"
+    "X display, TCP|x-tcp|"
+    "X display asked for, Wayland beside it|x-unix|wayland-beside --display=x11"
+    "Wayland display|wayland|no-x"
+    "Wayland display, an X display beside it|wayland|"
 )
-for entry in "${cases[@]}"; do
-    IFS='|' read -r name changes named log <<<"$entry"
-    read -ra words <<<"$changes"
-    environment=() options=() unset=(-u WAYLAND_DISPLAY)
-    for word in "${words[@]}"; do
+for i in "${!cases[@]}"; do
+    IFS='|' read -r name kind more <<<"${cases[$i]}"
+    environment=(-u WAYLAND_DISPLAY) options=()
+    case "$kind" in
+    x-unix)
+        n=$(free_display 600)
+        start_helper "$WORK/server$i.log" "$WORK/silent.py" "@/tmp/.X11-unix/X$n"
+        environment+=(DISPLAY=":$n")
+        named[$i]="the X display \":$n\""
+        ;;
+    x-tcp)
+        n=$(free_display 600)
+        start_helper "$WORK/server$i.log" "$WORK/silent.py" "tcp:$((6000 + n))"
+        environment+=(DISPLAY="127.0.0.1:$n")
+        named[$i]="the X display \"127.0.0.1:$n\""
+        ;;
+    wayland)
+        start_helper "$WORK/server$i.log" "$WORK/silent.py" "$WORK/runtime/silent-$i"
+        environment+=(WAYLAND_DISPLAY="silent-$i")
+        named[$i]="the Wayland display \"silent-$i\""
+        ;;
+    esac
+    for word in $more; do
         case "$word" in
+        wayland-beside)
+            start_helper "$WORK/beside$i.log" "$WORK/silent.py" "$WORK/runtime/beside-$i"
+            environment+=(WAYLAND_DISPLAY="beside-$i")
+            ;;
+        no-x) environment=(-u DISPLAY "${environment[@]}") ;;
         --*) options+=("$word") ;;
-        -u) ;;
-        *=*) environment+=("$word") ;;
-        *) unset+=(-u "$word") ;;
         esac
     done
-    accepted_before=$(grep -c accepted "$WORK/$log.log" || true)
-    started=$(now)
-    status=0
-    env "${unset[@]}" XDG_RUNTIME_DIR="$WORK/runtime" SDL_AUDIODRIVER=dummy "${environment[@]}" "${SANITIZER_ENV[@]}" \
-        timeout 20 "$ORV_WINDOW_BIN" "${options[@]}" >"$WORK/out.log" 2>"$WORK/err.log" </dev/null || status=$?
-    took=$(since "$started")
-    note "$name: status $status after $took s: $(tr '\n' '|' <"$WORK/err.log")"
-    [ "$(grep -c accepted "$WORK/$log.log" || true)" -gt "$accepted_before" ] ||
-        fail "$name: the program never connected to the silent server"
+    (
+        started=$(now)
+        status=0
+        env "${environment[@]}" XDG_RUNTIME_DIR="$WORK/runtime" SDL_AUDIODRIVER=dummy "${SANITIZER_ENV[@]}" \
+            timeout 20 "$ORV_WINDOW_BIN" "${options[@]}" >"$WORK/out$i.log" 2>"$WORK/err$i.log" </dev/null || status=$?
+        echo "$status $(since "$started")" >"$WORK/status$i"
+    ) &
+    HELPERS+=($!)
+done
+for i in "${!cases[@]}"; do
+    until [ -s "$WORK/status$i" ]; do sleep 0.1; done
+    IFS='|' read -r name kind more <<<"${cases[$i]}"
+    read -r status took <"$WORK/status$i"
+    err=$WORK/err$i.log
+    note "$name: status $status after $took s: $(tr '\n' '|' <"$err")"
+    grep -q accepted "$WORK/server$i.log" || fail "$name: the program never connected to the silent server"
+    [ ! -e "$WORK/beside$i.log" ] || ! grep -q accepted "$WORK/beside$i.log" ||
+        fail "$name: the program connected to the Wayland display it was not to take"
     [ "$status" = 1 ] || fail "$name: status $status, 1 expected"
     awk -v t="$took" 'BEGIN { exit !(t >= 9.9 && t < 12) }' || fail "$name: ended after $took s, not after 10 s"
-    last=$(tail -1 "$WORK/err.log")
-    [ "$last" = "orvantilex: $named has not answered in 10 s" ] || fail "$name: the last line is \"$last\""
-    others=$(grep -vxF "orvantilex: $named has not answered in 10 s" "$WORK/err.log" |
-        grep -vxF "orvantilex: waiting for $named to answer" || true)
+    last=$(tail -1 "$err")
+    [ "$last" = "orvantilex: ${named[$i]} has not answered in 10 s" ] || fail "$name: the last line is \"$last\""
+    others=$(grep -vxF "orvantilex: ${named[$i]} has not answered in 10 s" "$err" |
+        grep -vxF "orvantilex: waiting for ${named[$i]} to answer" || true)
     [ -z "$others" ] || fail "$name: other lines: $others"
-    [ "$(grep -c 'waiting for' "$WORK/err.log" || true)" -le 1 ] || fail "$name: said it waits more than once"
-    [ ! -s "$WORK/out.log" ] || fail "$name: wrote to standard output: $(head -2 "$WORK/out.log")"
-    ! xdotool search --name Orvantilex >/dev/null 2>&1 || fail "$name: a window appeared on X11"
+    [ "$(grep -c 'waiting for' "$err" || true)" -le 1 ] || fail "$name: said it waits more than once"
+    [ ! -s "$WORK/out$i.log" ] || fail "$name: wrote to standard output: $(head -2 "$WORK/out$i.log")"
 done
+! xdotool search --name Orvantilex >/dev/null 2>&1 || fail "a window appeared on X11"
+stop_helpers
 
 # SIGTERM while the program waits for a silent display (after it said it waits): status 0 at once.
+unix_silent=$(free_display 900)
+start_helper "$WORK/silent_unix.log" "$WORK/silent.py" "@/tmp/.X11-unix/X$unix_silent"
+start_helper "$WORK/silent_wayland.log" "$WORK/silent.py" "$WORK/runtime/silent-wayland"
 for environment in "DISPLAY=:$unix_silent" "WAYLAND_DISPLAY=silent-wayland"; do
     env -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$WORK/runtime" SDL_AUDIODRIVER=dummy "$environment" "${SANITIZER_ENV[@]}" \
         "$ORV_WINDOW_BIN" >"$WORK/program.log" 2>&1 </dev/null &
@@ -182,7 +211,7 @@ for environment in "DISPLAY=:$unix_silent" "WAYLAND_DISPLAY=silent-wayland"; do
 done
 
 # A display that answers, 3 s late: the window comes and the program runs as ever.
-slow=$(free_display 800)
+slow=$(free_display 1000)
 start_helper "$WORK/slow.log" "$WORK/slow_relay.py" "$((6000 + slow))" "/tmp/.X11-unix/X${DISPLAY#:}" 3
 start_program "" DISPLAY="127.0.0.1:$slow" XDG_RUNTIME_DIR="$WORK/runtime" SDL_AUDIODRIVER=dummy "${SANITIZER_ENV[@]}"
 grep -q answered "$WORK/slow.log" || fail "the relay did not hold the first answer back: $(cat "$WORK/slow.log")"
