@@ -57,14 +57,15 @@ step "tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 build_tree "$top/build-asan" -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DORV_WINDOW=ON -DORV_BENCH=OFF \
     -DORV_SANITIZE=ON -DORV_FUZZ=OFF
 # Eight virtual hours of monkey input instead of three days: the sanitized debug build polls
-# about ten times slower. The real-window and package tests ran above; three of the window tests
+# about ten times slower. The real-window and package tests ran above; four of the window tests
 # run again below.
 ORV_MONKEY_HOURS=8 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_tests "$top/build-asan" ctest.log --timeout 1800 -LE 'window|package|web'
 # The window tests that drive the presenting code hardest (any window size, many partial
-# presents, no display) run once more against the sanitized program.
+# presents, no display) and a compositor lost under the window (an ending after the sound output
+# opened, with SDL's allocations counted) run once more against the sanitized program.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    run_tests "$top/build-asan" ctest-window.log --timeout 900 -R 'e2e_window_(sizes|present_matches|no_display)'
+    run_tests "$top/build-asan" ctest-window.log --timeout 900 -R 'e2e_window_(sizes|present_matches|no_display|wayland_lost)'
 step_done
 
 step "script parser under libFuzzer, ${ORV_FUZZ_SECONDS:-180} s"

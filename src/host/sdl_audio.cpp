@@ -343,6 +343,10 @@ void run_output() {
     thread_alive = false;
     thread_finished.store(true);
     output_ended.notify_all();
+    hold.unlock();
+    // SDL keeps per-thread data (its error text) for a thread it did not start until told: this
+    // one is ours, so it is freed here, or every output opened would leave it behind.
+    SDL_TLSCleanup();
 }
 
 // Joins an output thread that has ended. Not under `shared`: the lock is never held across a

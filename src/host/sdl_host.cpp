@@ -214,19 +214,6 @@ bool user_chose_driver(const char* driver) {
     return false;
 }
 
-// One line naming the displays tried, for when none could be opened.
-void say_no_display(const char* reason) {
-    const char* x = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    char tried[512];
-    std::snprintf(tried, sizeof tried, "X display %s%s%s, Wayland display %s%s%s",
-                  x && *x ? "\"" : "", x && *x ? x : "(DISPLAY not set)", x && *x ? "\"" : "",
-                  wayland && *wayland ? "\"" : "", wayland && *wayland ? wayland : "(WAYLAND_DISPLAY not set)",
-                  wayland && *wayland ? "\"" : "");
-    std::fprintf(stderr, "orvantilex: no display to show the window on (tried %s)%s%s\n", tried,
-                 reason && *reason ? ": " : "", reason ? reason : "");
-}
-
 // SDL_Init probes the displays it may use; without a Wayland session libwayland says so on
 // standard error in a line of its own, which is noise where X11 or nothing is found: the probe
 // runs with standard error aside, and the host says what matters itself.
@@ -296,7 +283,7 @@ bool no_session_bus() {
 
 }  // namespace
 
-bool sdl_video_open(const char* driver_wanted, const char** driver_chosen) {
+bool sdl_video_open(const char* driver_wanted, const char** driver_chosen, char* why, size_t why_size) {
     *driver_chosen = "";
     if (driver_wanted && *driver_wanted) {
         // Over SDL_VIDEODRIVER too: the command line has the last word.
@@ -332,7 +319,7 @@ bool sdl_video_open(const char* driver_wanted, const char** driver_chosen) {
     put_back(&input_method);
     put_back(&input_module);
     if (init_status != 0) {
-        say_no_display(SDL_GetError());
+        std::snprintf(why, why_size, "%s", SDL_GetError());
         return false;
     }
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -344,7 +331,7 @@ bool sdl_video_open(const char* driver_wanted, const char** driver_chosen) {
     }
     // SDL falls back to drivers that show nothing; a window there is only wanted when asked for.
     if ((std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) && !user_chose_driver(driver)) {
-        say_no_display(nullptr);
+        std::snprintf(why, why_size, "SDL found only its %s driver, which shows nothing", driver);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
@@ -371,12 +358,18 @@ void sdl_driver_named(char* name, size_t size) {
     name[n] = 0;
 }
 
-void sdl_video_close() {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+void sdl_driver_asked(char* text, size_t size, bool* x11_next) {
+    const char* list = std::getenv("SDL_VIDEODRIVER");
+    list = list ? list : "";
+    std::snprintf(text, size, "SDL_VIDEODRIVER=%s", list);
+    *x11_next = false;
+    for (const char* next = std::strchr(list, ','); next; next = std::strchr(next + 1, ',')) {
+        *x11_next |= strncasecmp(next + 1, "x11", 3) == 0 && (next[4] == ',' || next[4] == 0);
+    }
 }
 
-void say_cannot_open(const char* display, const char* why) {
-    std::fprintf(stderr, "orvantilex: cannot open a window on the %s display: %s\n", display, why);
+void sdl_video_close() {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 bool sdl_host_open(const sdl_host_options& options) {

@@ -314,9 +314,17 @@ bool wayland_open(window_host* host, const sdl_host_options& options, char* why,
     }
     state.host = host;
     state.reported_first_frame = !std::getenv("ORVANTILEX_REPORT_FIRST_FRAME");
+    // libwayland looks for a socket not named by its path in XDG_RUNTIME_DIR, and says so on
+    // standard error in a line of its own where there is none: said here, in the one line.
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (state.display_name[0] != '/' && (!runtime || !*runtime)) {
+        std::snprintf(why, why_size, "XDG_RUNTIME_DIR, where its socket would be, is not set");
+        state = wayland_state{};
+        return false;
+    }
     state.display = wl_display_connect(nullptr);
     if (!state.display) {
-        std::snprintf(why, why_size, "cannot connect to the Wayland display \"%s\"", state.display_name);
+        std::snprintf(why, why_size, "cannot connect to it");
         state = wayland_state{};
         return false;
     }
@@ -324,13 +332,13 @@ bool wayland_open(window_host* host, const sdl_host_options& options, char* why,
     wl_registry_add_listener(state.registry, &REGISTRY_LISTENER, nullptr);
     // The globals, then what the outputs and the seat say about themselves.
     if (wl_display_roundtrip(state.display) < 0 || wl_display_roundtrip(state.display) < 0) {
-        std::snprintf(why, why_size, "the Wayland display \"%s\" stopped answering", state.display_name);
+        std::snprintf(why, why_size, "it stopped answering");
         wayland_close();
         return false;
     }
     const char* missing = !state.compositor ? "wl_compositor" : !state.shm ? "wl_shm" : !state.wm_base ? "xdg_wm_base" : nullptr;
     if (missing) {
-        std::snprintf(why, why_size, "the Wayland compositor on \"%s\" offers no %s", state.display_name, missing);
+        std::snprintf(why, why_size, "the compositor offers no %s", missing);
         wayland_close();
         return false;
     }

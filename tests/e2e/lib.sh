@@ -46,8 +46,9 @@ FAKETIME_LIB=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -1 || 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/orv-e2e.XXXXXX")
 PROG_ARGS=()
 # For a program built with the sanitizers: what the display and sound libraries keep until exit
-# is not the program's leak.
-printf 'leak:libX11.so\nleak:libSDL2\nleak:libdbus\nleak:libxcb\nleak:libXi\nleak:libwayland\n' >"$WORK/lsan.supp"
+# is not the program's leak. SDL is not among them: it frees what it holds when the program lets
+# go of it, and what it keeps for a thread of the program's is the program's to free.
+printf 'leak:libX11.so\nleak:libdbus\nleak:libxcb\nleak:libXi\nleak:libwayland\n' >"$WORK/lsan.supp"
 SANITIZER_ENV=(ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" LSAN_OPTIONS="suppressions=$WORK/lsan.supp:print_suppressions=0"
     UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}")
 XVFB_PID=

@@ -10,7 +10,7 @@ unused=":$((${DISPLAY#:} + 500))"
 
 # name | environment changes | the line must name
 cases=(
-    "DISPLAY unset|-u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR|DISPLAY not set"
+    "DISPLAY unset|-u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR|DISPLAY is not set"
     "DISPLAY names no server|-u WAYLAND_DISPLAY DISPLAY=$unused|\"$unused\""
     "SDL told to use X11 there|-u WAYLAND_DISPLAY DISPLAY=$unused SDL_VIDEODRIVER=x11|\"$unused\""
 )
