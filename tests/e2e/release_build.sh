@@ -25,13 +25,10 @@ skip() {
 }
 [ "$(id -u)" -eq 0 ] || skip "building in a Debian root needs root (chroot)"
 chroot / true 2>/dev/null || skip "this machine does not allow chroot"
-for tool in debootstrap wget flock tar unshare; do
+for tool in debootstrap wget flock tar; do
     command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed (bash tools/deps.sh test)"
 done
 source "$(dirname "$0")/deb_root.sh"
-# The builds run their tests to list them, and the sanitizers' runtime reads /proc: it is mounted
-# in the root in a mount namespace of the build's own, so it goes when the build does.
-unshare --mount --propagation private true 2>/dev/null || skip "no mount namespace to mount /proc in the root"
 started=$SECONDS
 
 # SUITE from the mirror apt here takes it from, else from the one it takes this machine's own
@@ -83,6 +80,7 @@ install_packages() {
 if [ "$(cat "$base/.complete" 2>/dev/null)" != "$mirror" ]; then
     wget -q -T 20 -t 2 -O /dev/null "$mirror/dists/$suite/Release" || skip "the $suite mirror $mirror cannot be reached"
     rm -rf "$base" "$base.new"
+    trap 'rm -rf "$base.new"' EXIT
     : >"$apt_log"
     t0=$SECONDS
     if ! debootstrap --variant=minbase "$suite" "$base.new" "$mirror" >>"$apt_log" 2>&1; then
@@ -116,6 +114,18 @@ fi
 rm -rf "$base"/tmp/orv-release.*
 run=$(mktemp -d "$base/tmp/orv-release.XXXXXX")
 trap 'rm -rf "$run"' EXIT
+# The builds run their tests to list them, and the sanitizers' runtime reads /proc. It is mounted
+# in the root in a mount namespace of each build's own, so it goes with the build; where there is
+# none to be had (in a chroot, whose / is no mount point to make private) it is mounted for this
+# run and unmounted at its end, or after a run that was killed, here.
+mountpoint -q "$base/proc" && umount "$base/proc"
+if unshare --mount --propagation private true 2>/dev/null; then
+    with_proc=(unshare --mount --propagation private sh -c 'mount -t proc proc "$1/proc" && shift && exec "$@"' sh "$base")
+else
+    mount -t proc proc "$base/proc" || skip "/proc cannot be mounted in the root"
+    trap 'umount "$base/proc"; rm -rf "$run"' EXIT
+    with_proc=()
+fi
 inside=/tmp/$(basename "$run")
 mkdir "$run/src"
 tar -C "$source_dir" --exclude='./build*' --exclude=./.git --exclude='./node_modules' \
@@ -136,8 +146,7 @@ for spec in "${builds[@]}"; do
     t0=$SECONDS
     status=0
     # shellcheck disable=SC2086 # the options are words
-    unshare --mount --propagation private sh -c 'mount -t proc proc "$1/proc" && shift && exec "$@"' sh "$base" \
-        chroot "$base" env -i PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin HOME=/root LANG=C.UTF-8 \
+    "${with_proc[@]}" chroot "$base" env -i PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin HOME=/root LANG=C.UTF-8 \
         sh -c 'cmake -S "$1/src" -B "$1/$2" -DORV_WERROR=ON $4 && cmake --build "$1/$2" -j"$3"' \
         sh "$inside" "$name" "$jobs" "$options" >"$log" 2>&1 || status=$?
     compiler=$(sed -n 's/^-- The CXX compiler identification is //p' "$log" | head -1)

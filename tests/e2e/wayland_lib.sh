@@ -280,12 +280,13 @@ else:
 # has kept its size a moment; sets TILE_RECT to that content, "X Y W H". Whatever size that is,
 # borders and title bars taken off, is sway's to choose (its releases differ by a pixel or two).
 sway_tiled() {
-    local from rect again= tiles
+    local from rect again= tiles layout count filled
     from=$(now)
     while :; do
         tiles=$(sway_window tiles 2>/dev/null || true)
         rect=$(sway_window rect 2>/dev/null || true)
-        if [ "${tiles%% "$2 "*}" = "$1" ] && [ "$(cut -d' ' -f2,3 <<<"$tiles")" = "$2 1" ] && [ -n "$rect" ] && [ "$rect" = "$again" ]; then
+        read -r layout count filled _ <<<"$tiles"
+        if [ "$layout $count $filled" = "$1 $2 1" ] && [ -n "$rect" ] && [ "$rect" = "$again" ]; then
             TILE_RECT=$rect
             return 0
         fi
