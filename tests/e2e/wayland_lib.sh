@@ -231,8 +231,9 @@ send_keys() {
 
 # sway_window FIELD: the program's window (its process PROG_PID) in sway's tree: "rect" gives its
 # content as "X Y W H" in surface units, "name" its title, "tiles" how its container is split:
-# "LAYOUT N TILED", the layout (splith, splitv, ...) and number of the windows beside it, and
-# whether their tiles fill the container along the split without gap or overlap (1) or not yet (0).
+# "LAYOUT N FILLED ...", the layout (splith, splitv, ...), the number of tiles in it (the window's
+# among them), whether they fill it along the split without gap or overlap (1) or not yet (0),
+# then their rectangles, title bars and the container's, for a message.
 sway_window() {
     swaymsg_ -t get_tree | python3 -c '
 import json, sys
