@@ -81,6 +81,15 @@ if(BUILD_TESTING)
       COMMAND bash ${CMAKE_SOURCE_DIR}/tests/e2e/deb_install.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
     set_tests_properties(e2e_deb_install PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 1800 LABELS package)
   endif()
+  # The tree built as tools/test.sh builds it (GCC, clang, sanitizers, fuzz target; every warning
+  # an error) in a Debian root of each of these releases, kept in the build folder: a newer
+  # compiler's warnings fail here first. 77 when the machine cannot (not root, no mirror).
+  set(ORV_RELEASE_ROOTS trixie CACHE STRING "Debian releases the release build test builds the tree in")
+  foreach(release ${ORV_RELEASE_ROOTS})
+    add_test(NAME e2e_release_build_${release}
+      COMMAND bash ${CMAKE_SOURCE_DIR}/tests/e2e/release_build.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR} ${release})
+    set_tests_properties(e2e_release_build_${release} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 1800 LABELS package)
+  endforeach()
 endif()
 
 # A package without the window program would not be the program: the package comes with it.

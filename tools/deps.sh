@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the package or the tests need, when any is missing.
-# Usage: tools/deps.sh build|package|test|generators|web
+# Usage: tools/deps.sh build|clang|package|test|generators|web
 #   build    what building the programs needs
+#   clang    the clang tools/test.sh also builds with, and its sanitizer and fuzzer runtime
 #   package  that and what `cpack -G DEB` and the checks of a package need
 #   test     all of that and what the tests need (the package tests install the .deb in a root
 #            made by debootstrap)
@@ -46,13 +47,14 @@ clang_runtime() {
 mode=${1:-build}
 case "$mode" in
   build) wanted=("${build_packages[@]}") ;;
+  clang) wanted=(clang "$(clang_runtime)") ;;
   package) wanted=("${build_packages[@]}" "${package_packages[@]}") ;;
   generators) wanted=("${generator_packages[@]}") ;;
   web) wanted=("${build_packages[@]}" "${web_packages[@]}") ;;
   test) wanted=("${build_packages[@]}" "${package_packages[@]}" "${test_packages[@]}" "${web_packages[@]}" "$(clang_runtime)") ;;
   *)
     echo "tools/deps.sh: unknown mode '$mode'" >&2
-    echo "usage: tools/deps.sh build|package|test|generators|web" >&2
+    echo "usage: tools/deps.sh build|clang|package|test|generators|web" >&2
     exit 2
     ;;
 esac

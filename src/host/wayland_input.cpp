@@ -200,10 +200,24 @@ void pointer_axis_stop(void*, wl_pointer*, uint32_t, uint32_t) {}
 void pointer_axis_discrete(void*, wl_pointer*, uint32_t, int32_t) {}
 void pointer_axis_value120(void*, wl_pointer*, uint32_t, int32_t) {}
 
-const wl_pointer_listener POINTER_LISTENER = {pointer_enter,       pointer_leave,     pointer_motion,
-                                              pointer_button,      pointer_axis,      pointer_frame,
-                                              pointer_axis_source, pointer_axis_stop, pointer_axis_discrete,
-                                              pointer_axis_value120};
+// By name: later libwayland headers add events of pointer versions above the one bound here,
+// which stay null (never sent) and would otherwise be missing initializers.
+constexpr wl_pointer_listener pointer_listener() {
+    wl_pointer_listener l{};
+    l.enter = pointer_enter;
+    l.leave = pointer_leave;
+    l.motion = pointer_motion;
+    l.button = pointer_button;
+    l.axis = pointer_axis;
+    l.frame = pointer_frame;
+    l.axis_source = pointer_axis_source;
+    l.axis_stop = pointer_axis_stop;
+    l.axis_discrete = pointer_axis_discrete;
+    l.axis_value120 = pointer_axis_value120;
+    return l;
+}
+
+constexpr wl_pointer_listener POINTER_LISTENER = pointer_listener();
 
 void seat_capabilities(void*, wl_seat* seat, uint32_t capabilities) {
     wayland_state& s = wayland();

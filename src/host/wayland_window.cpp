@@ -203,7 +203,16 @@ void surface_leave(void*, wl_surface*, wl_output* output) {
     wayland_scale_changed();
 }
 
-const wl_surface_listener SURFACE_LISTENER = {surface_enter, surface_leave};
+// By name: libwayland 1.22 and later add the preferred scale and transform events of surface
+// version 6, above the version bound here, so they stay null and are never sent.
+constexpr wl_surface_listener surface_listener() {
+    wl_surface_listener l{};
+    l.enter = surface_enter;
+    l.leave = surface_leave;
+    return l;
+}
+
+constexpr wl_surface_listener SURFACE_LISTENER = surface_listener();
 
 void toplevel_configure(void*, xdg_toplevel*, int32_t w, int32_t h, wl_array* states) {
     wayland_state& s = wayland();

@@ -234,6 +234,13 @@ start_wayland_program() {
     PROG_PID=$!
 }
 
+# protocol_count INTERFACE.MESSAGE: how many times the program's WAYLAND_DEBUG=client log (started
+# with it) shows the message, a request sent or an event received. Objects are written
+# wl_surface@3 up to libwayland 1.22 and wl_surface#3 from 1.23 on.
+protocol_count() {
+    grep -c "${1%%.*}[@#][0-9]*\.${1#*.}(" "$WORK/program.log" || true
+}
+
 # wait_first_frame LIMIT: until the program says its first frame went to the compositor.
 wait_first_frame() {
     local from
@@ -284,26 +291,71 @@ send_keys() {
 }
 
 # sway_window FIELD: the program's window (its process PROG_PID) in sway's tree: "rect" gives its
-# content as "X Y W H" in surface units, "name" its title.
+# content as "X Y W H" in surface units, "name" its title, "tiles" how its container is split:
+# "LAYOUT N FILLED ...", the layout (splith, splitv, ...), the number of tiles in it (the window's
+# among them), whether they fill it along the split without gap or overlap (1) or not yet (0),
+# then their rectangles, title bars and the container's, for a message.
 sway_window() {
     swaymsg_ -t get_tree | python3 -c '
 import json, sys
-def walk(node):
+def walk(node, parent):
     if node.get("app_id") == "io.github.orvantilex.Orvantilex" and node.get("pid") == int(sys.argv[2]):
-        return node
+        return node, parent
     for child in node.get("nodes", []) + node.get("floating_nodes", []):
-        found = walk(child)
+        found = walk(child, node)
         if found:
             return found
-node = walk(json.load(sys.stdin))
-if not node:
+    return None
+found = walk(json.load(sys.stdin), None)
+if not found:
     sys.exit(1)
+node, parent = found
 if sys.argv[1] == "name":
     print(node["name"])
+elif sys.argv[1] == "tiles":
+    tiles = parent.get("nodes", [])
+    along = {"splith": ("x", "width"), "splitv": ("y", "height")}.get(parent.get("layout"))
+    filled = 0
+    if along and node in tiles:
+        at, size = along
+        # The rect of a tile leaves out the title bar above it.
+        title = {t["id"]: t["deco_rect"]["height"] if at == "y" else 0 for t in tiles}
+        rects = sorted((t["rect"][at] - title[t["id"]], t["rect"][size] + title[t["id"]]) for t in tiles)
+        end = parent["rect"][at]
+        filled = 1
+        for start, length in rects:
+            filled &= start == end and length > 0
+            end = start + length
+        filled &= end == parent["rect"][at] + parent["rect"][size]
+    print(parent.get("layout"), len(tiles), int(filled),
+          " ".join("%(x)d,%(y)d,%(width)dx%(height)d" % t["rect"] for t in tiles),
+          " ".join("deco %(x)d,%(y)d,%(width)dx%(height)d" % t["deco_rect"] for t in tiles),
+          "in %(x)d,%(y)d,%(width)dx%(height)d" % parent["rect"])
 else:
     r, w = node["rect"], node["window_rect"]
     print(r["x"] + w["x"], r["y"] + w["y"], w["width"], w["height"])
 ' "$1" "$PROG_PID"
+}
+
+# sway_tiled LAYOUT N LIMIT: waits until sway has the program's window as one of N tiles side by
+# side (splith) or one above the other (splitv), filling their container, and the window's content
+# has kept its size a moment; sets TILE_RECT to that content, "X Y W H". Whatever size that is,
+# borders and title bars taken off, is sway's to choose (its releases differ by a pixel or two).
+sway_tiled() {
+    local from rect again= tiles layout count filled
+    from=$(now)
+    while :; do
+        tiles=$(sway_window tiles 2>/dev/null || true)
+        rect=$(sway_window rect 2>/dev/null || true)
+        read -r layout count filled _ <<<"$tiles"
+        if [ "$layout $count $filled" = "$1 $2 1" ] && [ -n "$rect" ] && [ "$rect" = "$again" ]; then
+            TILE_RECT=$rect
+            return 0
+        fi
+        past "$from" "$3" && fail "sway did not make the window one of $2 tiles ($1) within $3 s: tiles '$tiles', content $rect"
+        again=$rect
+        sleep 0.2
+    done
 }
 
 # The layout: the largest whole factor that fits W x H device pixels, centred; below 640 x 480 the
@@ -382,14 +434,14 @@ PY
     "$IM_CONVERT" -size "${2}x$3" -depth 8 rgb:"$WORK/scale_down_out.rgb" -type TrueColor "$4"
 }
 
-# bars_black "X Y PW PH" "WX WY WW WH": nothing but black in the window's rectangle (device
-# pixels of the output) outside the picture's; uses the last output shot.
+# bars_black "X Y PW PH" "WX WY WW WH": how many pixels of the window's rectangle (device pixels
+# of the output) outside the picture's are not black, 0 when all are; uses the last output shot.
 bars_black() {
     local x y pw ph wx wy ww wh
     read -r x y pw ph <<<"$1"
     read -r wx wy ww wh <<<"$2"
-    "$IM_CONVERT" "$WORK/output.png" -crop "${ww}x$wh+$wx+$wy" +repage -fill black \
-        -draw "rectangle $((x - wx)),$((y - wy)) $((x - wx + pw - 1)),$((y - wy + ph - 1))" -format '%[fx:maxima]' info:
+    lit_pixels "$WORK/output.png" -crop "${ww}x$wh+$wx+$wy" +repage -fill black \
+        -draw "rectangle $((x - wx)),$((y - wy)) $((x - wx + pw - 1)),$((y - wy + ph - 1))"
 }
 
 # locate_picture SHOT.png CANDIDATE.png FACTOR ROW [COLUMNS]: where the candidate's screen row

@@ -19,8 +19,8 @@ start_weston_headless 1280 960
 KEEP_X_DISPLAY=1 start_wayland_program "$START" WAYLAND_DEBUG=client
 wait_first_frame 10
 sleep 3
-sent=$(grep -c 'wl_surface@[0-9]*\.commit()' "$WORK/program.log" || true)
-shown=$(grep -c 'wl_callback@[0-9]*\.done' "$WORK/program.log" || true)
+sent=$(protocol_count wl_surface.commit)
+shown=$(protocol_count wl_callback.done)
 note "headless weston, no seat: $sent frames sent and $shown callbacks answered in the first ~3 s"
 [ "$sent" -ge 20 ] || fail "with no seat only $sent frames were sent in 3 s (the pulse steps 9 times a second)"
 # Frame callbacks go with a frame once a second, and the registry's round trips answer two more.

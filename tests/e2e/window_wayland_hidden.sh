@@ -11,7 +11,7 @@ START="2024-06-15 10:00:03"
 start_wayland_program "$START" WAYLAND_DEBUG=client
 wait_first_frame 10
 commits() {
-    grep -c 'wl_surface@[0-9]*\.commit()' "$WORK/program.log" || true
+    protocol_count wl_surface.commit
 }
 sleep 1
 shown_before=$(commits)

@@ -2,10 +2,9 @@
 # The window program on sway (headless, pixman) through its own Wayland backend: the tile sway
 # gives it is the size laid out, whatever it is. The clock view and the 2024 calendar page equal
 # the script runner's screens at the whole factor; keys reach it, held ones repeating at the rate
-# sway gives; four columns (476 x 1051) and a
-# vertical split (1916 x 241) show the whole picture scaled down, not cut; F11 fills the output
-# and gives the tile back; Ctrl+M notes "muted" in the title; a 1 x 1 window does no harm; Esc
-# ends it with status 0.
+# sway gives; in four columns and in four rows (tiles of whatever size sway's borders and titles
+# leave) the whole picture shows scaled down, not cut; F11 fills the output and gives the tile
+# back; Ctrl+M notes "muted" in the title; a 1 x 1 window does no harm; Esc ends it with status 0.
 source "$(dirname "$0")/lib.sh"
 source "$E2E_DIR/wayland_lib.sh"
 command -v weston-flower >/dev/null 2>&1 || skip "weston-flower (weston) is not installed"
@@ -78,29 +77,20 @@ as_sway_user wtype -s 300 $(for _ in $(seq $((LIKE + 7))); do echo -k Left; done
 picture_like "$WORK/shown.png" 5 "$((wx + px)) $((wy + py)) $pw $ph" "$CURSOR $STATUS_LINE" "$WORK/calendar.png" || true
 [ "$LIKE" = 1 ] || fail "Left did not step back to the 2024 page"
 
-# Three more windows: four columns of 476 x 1051 (sway's borders and title bars); then the same
-# four one above the other, 1916 x 241. The whole picture shows, scaled down and centred.
+# Three more windows: four columns (476 x 1051 on sway 1.7: its borders and title bars); then the
+# same four one above the other (1916 x 241). The whole picture shows, scaled down and centred.
 for _ in 1 2 3; do
     start_sway_client weston-flower
 done
-read -r wx wy ww wh < <(content_rect "$wx $wy $ww $wh")
-for _ in $(seq 100); do
-    [ "$ww $wh" = "476 1051" ] && break
-    sleep 0.1
-    read -r wx wy ww wh < <(sway_window rect)
-done
-[ "$ww $wh" = "476 1051" ] || fail "four columns give the window $ww x $wh, not 476 x 1051 ($(tail -3 "$WORK/clients.log"))"
+sway_tiled splith 4 10
+read -r wx wy ww wh <<<"$TILE_RECT"
 for size in columns rows; do
     if [ "$size" = rows ]; then
         swaymsg_ layout splitv >/dev/null
-        read -r wx wy ww wh < <(content_rect "$wx $wy $ww $wh")
-        for _ in $(seq 40); do
-            [ "$ww $wh" = "1916 241" ] && break
-            sleep 0.1
-            read -r wx wy ww wh < <(sway_window rect)
-        done
-        [ "$ww $wh" = "1916 241" ] || fail "a vertical split gives the window $ww x $wh, not 1916 x 241"
+        sway_tiled splitv 4 5
+        read -r wx wy ww wh <<<"$TILE_RECT"
     fi
+    [ "$ww" -lt 640 ] || [ "$wh" -lt 480 ] || fail "$size: a tile of $ww x $wh holds the whole screen: nothing is scaled down"
     read -r px py pw ph < <(picture_in "$ww" "$wh")
     picture_like "$WORK/tile.png" 5 "$((wx + px)) $((wy + py)) $pw $ph" "$CURSOR $STATUS_LINE" "$WORK/calendar.png" || true
     note "$ww x $wh: the picture at ${pw}x$ph, ${DIFFS[*]} pixels differ from the runner's page scaled down alike"

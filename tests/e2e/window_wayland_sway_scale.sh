@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The native Wayland backend on sway at output scales 2 and 1.5: the buffer is in device pixels
 # and the picture a whole factor of them. At scale 2 a window alone takes the screen twice, and
-# two columns (952 x 1022 device pixels) once, never cut; at 1.5 (a fraction, through the
-# viewport) the screen twice in 1920 x 1080 device pixels, with every screen pixel a 2 x 2 block,
-# both when the scale changes under a running window and for a window started at 1.5.
+# one of two columns once, never cut; at 1.5 (a fraction, through the viewport) the screen twice
+# in 1920 x 1080 device pixels, with every screen pixel a 2 x 2 block, both when the scale changes
+# under a running window and for a window started at 1.5.
 source "$(dirname "$0")/lib.sh"
 source "$E2E_DIR/wayland_lib.sh"
 command -v weston-flower >/dev/null 2>&1 || skip "weston-flower (weston) is not installed"
@@ -26,6 +26,10 @@ device_rect() {
         past "$from" 5 && fail "sway did not give the window a new size (still $R)"
         sleep 0.05
     done
+    in_device_pixels "$1"
+}
+# in_device_pixels SCALE: D is R in device pixels.
+in_device_pixels() {
     D=$(awk -v s="$1" -v r="$R" 'BEGIN { split(r, v, " "); printf "%d %d %d %d", v[1] * s, v[2] * s, v[3] * s, v[4] * s }')
 }
 
@@ -48,11 +52,13 @@ sleep_until "$STARTED" 3
 send_keys Return
 device_rect 2
 check_picture 2 "scale 2, alone" 2
-one=$R
 
+# Two columns: whatever sway's borders and title leave of half the output (952 x 1022 device
+# pixels on sway 1.7) holds the screen once.
 start_sway_client weston-flower
-device_rect 2 "$one"
-[ "$(echo "$D" | cut -d' ' -f3-)" = "952 1022" ] || fail "two columns at scale 2 give $D device pixels, not 952 x 1022"
+sway_tiled splith 2 5
+R=$TILE_RECT
+in_device_pixels 2
 check_picture 2 "scale 2, two columns" 1
 stop_process "$CLIENT_PID" weston-flower
 

@@ -31,13 +31,54 @@ FIXTURE_2099 = os.path.join(TOP, "tests", "data", "lunar_fixture_2099.txt")
 FIRST, LAST = 1901, 2049
 EXTENDED_FIRST, EXTENDED_LAST = 2050, 2099  # python3-lunardate's table ends with lunar 2099
 
-# Where the committed table and python3-lunardate part, and why the table is kept.
+# Where the committed table and python3-lunardate part, and why the table is kept. Each is an
+# error in the library's own table, so each holds for the versions of it up to the one that mended
+# it (None: none has yet).
 KNOWN = {
-    (1933, 6, False): "python3-lunardate's own table; the astronomy (tools/almanac/gen_almanac.py) agrees with ours",
-    (1954, 11, False): "python3-lunardate's own table; the astronomy agrees with ours",
-    (1956, 11, False): "python3-lunardate's own table; the astronomy agrees with ours",
-    (1978, 8, False): "python3-lunardate's own table; the astronomy agrees with ours",
+    (1933, 6, False): (None, "python3-lunardate's own table; the astronomy (tools/almanac/gen_almanac.py) agrees with ours"),
+    (1954, 11, False): (None, "python3-lunardate's own table; the astronomy agrees with ours"),
+    (1956, 11, False): ("0.2.2", "python3-lunardate's own table before 0.2.2; the astronomy agrees with ours"),
+    (1978, 8, False): (None, "python3-lunardate's own table; the astronomy agrees with ours"),
 }
+# The versions the list was made against (Debian 12's, Debian 13's): with these every known
+# difference shows exactly as listed. A later version may have mended more of its table; where it
+# then agrees with ours, that is said and accepted.
+CHECKED_VERSIONS = ("0.2.0", "0.2.2")
+
+
+def lunardate_version():
+    version = getattr(lunardate, "__version__", None)
+    if not version:
+        import importlib.metadata
+        version = importlib.metadata.version("lunardate")
+    return version
+
+
+def version_key(version):
+    return tuple(int(part) if part.isdigit() else 0 for part in re.split(r"[.+~-]", version))
+
+
+def check_known(disagreements, version):
+    """The known differences against the ones found with python3-lunardate VERSION: a list of
+    faults (empty when every one is as expected), and notes on the ones the library has mended."""
+    faults, notes = [], []
+    for key in disagreements:
+        if key not in KNOWN:
+            faults.append("%s differs and is not known" % (key,))
+        elif KNOWN[key][0] and version_key(version) >= version_key(KNOWN[key][0]):
+            faults.append("%s differs in python3-lunardate %s, which is known to have mended it in %s"
+                          % (key, version, KNOWN[key][0]))
+    for key, (mended_in, _) in sorted(KNOWN.items()):
+        if key in disagreements:
+            continue
+        if mended_in and version_key(version) >= version_key(mended_in):
+            notes.append("%s: python3-lunardate %s agrees with the table (mended in %s)" % (key, version, mended_in))
+        elif version in CHECKED_VERSIONS:
+            faults.append("%s is known to differ in python3-lunardate %s but no longer differs" % (key, version))
+        else:
+            notes.append("%s: python3-lunardate %s agrees with the table (mended after the versions checked, %s)"
+                         % (key, version, ", ".join(CHECKED_VERSIONS)))
+    return faults, notes
 
 
 def read_table():
@@ -126,16 +167,18 @@ def main():
             year, month, leap = key
             print("%d %s%d: table %s, python3-lunardate %s%s"
                   % (year, "leap " if leap else "", month, ours.get(key), published.get(key),
-                     " (known: %s)" % KNOWN[key] if key in KNOWN else ""))
-    print("%d month starts compared, %d disagree" % (len(published), len(disagreements)))
+                     " (known: %s)" % KNOWN[key][1] if key in KNOWN else ""))
+    version = lunardate_version()
+    print("%d month starts compared with python3-lunardate %s, %d disagree"
+          % (len(published), version, len(disagreements)))
 
     if args.no_write or args.entry:
         return 0
-    unknown = [key for key in disagreements if key not in KNOWN]
-    gone = [key for key in KNOWN if key not in disagreements]
-    if unknown or gone:
-        sys.exit("; ".join(["%s differs and is not known" % (key,) for key in unknown] +
-                           ["%s is known but no longer differs" % (key,) for key in gone]))
+    faults, notes = check_known(disagreements, version)
+    for note in notes:
+        print(note)
+    if faults:
+        sys.exit("; ".join(faults))
     lines = [
         "# Lunar new year and first day of every leap month, lunar years 1901-2049, as Gregorian dates.",
         "# Made by tools/lunar/make_fixture.py from Debian's python3-lunardate.",
