@@ -211,7 +211,15 @@ void queue_change(uint16_t hz) {
         change_count = 1;
     }
     int64_t at = now_ns();
-    changes[change_count++] = tone_change{at, hz != 0 ? tone_due_ns(at, host_wall_us()) : at, hz};
+    int64_t due = at;
+    if (hz != 0) {
+        int64_t wall = host_wall_us();
+        int64_t seconds = wall / 1000000 - (wall % 1000000 < 0 ? 1 : 0);
+        std::tm local;
+        // A clock held at its last moment shows a second that ended long before: its tones are late.
+        due = host_local_time(seconds, &local) ? at - 1000000000LL : tone_due_ns(at, wall);
+    }
+    changes[change_count++] = tone_change{at, due, hz};
 }
 
 // ALSA reports a missing sound card with a screenful of its own lines on standard error. When the

@@ -22,8 +22,8 @@ cases=(
     # The last full hour the clock can show has no tone after its pips: the clock stops first.
     "9999-12-31 23:59:53|5|9999-12-31 23:59:53|1"
     # Later than the last moment (a year libfaketime cannot parse, so an offset from now): held,
-    # with the pip of 23:59:59 at the first drawing and nothing after.
-    "+10000-01-01 00:00:10|1|9999-12-31 23:59:59|1"
+    # and silent: the pip of 23:59:59 asked at the first drawing is long past its second.
+    "+10000-01-01 00:00:10|0|9999-12-31 23:59:59|1"
 )
 for entry in "${cases[@]}"; do
     IFS='|' read -r start want runner_start want_said <<<"$entry"
