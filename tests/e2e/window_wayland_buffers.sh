@@ -191,7 +191,7 @@ picture_like "$WORK/sway.png" 8 "$((wx + px)) $((wy + py)) $pw $ph" "" "${clocks
 note "sway, $ww x $wh: ${DIFFS[*]} pixels differ from the runner's (nothing masked)"
 [ "$LIKE" != 0 ] || fail "on sway the picture is not the runner's where no pointer ever was"
 
-as_sway_user bash -c 'ulimit -f 1000; exec "$0"' "$ORV_WINDOW_BIN" >"$WORK/limited.log" 2>&1 && status=0 || status=$?
+as_sway_user bash -c 'ulimit -f 1000; exec "$0"' "$SWAY_PROGRAM" >"$WORK/limited.log" 2>&1 && status=0 || status=$?
 note "sway, ulimit -f 1000: status $status, \"$(cat "$WORK/limited.log")\""
 [ "$status" = 1 ] && [ "$(wc -l <"$WORK/limited.log")" = 1 ] && grep -q 'shared memory' "$WORK/limited.log" ||
     fail "on sway under a file-size limit: status $status, $(cat "$WORK/limited.log")"
