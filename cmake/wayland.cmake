@@ -39,12 +39,12 @@ if(ORV_WAYLAND_FOUND AND ORV_WAYLAND_PROTOCOLS AND ORV_WAYLAND_SCANNER AND EXIST
     list(APPEND ORV_WAYLAND_BACKEND_SOURCES ${ORV_WAYLAND_GENERATED}/${name}-client.h ${ORV_WAYLAND_GENERATED}/${name}.c)
   endforeach()
   list(APPEND ORV_WAYLAND_BACKEND_SOURCES
-    src/host/wayland_backend.cpp
-    src/host/wayland_buffers.cpp
-    src/host/wayland_decor.cpp
-    src/host/wayland_display.cpp
-    src/host/wayland_input.cpp
-    src/host/wayland_window.cpp)
+    src/host/window/wayland/wayland_backend.cpp
+    src/host/window/wayland/wayland_buffers.cpp
+    src/host/window/wayland/wayland_decor.cpp
+    src/host/window/wayland/wayland_display.cpp
+    src/host/window/wayland/wayland_input.cpp
+    src/host/window/wayland/wayland_window.cpp)
   message(STATUS "Native Wayland backend: on (protocols from ${ORV_WAYLAND_PROTOCOLS}; fractional scale: ${ORV_WAYLAND_FRACTIONAL}; libdecor header: ${ORV_LIBDECOR_FOUND})")
 else()
   message(STATUS "Native Wayland backend: off (needs libwayland-dev, libxkbcommon-dev, wayland-protocols)")

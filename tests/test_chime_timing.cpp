@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/chime_timing.h"
+#include "host/core/chime_timing.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "app/main_loop.h"
 #include "gb2312_text.h"
-#include "host/headless_host.h"
+#include "host/headless/headless_host.h"
 #include "platform/civil_date.h"
 #include "platform/vga_inspect.h"
 #include "program_run.h"

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/export_year.h"
+#include "host/common/export_year.h"
 #include "program_run.h"
 #include "script_harness.h"
 

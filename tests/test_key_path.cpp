@@ -2,7 +2,7 @@
 // change its meaning, against the keystroke or window action it must give.
 #include <gtest/gtest.h>
 
-#include "host/key_path.h"
+#include "host/core/key_path.h"
 #include "platform/bios_keys.h"
 
 namespace {

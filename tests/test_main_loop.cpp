@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/main_loop.h"
-#include "host/headless_host.h"
+#include "host/headless/headless_host.h"
 #include "platform/bios_keys.h"
 #include "platform/civil_date.h"
 #include "platform/device_inputs.h"

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "app/program_inspect.h"
-#include "host/script.h"
+#include "host/headless/script.h"
 #include "monkey_player.h"
 #include "monkey_references.h"
 #include "monkey_shrinker.h"

@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "host/presenter.h"
+#include "host/core/presenter.h"
 
 namespace {
 

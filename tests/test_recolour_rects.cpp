@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "host/recolour_rects.h"
+#include "host/core/recolour_rects.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "platform/devices.h"
-#include "host/headless_host.h"
-#include "host/script.h"
-#include "host/shot_png.h"
+#include "host/headless/headless_host.h"
+#include "host/headless/script.h"
+#include "host/common/shot_png.h"
 #include "platform/vga_inspect.h"
 #include "script_harness.h"
 

@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "host/shot_png.h"
+#include "host/common/shot_png.h"
 #include "platform/vga_inspect.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "calendar/year_page.h"
 #include "clock/palette.h"
 #include "gb2312_text.h"
-#include "host/shot_png.h"
+#include "host/common/shot_png.h"
 #include "platform/civil_date.h"
 #include "platform/device_inputs.h"
 #include "platform/devices.h"

@@ -1,12 +1,10 @@
 #!/usr/bin/env bash
 # Who may include whom (docs/HACKING.md): fails, naming file, line and rule, when
-#  - SDL shows up outside the window host's SDL files (src/host/sdl_*, src/host/x11_*,
-#    src/host/main_window.cpp), whose headers the headless host does not include;
-#  - X11 (Xlib or xcb) shows up outside the X11 backend's files (src/host/x11_*), or Wayland
-#    outside the Wayland backend's (src/host/wayland_*);
-#  - the presenter core or the key path (src/host/presenter.*, key_path.*, display_backend.h,
-#    window_internal.h, window_input.cpp, display_choice.*, recolour_rects.*) knows any display
-#    system;
+#  - SDL shows up outside the window host (src/host/window/), X11 (Xlib or xcb) outside its
+#    backend's folder (src/host/window/x11/), Wayland outside its own (src/host/window/wayland/);
+#  - the display-free host (src/host/core/, src/host/common/) or the script runner
+#    (src/host/headless/) includes anything of the window host or the page (src/host/window/,
+#    src/host/web/), the page anything of the window host, or the window host the page;
 #  - the program (src/app, render, clock, calendar, dialogs) or the machine (src/platform)
 #    includes a host header (src/host/...);
 #  - the machine includes the program;
@@ -53,28 +51,35 @@ HOST_HEADER='#[[:space:]]*include[[:space:]]*"host/'
 PROGRAM_HEADER='#[[:space:]]*include[[:space:]]*"(app|render|clock|calendar|dialogs)/'
 ADAPTER_STATE='\bvga_detail\b|#[[:space:]]*include[[:space:]]*"platform/vga_state\.h"'
 INSPECT_HEADER='#[[:space:]]*include[[:space:]]*"platform/vga_inspect\.h"'
-SDL_HOST_HEADER='#[[:space:]]*include[[:space:]]*"host/sdl_[a-z0-9_]*\.h"'
+WINDOW_HEADER='#[[:space:]]*include[[:space:]]*"host/window/'
+PAGE_HEADER='#[[:space:]]*include[[:space:]]*"host/web/'
+WINDOW_OR_PAGE_HEADER='#[[:space:]]*include[[:space:]]*"host/(window|web)/'
 MACHINE_READERS='#[[:space:]]*include[[:space:]]*"platform/vga_(present|pixels|inspect)\.h"'
 
 while IFS= read -r -d '' file; do
     file=${file#./}
     checked=$((checked + 1))
     case $file in
-    src/host/sdl_* | src/host/x11_* | src/host/main_window.cpp) ;;
-    *) check "$file" "$SDL" "SDL belongs in src/host/sdl_*, src/host/x11_* and src/host/main_window.cpp only" ;;
+    src/host/window/*) ;;
+    *) check "$file" "$SDL" "SDL belongs in the window host, src/host/window/, only" ;;
     esac
     case $file in
-    src/host/x11_*) ;;
-    *) check "$file" "$X11" "X11 belongs in the X11 backend's files, src/host/x11_*, only" ;;
+    src/host/window/x11/*) ;;
+    *) check "$file" "$X11" "X11 belongs in the X11 backend's folder, src/host/window/x11/, only" ;;
     esac
     case $file in
-    src/host/wayland_*) ;;
-    *) check "$file" "$WAYLAND" "Wayland belongs in the Wayland backend's files, src/host/wayland_*, only" ;;
+    src/host/window/wayland/*) ;;
+    *) check "$file" "$WAYLAND" "Wayland belongs in the Wayland backend's folder, src/host/window/wayland/, only" ;;
     esac
     case $file in
-    src/host/headless_host.* | src/host/script.* | src/host/shot_png.* | src/host/export_year.* | \
-        src/host/main_script.cpp | src/host/host_time.*)
-        check "$file" "$SDL_HOST_HEADER" "the headless host runs without the window host's headers"
+    src/host/core/* | src/host/common/* | src/host/headless/*)
+        check "$file" "$WINDOW_OR_PAGE_HEADER" "core/, common/ and headless/ serve every host: nothing of window/ or web/ here"
+        ;;
+    src/host/web/*)
+        check "$file" "$WINDOW_HEADER" "the page includes nothing of the window host (what both need is in core/ or common/)"
+        ;;
+    src/host/window/*)
+        check "$file" "$PAGE_HEADER" "the window host includes nothing of the page"
         ;;
     esac
     case $file in

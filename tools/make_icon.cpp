@@ -2,7 +2,7 @@
 // program's own graphics kernel on the emulated screen, and writes them as DIR/orvantilex-N.png
 // (N x N pixels, transparent around the disc) for the usual icon sizes.
 // make_icon --table FILE.cpp: writes the 48-pixel icon as the window host's built-in icon table
-// (src/host/sdl_icon_data.cpp), so that the window needs no file at run time.
+// (src/host/window/sdl/sdl_icon_data.cpp), so that the window needs no file at run time.
 #include <png.h>
 
 #include <cstdio>

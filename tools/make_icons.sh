@@ -11,8 +11,8 @@ build=${args[0]:-$top/build}
 [ -x "$build/make_icon" ] || { echo "no $build/make_icon: build first (cmake --build build)" >&2; exit 1; }
 mkdir -p "$out/packaging/icons" "$out/src/host"
 written=$("$build/make_icon" "$out/packaging/icons")
-"$build/make_icon" --table "$out/src/host/sdl_icon_data.cpp"
-files=(src/host/sdl_icon_data.cpp)
+"$build/make_icon" --table "$out/src/host/window/sdl/sdl_icon_data.cpp"
+files=(src/host/window/sdl/sdl_icon_data.cpp)
 while read -r path; do
     files+=("packaging/icons/$(basename "$path")")
 done <<<"$written"

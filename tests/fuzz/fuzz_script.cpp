@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/script.h"
+#include "host/headless/script.h"
 
 namespace {
 

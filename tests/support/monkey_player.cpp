@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "app/program_inspect.h"
-#include "host/script.h"
+#include "host/headless/script.h"
 #include "platform/civil_date.h"
 
 namespace monkey {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "host/script.h"
+#include "host/headless/script.h"
 
 namespace monkey {
 

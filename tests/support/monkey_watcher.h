@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/headless_host.h"
+#include "host/headless/headless_host.h"
 #include "screen_areas.h"
 #include "script_harness.h"
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "app/main_loop.h"
-#include "host/script.h"
-#include "host/shot_png.h"
+#include "host/headless/script.h"
+#include "host/common/shot_png.h"
 #include "platform/vga_inspect.h"
 
 namespace {

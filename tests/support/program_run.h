@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "host/headless_host.h"
+#include "host/headless/headless_host.h"
 #include "script_harness.h"
 
 struct program_run {

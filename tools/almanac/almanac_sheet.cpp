@@ -8,7 +8,7 @@
 
 #include "calendar/almanac.h"
 #include "clock/palette.h"
-#include "host/shot_png.h"
+#include "host/common/shot_png.h"
 #include "platform/devices.h"
 #include "platform/graphics.h"
 #include "platform/vga.h"

@@ -16,10 +16,10 @@
 
 #include "app/main_loop.h"
 #include "calendar/almanac.h"
-#include "host/host_time.h"
+#include "host/common/host_time.h"
 #include "host/web/web_host.h"
 #include "host/web/web_parameters.h"
-#include "host/window_options.h"
+#include "host/common/window_command.h"
 #include "platform/device_inputs.h"
 #include "platform/host_interface.h"
 
@@ -30,7 +30,7 @@ constexpr int64_t HUNDREDTH_MS = 10;
 constexpr int64_t SECOND_MS = 1000;
 constexpr int64_t NEXT_STEP_MS = 11 * HUNDREDTH_MS;
 
-sdl_host_options options;  // the chime options, read from the page's address
+host_options options;  // the chime options, read from the page's address
 bool wait_allowed = false;
 bool woke_on_second = false;
 int polls_since_wait = 0;

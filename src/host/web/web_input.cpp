@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "host/key_path.h"
+#include "host/core/key_path.h"
 #include "host/web/web_host.h"
 #include "platform/device_inputs.h"
 

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "host/command_line.h"
-#include "host/window_options.h"
+#include "host/common/command_line.h"
+#include "host/common/window_command.h"
 
 namespace {
 

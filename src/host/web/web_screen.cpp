@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "host/presenter.h"
+#include "host/core/presenter.h"
 #include "host/web/web_host.h"
 #include "platform/device_inputs.h"
 #include "platform/vga_present.h"

@@ -1,0 +1,154 @@
+// orvantilex-script: the program on the headless host, fed by a script, or one year page exported.
+#include <fcntl.h>
+#include <getopt.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <string>
+
+#include "app/main_loop.h"
+#include "calendar/almanac.h"
+#include "host/common/command_line.h"
+#include "host/common/export_year.h"
+#include "host/headless/script.h"
+#include "host/common/shot_png.h"
+
+namespace {
+
+const char PROGRAM[] = "orvantilex-script";
+
+const char USAGE[] =
+    "usage: orvantilex-script [OPTION]... SCRIPT\n"
+    "       orvantilex-script --export-year YEAR [--scale N] FILE\n"
+    "Runs the clock and calendar with no window and no sound on a virtual clock, fed by SCRIPT (a\n"
+    "file, or - for standard input). Prints a line for every tone and one when the program ends.\n"
+    "\n"
+    "  --export-year YEAR  write the calendar page of YEAR (1 to 9999) to FILE as a PNG, as the\n"
+    "                      calendar view shows it right after it is first drawn\n"
+    "  --scale N           with --export-year: each pixel a block of N x N (1 to 8, default 1)\n"
+    "  --almanac           the calendar page shows festivals and solar terms, and lunar dates\n"
+    "                      up to 2100 (with a script or with --export-year)\n"
+    "  -h, --help          show this help and exit\n"
+    "      --version       show the version and exit\n"
+    "\n"
+    "Exit status: 0 when the script ran to its end or the program ended, or the page was written;\n"
+    "1 when a shot, the event log or the page could not be written; 2 when the command line or the\n"
+    "script is wrong.\n";
+
+enum option_code { OPT_VERSION = 256, OPT_EXPORT_YEAR, OPT_SCALE, OPT_ALMANAC };
+
+const option OPTIONS[] = {
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, OPT_VERSION},
+    {"export-year", required_argument, nullptr, OPT_EXPORT_YEAR},
+    {"scale", required_argument, nullptr, OPT_SCALE},
+    {"almanac", no_argument, nullptr, OPT_ALMANAC},
+    {nullptr, 0, nullptr, 0},
+};
+
+// A word the command line does not take: one line, then the pointer to --help.
+int wrong(const std::string& what) {
+    return command_wrong(PROGRAM, what, true);
+}
+
+// A value it does not take: the line alone.
+int wrong_value(const std::string& what) {
+    return command_wrong(PROGRAM, what, false);
+}
+
+// Standard streams that are closed get /dev/null, so no file opened later takes their numbers.
+// Returns which were closed: bit 0 standard input, bit 1 standard output, bit 2 standard error.
+int reopen_closed_streams() {
+    int closed = 0;
+    for (int fd = 0; fd <= 2; fd++) {
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            closed |= 1 << fd;
+            int null = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+            if (null >= 0 && null != fd) {
+                dup2(null, fd);
+                close(null);
+            }
+        }
+    }
+    return closed;
+}
+
+int run(int argc, char** argv) {
+    int closed = reopen_closed_streams();
+    // Past a file size limit a write fails with a reason instead of killing the process.
+    signal(SIGXFSZ, SIG_IGN);
+    long year = 0, scale = 1;
+    bool export_page = false, scale_given = false;
+    opterr = 0;
+    int code;
+    while ((code = getopt_long(argc, argv, ":h", OPTIONS, nullptr)) != -1) {
+        switch (code) {
+        case 'h':
+            return command_print(PROGRAM, USAGE);
+        case OPT_VERSION:
+            return command_print(PROGRAM, command_version(PROGRAM).c_str());
+        case OPT_EXPORT_YEAR:
+            if (!command_number(optarg, EXPORT_FIRST_YEAR, EXPORT_LAST_YEAR, &year)) {
+                return wrong_value("--export-year: " + command_quoted(optarg) + " is not a year from 1 to 9999");
+            }
+            export_page = true;
+            break;
+        case OPT_SCALE:
+            if (!command_number(optarg, 1, SHOT_MAX_SCALE, &scale)) {
+                return wrong_value("--scale: " + command_quoted(optarg) + " is not a whole factor from 1 to 8");
+            }
+            scale_given = true;
+            break;
+        case OPT_ALMANAC:
+            almanac_enable(true);
+            break;
+        default:  // ':' or '?'
+            return wrong(command_refusal(code, argv, OPTIONS));
+        }
+    }
+    const char* what = export_page ? "FILE" : "SCRIPT";
+    if (optind == argc) {
+        return wrong(std::string("missing ") + what);
+    }
+    if (argc - optind > 1) {
+        return wrong("unexpected argument " + command_quoted(argv[optind + 1]));
+    }
+    if (scale_given && !export_page) {
+        return wrong_value("--scale goes with --export-year");
+    }
+    if (export_page && (closed & 2) && std::strcmp(argv[optind], "-") == 0) {
+        std::fprintf(stderr, "%s: standard output is closed: the page would be lost\n", PROGRAM);
+        return 1;
+    }
+    if (export_page) {
+        return export_year_page((int)year, (int)scale, argv[optind], stderr);
+    }
+    if ((closed & 1) && std::strcmp(argv[optind], "-") == 0) {
+        std::fprintf(stderr, "orvantilex-script: cannot read script '(standard input)': %s\n", std::strerror(EBADF));
+        return 2;
+    }
+    if (closed & 2) {
+        std::fprintf(stderr, "orvantilex-script: standard output is closed: the event log would be lost\n");
+        return 1;
+    }
+    return script_run_file(argv[optind], orvantilex_main, stdout, stderr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "orvantilex-script: out of memory\n");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "orvantilex-script: %s\n", e.what());
+    }
+    return 1;
+}

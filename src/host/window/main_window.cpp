@@ -1,0 +1,148 @@
+// orvantilex: the program in a desktop window, or drawn into a screensaver's window, or one year's
+// calendar page written as a PNG.
+#include <SDL.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "app/main_loop.h"
+#include "calendar/almanac.h"
+#include "host/common/command_line.h"
+#include "host/common/export_year.h"
+#include "host/window/window_host.h"
+#include "host/common/window_command.h"
+#include "platform/host_interface.h"
+
+namespace {
+
+const char PROGRAM[] = "orvantilex";
+
+// SIGTERM and SIGINT end the program as closing the window does, from the first moment: until
+// the host is open (SDL_Init may wait for a display server that accepts the connection and never
+// answers) there is nothing to close, so the process ends at once; after that the next take of
+// events ends the program, and should the ending itself get stuck (a display server that no longer
+// answers), a timer ends the process shortly after. SDL is told to leave the signals to us: its
+// handler would only ask for the same ending, and it is installed before the display is opened.
+constexpr long GIVE_UP_NS = 1500000000;
+timer_t give_up_timer;
+bool give_up_timer_made = false;
+volatile sig_atomic_t host_up = 0;
+volatile sig_atomic_t stopping = 0;
+
+void give_up(int) {
+    const char message[] = "orvantilex: did not end in time after a signal; ending now\n";
+    ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
+    (void)written;
+    _exit(1);
+}
+
+void on_stop_signal(int) {
+    if (!host_up) {
+        _exit(0);
+    }
+    if (!stopping && give_up_timer_made) {
+        itimerspec later = {};
+        later.it_value.tv_sec = GIVE_UP_NS / 1000000000;
+        later.it_value.tv_nsec = GIVE_UP_NS % 1000000000;
+        timer_settime(give_up_timer, 0, &later, nullptr);
+    }
+    stopping = 1;
+    input_stop_asked = 1;
+}
+
+// Before anything opens.
+void handle_stop_signals() {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    struct sigaction alarm_action = {};
+    alarm_action.sa_handler = give_up;
+    sigemptyset(&alarm_action.sa_mask);
+    sigaction(SIGALRM, &alarm_action, nullptr);
+    sigevent notify = {};
+    notify.sigev_notify = SIGEV_SIGNAL;
+    notify.sigev_signo = SIGALRM;
+    give_up_timer_made = timer_create(CLOCK_MONOTONIC, &notify, &give_up_timer) == 0;
+
+    for (int signal_number : {SIGTERM, SIGINT}) {
+        struct sigaction previous = {};
+        sigaction(signal_number, nullptr, &previous);
+        if (previous.sa_handler == SIG_IGN) {
+            continue;  // ignored by whoever started us (nohup, a background job): left so
+        }
+        struct sigaction self = {};
+        self.sa_handler = on_stop_signal;
+        sigemptyset(&self.sa_mask);
+        sigaction(signal_number, &self, nullptr);
+    }
+}
+
+int run_window(const host_options& options) {
+    handle_stop_signals();
+    audio_configure(options);
+    input_configure(options);
+    if (!window_host_open(options)) {
+        return 1;
+    }
+    host_up = 1;
+    platform_use_host(window_platform_host());
+    int status = 0;
+    try {
+        orvantilex_main();
+    } catch (const host_stop& stop) {
+        status = stop.status;  // the window was closed, or a signal came
+    }
+    platform_use_host(nullptr);
+    if (!audio_close()) {
+        // The sound output is stuck in its driver; SDL's clean-up would wait for it for ever.
+        window_close();
+        std::fflush(stdout);
+        std::fflush(stderr);
+        _exit(status);
+    }
+    window_host_close();
+    return status;
+}
+
+// The export says what went wrong in lines of its own; they go out under the program's name.
+int export_year(const window_command& command) {
+    char* said = nullptr;
+    size_t said_size = 0;
+    FILE* errors = open_memstream(&said, &said_size);
+    int status = export_year_page(command.export_year, command.export_scale, command.export_path.c_str(),
+                                  errors ? errors : stderr);
+    if (errors) {
+        std::fclose(errors);
+        for (char* line = said; line && *line;) {
+            char* end = std::strchr(line, '\n');
+            size_t length = end ? (size_t)(end - line) : std::strlen(line);
+            std::fprintf(stderr, "orvantilex: %.*s\n", (int)length, line);
+            line += length + (end ? 1 : 0);
+        }
+        std::free(said);
+    }
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    window_command command = parse_window_command(argc, argv, std::getenv("XSCREENSAVER_WINDOW"));
+    // Before the program starts: the mode is read, never changed, while it runs.
+    almanac_enable(command.almanac);
+    switch (command.action) {
+    case window_action::help:
+        return command_print(PROGRAM, window_usage());
+    case window_action::version:
+        return command_print(PROGRAM, command_version(PROGRAM).c_str());
+    case window_action::error:
+        return command_wrong(PROGRAM, command.error, command.help_hint);
+    case window_action::export_year:
+        return export_year(command);
+    case window_action::run:
+        break;
+    }
+    return run_window(command.options);
+}

@@ -1,0 +1,568 @@
+// The speaker on the audio output: a square wave, ramped in and out over a few milliseconds so that
+// starting and stopping do not click, its phase running on across every change.
+//
+// Timing: each start and stop is stamped with the time it was asked for and placed on the
+// output's own sample clock, a fixed latency later (chime_timing.h: a tone starts within 20 ms of
+// its second or is left out, and sounds whole). Where the output is on that clock is learnt from
+// the callbacks themselves (output_clock); a server's output is trusted only once its callbacks
+// have come at their pace, a file's from its first.
+//
+// Start-up: a sound server can take a second or two to play the first buffer of a new stream
+// (PulseAudio's null sink renders up to two seconds ahead while nothing else plays). The pips come
+// at known moments, the last seconds before every full hour, so the output is opened WARM_LEAD
+// before the first pip, silent, and is running when it starts. Nothing opens between chimes, and
+// quiet hours, muting and --chimes off open nothing.
+//
+// The clock never waits for the sound. A sound server that never answers, a disk file that cannot
+// be opened or an output that stops taking data can block opening, writing or closing for ever,
+// so all of that happens on an output thread of its own: the program's thread only stamps changes
+// into a short list under a lock that nothing holds across a call that can block (joining a
+// thread included). The output thread lives from a tone (or the warming before one) until a few
+// seconds after the last one; a tone that comes while the output cannot be had is dropped. Muting
+// and the quiet hours change what is heard, never how long the program waits for a tone.
+#include <SDL.h>
+#include <dlfcn.h>
+#include <pthread.h>
+#include <signal.h>
+#include <strings.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "host/window/speaker_stop.h"
+#include "host/core/chime_timing.h"
+#include "host/common/host_time.h"
+#include "host/window/window_host.h"
+#include "host/common/window_command.h"
+
+namespace {
+
+constexpr int SAMPLE_RATE = 44100;
+// 11.6 ms: a server keeps about one buffer queued, so this is most of the delay to being heard.
+constexpr int BUFFER_SAMPLES = 512;
+// SDL's disk driver sleeps whole milliseconds a buffer: at 1024 samples its clock is within 1% of
+// the real one (at 512, 5% fast).
+constexpr int DISK_BUFFER_SAMPLES = 1024;
+constexpr int RAMP_MS = 4;
+constexpr double LEVEL = 0.3 * 32767;  // full scale is needlessly loud for a beeper
+constexpr int64_t MS_NS = 1000000;
+constexpr int64_t SECOND_NS = 1000 * MS_NS;
+// From a change asked for to its sample: one buffer (a change may come just after the callback
+// that would have held it) and room for the callbacks' own unevenness.
+constexpr int64_t UNEVENNESS_NS = 8 * MS_NS;
+constexpr int64_t CLOSE_AFTER_NS = 3000 * MS_NS;  // longer than the gaps between the pips and the tone
+constexpr int64_t RETRY_AFTER_NS = 60000 * MS_NS;
+// While the output is open (only around a chime) it is looked at this often: a sound server that
+// was restarted has dropped the stream, which SDL says as the device's status; it is opened again,
+// and tried at this pace until the server is back or the chime's time is over.
+constexpr auto LOSS_CHECK = std::chrono::milliseconds(250);
+// SDL's PipeWire driver keeps the status of a stream whose server went away: there the loss shows
+// as callbacks that stop. An output that has kept its pace (output_clock) and then gives none for
+// this long is taken as gone; a server starting cold pauses longer, but only before that.
+constexpr int64_t SILENT_OUTPUT_NS = 1000 * MS_NS;
+// The output opens this long before the first pip (hh:59:55), so that a server slow to start
+// plays from the first pip on; it stays open until the tone has ended and CLOSE_AFTER_NS more.
+// Drivers that write a file or nothing start at once and are not warmed.
+constexpr int WARM_LEAD_S = 4;
+constexpr int FIRST_PIP_SECOND = 55;
+constexpr auto END_WAIT = std::chrono::milliseconds(300);  // for the output thread at the program's end
+
+// The program's thread's own.
+host_options chosen;
+std::thread output_thread;
+int64_t warm_checked_second = -1;
+bool starts_at_once = false;  // the driver chosen writes a file or nothing: no warming
+bool stuck = false;  // audio_close found the output stuck and left it to the end of the process
+
+static_assert(std::atomic<bool>::is_always_lock_free, "the stop flags are set where no lock may be taken");
+std::atomic<bool> muted{false};
+std::atomic<bool> thread_finished{false};  // the output thread has ended and waits to be joined
+// Written by the callback, read by the output thread: when it last came, once the output settled
+// (0 before).
+std::atomic<int64_t> settled_callback_ns{0};
+// Set once the program is ending (or has lost its display): the output falls silent and closes.
+// Read without the lock by the callback, set by audio_stop_at_once from anywhere.
+std::atomic<bool> ending{false};
+
+// Shared by the program's thread, the output thread and SDL's callback, under `shared`.
+std::mutex shared;
+std::condition_variable output_wakes;  // a change for the output thread
+std::condition_variable output_ended;
+constexpr int MAX_CHANGES = 16;
+tone_change changes[MAX_CHANGES];
+int change_count = 0;
+bool tone_on = false;
+int64_t keep_open_until_ns = 0;  // the output closes when no tone sounds and this has passed
+bool thread_alive = false;
+bool open_wanted = false;
+bool output_open = false;
+bool failed_once = false;
+int64_t failed_at_ns = 0;
+
+// The output thread's own.
+SDL_AudioDeviceID device = 0;
+
+// The callback's own; set by open_device before the device starts.
+int64_t latency_ns = 0;               // from a change asked for to its sample
+int64_t made = 0;                     // samples made since the output opened
+output_clock pace;                    // when the output plays its samples
+bool trust_first = false;             // a file's or nothing's output: on time from its first callback
+tone_change due[2 * MAX_CHANGES];     // taken from `changes`, not yet at their sample
+int due_count = 0;
+chime_schedule schedule;              // what has been made of the changes so far
+double phase = 0;                     // 0 to 1 along one period
+double phase_step = 0;
+double gain = 0;                      // 0 to 1, ramped
+bool sounding = false;
+
+int64_t now_ns() {
+    return (int64_t)host_monotonic_ns();
+}
+
+int64_t samples_ns(int64_t samples) {
+    return samples / SAMPLE_RATE * SECOND_NS + samples % SAMPLE_RATE * SECOND_NS / SAMPLE_RATE;
+}
+
+void apply(const tone_change& change) {
+    sounding = change.hz != 0;
+    if (sounding) {
+        phase_step = (double)change.hz / SAMPLE_RATE;
+    }
+}
+
+// Each change lands where chime_place puts it: a start at the sample that plays latency_ns after
+// its second, or not at all when the output cannot have it there (it started late, or stalled);
+// a stop as far after its start as it was asked.
+void fill(void*, Uint8* stream, int bytes) {
+    {
+        std::lock_guard<std::mutex> hold(shared);
+        for (int i = 0; i < change_count; i++) {
+            if (due_count == 2 * MAX_CHANGES) {
+                due[0] = due[due_count - 1];  // flooded: only the latest wish counts
+                due_count = 1;
+            }
+            due[due_count++] = changes[i];
+        }
+        change_count = 0;
+    }
+    auto* out = (int16_t*)stream;
+    int samples = bytes / (int)sizeof(int16_t);
+    int64_t moment = now_ns();
+    output_clock_callback(&pace, moment, samples_ns(made));
+    int64_t zero = pace.zero_ns;
+    bool settled = trust_first || output_clock_settled(pace);
+    if (output_clock_settled(pace)) {
+        settled_callback_ns.store(moment, std::memory_order_relaxed);
+    }
+    bool silenced = muted.load(std::memory_order_relaxed) || ending.load(std::memory_order_relaxed);
+    double ramp_step = 1.0 / (SAMPLE_RATE * RAMP_MS / 1000);
+    int next = 0;
+    bool placed = false;
+    tone_place place{};  // of due[next], once worked out
+    for (int i = 0; i < samples; i++) {
+        while (next < due_count) {
+            const tone_change& change = due[next];
+            if (!placed) {
+                place = chime_place(schedule, change, zero, latency_ns, made + i, SAMPLE_RATE, settled);
+                placed = true;
+            }
+            if (!place.left_out && made + i < place.sample) {
+                break;
+            }
+            if (!place.left_out) {
+                // Reached: whether it sounds is decided here, at its sample.
+                place = chime_place(schedule, change, zero, latency_ns, made + i, SAMPLE_RATE, settled);
+            }
+            if (!place.left_out) {
+                apply(change);
+            }
+            chime_made(&schedule, change, place);
+            next++;
+            placed = false;
+        }
+        gain += sounding && !silenced ? ramp_step : -ramp_step;
+        gain = gain < 0 ? 0 : (gain > 1 ? 1 : gain);
+        out[i] = (int16_t)(gain * LEVEL * (phase < 0.5 ? 1 : -1));
+        phase += phase_step;
+        if (phase >= 1) {
+            phase -= 1;
+        }
+    }
+    for (int i = next; i < due_count; i++) {
+        due[i - next] = due[i];
+    }
+    due_count -= next;
+    made += samples;
+}
+
+// Under `shared`.
+void queue_change(uint16_t hz) {
+    if (change_count == MAX_CHANGES) {
+        changes[0] = changes[change_count - 1];  // flooded: only the latest wish counts
+        change_count = 1;
+    }
+    int64_t at = now_ns();
+    int64_t due = at;
+    if (hz != 0) {
+        int64_t wall = host_wall_us();
+        int64_t seconds = wall / 1000000 - (wall % 1000000 < 0 ? 1 : 0);
+        std::tm local;
+        // A clock held at its last moment shows a second that ended long before: its tones are late.
+        due = host_local_time(seconds, &local) ? at - 1000000000LL : tone_due_ns(at, wall);
+    }
+    changes[change_count++] = tone_change{at, due, hz};
+}
+
+// ALSA reports a missing sound card with a screenful of its own lines on standard error. When the
+// library is there (SDL loads the same one when it tries ALSA), its reports go nowhere instead;
+// whether the output could be had is said once, in our own words.
+void alsa_report(const char*, int, const char*, int, const char*, ...) {}
+
+void quiet_alsa() {
+    static bool done = false;
+    if (done) {
+        return;
+    }
+    done = true;
+    const char* driver = std::getenv("SDL_AUDIODRIVER");
+    if (driver && *driver && !std::strstr(driver, "alsa")) {
+        return;  // the user chose a driver that is not ALSA
+    }
+    void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+    if (!alsa) {
+        return;
+    }
+    using report_fn = void (*)(const char*, int, const char*, int, const char*, ...);
+    using set_report_fn = int (*)(report_fn);
+    auto set_report = (set_report_fn)dlsym(alsa, "snd_lib_error_set_handler");
+    if (set_report) {
+        set_report(alsa_report);
+    }
+    // The library stays loaded, so the handler stays in place for SDL's later use of it.
+}
+
+// On the output thread: may block for as long as the output takes.
+bool open_device() {
+    quiet_alsa();
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        return false;
+    }
+    const char* driver = SDL_GetCurrentAudioDriver();
+    bool disk = driver && std::strcmp(driver, "disk") == 0;
+    SDL_AudioSpec wanted = {};
+    wanted.freq = SAMPLE_RATE;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = 1;
+    wanted.samples = disk ? DISK_BUFFER_SAMPLES : BUFFER_SAMPLES;
+    wanted.callback = fill;
+    SDL_AudioSpec got;
+    made = 0;
+    pace = output_clock{};
+    settled_callback_ns.store(0);
+    trust_first = disk || starts_at_once;
+    due_count = 0;
+    schedule = chime_schedule{};
+    gain = 0;
+    sounding = false;
+    device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, 0);
+    if (!device) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    latency_ns = samples_ns(got.samples) + UNEVENNESS_NS;
+    SDL_PauseAudioDevice(device, 0);
+    return true;
+}
+
+void close_device() {
+    SDL_CloseAudioDevice(device);
+    device = 0;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+// Under `shared`: no sound output; said once.
+void output_failed(const char* why) {
+    if (!failed_once) {
+        std::fprintf(stderr, "orvantilex: no sound output (%s); the chimes are silent\n",
+                     why && *why ? why : "no driver could open one");
+    }
+    failed_once = true;
+    failed_at_ns = now_ns();
+    change_count = 0;  // those tones cannot be played
+}
+
+// The output thread: opens the output when a tone (or the warming) wants it, closes it a few
+// seconds after the last tone (or when the program ends), and ends when it is closed and nothing
+// wants it.
+void run_output() {
+    std::unique_lock<std::mutex> hold(shared);
+    bool lost = false;  // the output went away while it was wanted: reopened until it is back
+    for (;;) {
+        if (!output_open) {
+            if (ending.load() || !open_wanted) {
+                break;
+            }
+            open_wanted = false;
+            hold.unlock();
+            bool opened = open_device();
+            std::string why = opened ? "" : SDL_GetError();
+            hold.lock();
+            if (!opened && lost && !ending.load() && (tone_on || now_ns() < keep_open_until_ns)) {
+                open_wanted = true;  // the server is not back yet
+                output_wakes.wait_for(hold, LOSS_CHECK);
+                continue;
+            }
+            if (!opened) {
+                output_failed(why.c_str());
+                break;
+            }
+            lost = false;
+            output_open = true;
+            open_wanted = false;  // tones that came while it opened are in the list already
+            continue;
+        }
+        int64_t now = now_ns();
+        // A file is not opened again: that would start it afresh, or block on a FIFO nobody reads.
+        int64_t last_callback = settled_callback_ns.load(std::memory_order_relaxed);
+        bool gone = !trust_first && (SDL_GetAudioDeviceStatus(device) == SDL_AUDIO_STOPPED ||
+                                     (last_callback != 0 && now - last_callback > SILENT_OUTPUT_NS));
+        if (ending.load() || gone || (!tone_on && now >= keep_open_until_ns)) {
+            output_open = false;  // a tone from now on asks for it to be opened again
+            lost = gone && !ending.load() && (tone_on || now < keep_open_until_ns);
+            open_wanted = open_wanted || lost;
+            hold.unlock();
+            close_device();
+            hold.lock();
+            continue;
+        }
+        int64_t left = tone_on ? INT64_MAX : keep_open_until_ns - now;
+        output_wakes.wait_for(hold, left < LOSS_CHECK.count() * MS_NS ? std::chrono::nanoseconds(left)
+                                                                      : std::chrono::nanoseconds(LOSS_CHECK));
+    }
+    thread_alive = false;
+    thread_finished.store(true);
+    output_ended.notify_all();
+    hold.unlock();
+    // SDL keeps per-thread data (its error text) for a thread it did not start until told: this
+    // one is ours, so it is freed here, or every output opened would leave it behind.
+    SDL_TLSCleanup();
+}
+
+// Joins an output thread that has ended. Not under `shared`: the lock is never held across a
+// wait, and a join is one.
+void reap_output_thread() {
+    bool ended;
+    {
+        std::lock_guard<std::mutex> hold(shared);
+        ended = !thread_alive;
+    }
+    if (ended && output_thread.joinable()) {
+        output_thread.join();  // thread_alive went false as its last step
+    }
+    if (ended) {
+        thread_finished.store(false);
+    }
+}
+
+// Starts the output thread when none runs, to open the output. False when it cannot be had (the
+// reason said once). Only this thread starts one, so one that is not alive stays so.
+bool start_output_thread() {
+    if (stuck || ending.load()) {
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> hold(shared);
+        open_wanted = true;
+        if (thread_alive) {
+            output_wakes.notify_all();
+            return true;
+        }
+    }
+    reap_output_thread();
+    std::lock_guard<std::mutex> hold(shared);
+    // The thread (and SDL's audio thread, which it starts) takes no stop signal: those are the
+    // program's to handle, on its own thread.
+    sigset_t stop_signals, before;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGTERM);
+    sigaddset(&stop_signals, SIGINT);
+    sigaddset(&stop_signals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &stop_signals, &before);
+    bool started = true;
+    try {
+        output_thread = std::thread(run_output);
+    } catch (const std::system_error& error) {
+        started = false;
+        char why[200];
+        std::snprintf(why, sizeof why, "cannot start the sound thread: %s", error.code().message().c_str());
+        output_failed(why);
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    thread_alive = started;
+    open_wanted = started;
+    return started;
+}
+
+// Whether the chime around a moment is left out by the quiet hours.
+bool quiet_at(int64_t wall_seconds) {
+    if (chosen.quiet_from < 0) {
+        return false;
+    }
+    return chime_is_quiet(chosen, wall_seconds);
+}
+
+// Under `shared`: whether an output may be asked for now (a tone or the warming).
+bool may_open(int64_t now) {
+    return output_open || thread_alive || !failed_once || now - failed_at_ns >= RETRY_AFTER_NS;
+}
+
+// Once a second, on the program's thread: opens the output ahead of the pips when they will be
+// heard.
+void warm_before_chime() {
+    int64_t wall_s = host_wall_seconds();
+    if (wall_s == warm_checked_second) {
+        return;
+    }
+    warm_checked_second = wall_s;
+    if (!chosen.chimes || starts_at_once || muted.load() || ending.load() || stuck) {
+        return;
+    }
+    std::tm local;
+    host_local_time(wall_s, &local);
+    if (local.tm_min != 59 || local.tm_sec < FIRST_PIP_SECOND - WARM_LEAD_S || local.tm_sec >= FIRST_PIP_SECOND) {
+        return;
+    }
+    if (quiet_at(wall_s + FIRST_PIP_SECOND - local.tm_sec)) {
+        return;
+    }
+    int64_t now = now_ns();
+    {
+        std::lock_guard<std::mutex> hold(shared);
+        // Open until the full-hour tone has had its time.
+        int64_t until = now + (int64_t)(FIRST_PIP_SECOND - local.tm_sec + 6) * SECOND_NS + CLOSE_AFTER_NS;
+        keep_open_until_ns = until > keep_open_until_ns ? until : keep_open_until_ns;
+        if (output_open || !may_open(now)) {
+            return;
+        }
+    }
+    start_output_thread();
+}
+
+}  // namespace
+
+void audio_configure(const host_options& options) {
+    chosen = options;
+    muted.store(options.muted);
+    const char* driver = std::getenv("SDL_AUDIODRIVER");
+    starts_at_once = driver && (strcasecmp(driver, "disk") == 0 || strcasecmp(driver, "dummy") == 0);
+    // What the desktop's mixer shows for the stream.
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Orvantilex");
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Hourly chime");
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, "event");
+    // SDL passes the role to PipeWire only, and the icon to no server: PulseAudio (and PipeWire's
+    // PulseAudio server) take both from the client's properties, which libpulse reads from
+    // PULSE_PROP, and PipeWire's own clients take more from PIPEWIRE_PROPS. A value the user set
+    // stays; what it does not say is added. Set here, before any thread that may read the
+    // environment.
+    const char* pulse = std::getenv("PULSE_PROP");
+    std::string pulse_props = pulse ? pulse : "";
+    if (pulse_props.find("media.role") == std::string::npos) {
+        pulse_props = "media.role=event " + pulse_props;
+    }
+    if (pulse_props.find("application.icon_name") == std::string::npos) {
+        pulse_props = "application.icon_name=orvantilex " + pulse_props;
+    }
+    setenv("PULSE_PROP", pulse_props.c_str(), 1);
+    setenv("PIPEWIRE_PROPS", "{ application.icon-name = orvantilex }", 0);
+}
+
+bool audio_toggle_mute() {
+    bool now_muted = !muted.load();
+    muted.store(now_muted);
+    return now_muted;
+}
+
+void audio_idle() {
+    if (thread_finished.load(std::memory_order_relaxed)) {
+        reap_output_thread();
+    }
+    warm_before_chime();
+}
+
+void audio_stop_at_once() {
+    ending.store(true);
+}
+
+bool audio_close() {
+    if (stuck) {
+        return false;
+    }
+    ending.store(true);
+    {
+        std::unique_lock<std::mutex> hold(shared);
+        output_wakes.notify_all();
+        if (thread_alive && !output_ended.wait_for(hold, END_WAIT, [] { return !thread_alive; })) {
+            // Stuck in the output: it is left to the end of the process, which must not wait
+            // for it (nor let SDL's own clean-up wait for it).
+            output_thread.detach();
+            stuck = true;
+            return false;
+        }
+    }
+    if (output_thread.joinable()) {
+        output_thread.join();
+    }
+    return true;
+}
+
+void audio_tone_start(uint16_t hz) {
+    if (!chosen.chimes || hz == 0 || quiet_at(host_wall_seconds())) {
+        return;  // the program still waits out the tone: only the sound is left out
+    }
+    if (ending.load() || stuck) {
+        return;
+    }
+    bool start_thread = false;
+    {
+        std::lock_guard<std::mutex> hold(shared);
+        if (!output_open && !thread_alive) {
+            if (muted.load()) {
+                return;  // a muted tone never opens the output
+            }
+            if (!may_open(now_ns())) {
+                return;  // no output lately: the next try comes with a later tone
+            }
+            start_thread = true;
+        } else if (!output_open) {
+            open_wanted = true;
+        }
+        tone_on = true;
+        queue_change(hz);
+        output_wakes.notify_all();
+    }
+    if (start_thread && !start_output_thread()) {
+        std::lock_guard<std::mutex> hold(shared);
+        tone_on = false;
+    }
+}
+
+void audio_tone_stop() {
+    std::lock_guard<std::mutex> hold(shared);
+    if (!thread_alive) {
+        return;
+    }
+    tone_on = false;
+    int64_t until = now_ns() + CLOSE_AFTER_NS;
+    keep_open_until_ns = until > keep_open_until_ns ? until : keep_open_until_ns;
+    queue_change(0);
+    output_wakes.notify_all();
+}
