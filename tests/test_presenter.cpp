@@ -548,6 +548,49 @@ TEST(PresenterFrames, RandomChangesAgainstTheReference) {
     }
 }
 
+// The clock view changes several things in one frame: a palette step of the pulse's squares, the
+// hands and digits written beside them, the arrow moved. Boxes of different kinds then touch and
+// are joined, and a joined box that holds a written pixel must go as a picture, not as rectangles
+// of the recoloured slot's colour.
+TEST(PresenterFrames, SeveralKindsOfChangeInOneFrame) {
+    const size_case SIZES[] = {{640, 480}, {1280, 960}, {476, 1051}, {1916, 241}};
+    const int PULSE = 2;
+    for (const size_case& size : SIZES) {
+        for (mode m : MODES) {
+            SCOPED_TRACE(::testing::Message() << size.w << "x" << size.h << ", " << mode_name(m));
+            screen s;
+            // Twelve squares of the pulse's slot on a black screen, as the hour marks are.
+            for (int mark = 0; mark < 12; mark++) {
+                int cx = 160 + (mark % 4) * 100, cy = 100 + (mark / 4) * 120;
+                for (int y = cy; y < cy + 6; y++) {
+                    for (int x = cx; x < cx + 6; x++) {
+                        s.set(x, y, PULSE);
+                    }
+                }
+            }
+            presenting run(size.w, size.h, m);
+            run.frame(s);
+            std::mt19937 random(size.h * 13 + (int)m);
+            for (int step = 0; step < 24; step++) {
+                s.recolour(PULSE, (uint8_t)random(), (uint8_t)random(), (uint8_t)random());
+                // A short stroke in the row of tiles above or below a square, touching its box.
+                int mark = (int)(random() % 12);
+                int cx = 160 + (mark % 4) * 100, cy = 100 + (mark / 4) * 120;
+                int ty = cy / VGA_TILE + (step % 2 ? 1 : -1);
+                uint8_t stroke = (uint8_t)(3 + step % 12);
+                for (int x = cx; x < cx + 6; x++) {
+                    s.set(x, step % 2 ? (ty * VGA_TILE) : (ty * VGA_TILE + VGA_TILE - 1), stroke);
+                }
+                if (step % 3 == 0) {
+                    s.cursor = {true, (int16_t)(random() % W), (int16_t)(random() % H)};
+                }
+                run.frame(s);
+                ASSERT_TRUE(run.matches(s)) << "step " << step;
+            }
+        }
+    }
+}
+
 // A window of no area takes nothing; once it has a size the whole picture goes.
 TEST(PresenterFrames, NoAreaNothingWrittenThenWhole) {
     for (mode m : {mode::bands, mode::bands_and_fills}) {
