@@ -66,9 +66,11 @@ void visit_day(void* context, const lunar_walk_day& d) {
     bool leap = d.code > LEAP_CODE_OFFSET;
     int16_t month = (int16_t)(leap ? d.code - LEAP_CODE_OFFSET : d.code);
     if (d.month == 1 && d.day_of_month == 1) {
-        int32_t into = days_into_lunar_year(d.lunar_year, d.code, d.day);
-        set_lunar_year(&out->lunar_years[0], d.lunar_year,
-                       date_from_days(days_from_date(d.year, 1, 1) - into));
+        almanac_date begins = {almanac_first_new_year[0], almanac_first_new_year[1], almanac_first_new_year[2]};
+        if (d.lunar_year > LUNAR_TABLE_FIRST) {
+            begins = date_from_days(days_from_date(d.year, 1, 1) - days_into_lunar_year(d.lunar_year, d.code, d.day));
+        }
+        set_lunar_year(&out->lunar_years[0], d.lunar_year, begins);
         out->lunar_year_count = 1;
     } else if (d.code == 1 && d.day == 1 && out->lunar_year_count < 2) {
         set_lunar_year(&out->lunar_years[out->lunar_year_count++], d.lunar_year, date);

@@ -18,6 +18,8 @@ extern const char LUNAR_LEAP_UTF8[4];
 // Generated (tools/almanac/gen_almanac.py): every term's moment, in whole minutes of UT + 8 h
 // since 1901-01-01 00:00, rounded down so that its date is the term's day on the page.
 extern const uint32_t almanac_term_minute[(ALMANAC_LAST_YEAR - ALMANAC_FIRST_YEAR + 1) * 24];
+// The first day of lunar 1900 (year, month, day), whose months 1-10 the lunar table lacks.
+extern const int16_t almanac_first_new_year[3];
 
 struct almanac_date {
     int16_t year, month, day;

@@ -287,7 +287,7 @@ def main():
     args = ap.parse_args()
     generated.start(args.check)
 
-    terms = compute_terms(FIRST - 1, LAST + 1, sun_longitude_ephem)
+    terms = compute_terms(FIRST - 2, LAST + 1, sun_longitude_ephem)
     second = compute_terms(FIRST, LAST, sun_longitude_erfa)
 
     # The two computations, and where the date could go either way.
@@ -317,8 +317,8 @@ def main():
         if FIRST <= y <= LAST and (civil(t).year != y or month != k // 2 + 1):
             sys.exit(f'{y} {TERM_NAMES[k]} falls in {civil(t).date()}, not month {k // 2 + 1}')
 
-    moons = new_moons('1900/10/1', '2202/4/1')
-    months = lunar_months(terms, moons, FIRST - 1, LAST + 1)
+    moons = new_moons('1899/10/1', '2202/4/1')
+    months = lunar_months(terms, moons, FIRST - 2, LAST + 1)
     by_key = {(ly, n, leap): (start, days) for ly, n, leap, start, days in months}
 
     # Against the committed table, 1900 month 11 to 2049.
@@ -390,6 +390,14 @@ def main():
             if c.year < 1929 and c.date() != civil(m, BEIJING_MEAN).date():
                 print(f'  new moon {show_date(c)} UTC+8 is the day before in Beijing mean time')
 
+    # The lunar table holds only months 11 and 12 of lunar 1900, so the day that year began (the
+    # first lunar year the walk meets) comes from the astronomy, checked against python3-lunardate.
+    first_new_year = by_key[(FIRST - 1, 1, False)][0]
+    published_first = lunardate.LunarDate(FIRST - 1, 1, 1).toSolarDate()
+    if first_new_year != published_first:
+        sys.exit(f'lunar {FIRST - 1} begins on {first_new_year} by the astronomy, {published_first} by python3-lunardate')
+    print(f'lunar {FIRST - 1} begins on {first_new_year}, as python3-lunardate has it')
+
     entries = encode(months, EXT_FIRST, EXT_LAST)
     for ly, n, leap, start, _ in months:
         if leap and n >= 11 and ly >= 2049 and start.year > ly:
@@ -419,7 +427,10 @@ def main():
           '#include "calendar/almanac_year.h"\n\n'
           '// The moment of the 24 solar terms, 小寒 first: whole minutes of UT + 8 h since 1901-01-01\n'
           '// 00:00, rounded down.\n'
-          f'const uint32_t almanac_term_minute[({LAST} - {FIRST} + 1) * 24] = {{\n' + ''.join(rows) + '};\n')
+          f'const uint32_t almanac_term_minute[({LAST} - {FIRST} + 1) * 24] = {{\n' + ''.join(rows) + '};\n\n'
+          f'// The first day of lunar {FIRST - 1}, whose months 1 to 10 the lunar table does not hold.\n'
+          f'const int16_t almanac_first_new_year[3] = {{{first_new_year.year}, {first_new_year.month}, '
+          f'{first_new_year.day}}};\n')
     rows = []
     for y in range(EXT_FIRST, EXT_LAST + 1):
         rows.append(f'    0x{entries[y] >> 8:02X}, 0x{entries[y] & 0xFF:02X},  // {y}\n')
