@@ -309,9 +309,11 @@ def main():
     if abs(worst) > TOLERANCE:
         sys.exit('the two computations differ by more than the tolerance')
     stop_on_unknown('python3-ephem against python3-erfa', other_date, KNOWN_EPHEM_ERFA_DATES)
-    print('terms within two minutes of midnight (UTC+8), ephem moment, ephem - erfa:')
+    print('terms within two minutes of midnight (UTC+8), ephem moment, erfa moment, ephem - erfa:')
     for moment, y, k, diff in near:
-        print(f'  {y} {TERM_NAMES[k]} {moment.strftime("%Y-%m-%d %H:%M:%S.%f")[:-4]}  {diff:+.1f} s')
+        other = civil(second[(y, k)])
+        print(f'  {y} {TERM_NAMES[k]} {moment.strftime("%Y-%m-%d %H:%M:%S.%f")[:-4]}  '
+              f'{other.strftime("%Y-%m-%d %H:%M:%S.%f")[:-4]}  {diff:+.1f} s')
     for (y, k), t in terms.items():
         month = civil(t).month
         if FIRST <= y <= LAST and (civil(t).year != y or month != k // 2 + 1):
