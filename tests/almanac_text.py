@@ -151,6 +151,8 @@ worst_minutes, off_by_more, wrong_years, compared_terms = 0.0, 0, 0, 0
 for year in YEARS:
     result = run(script, "--almanac-text", str(year))
     check(result.returncode == 0 and result.stderr == b"", f"{year}: status {result.returncode}, {result.stderr!r}")
+    if result.returncode != 0 or not result.stdout:
+        continue
     text = result.stdout.decode("utf-8")
     if window:
         other = run(window, "--almanac-text", str(year))
@@ -238,6 +240,9 @@ with tempfile.TemporaryDirectory() as tmp:
     path = os.path.join(tmp, "almanac.ics")
     r = run(script, "--export-ics", "2024-2026", path)
     check(r.returncode == 0 and r.stdout == b"" and r.stderr == b"", f"--export-ics: {r.returncode} {r.stderr!r}")
+    if r.returncode != 0 or not os.path.exists(path):
+        print(f"{len(failures)} failures")
+        sys.exit(1)
     raw = open(path, "rb").read()
     again = run(script, "--export-ics", "2024-2026", "-").stdout
     check(again == raw, "the same export to standard output gives other bytes")

@@ -80,8 +80,8 @@ std::string ics_text(const std::string& text) {
     return out;
 }
 
-// One content line, folded so that no line is longer than 75 octets (a continuation's leading
-// space included) and never inside a UTF-8 sequence, each ended by CRLF.
+}  // namespace
+
 void ics_line(std::string* out, const std::string& line) {
     constexpr size_t LIMIT = 75;
     size_t start = 0, room = LIMIT;
@@ -98,6 +98,8 @@ void ics_line(std::string* out, const std::string& line) {
     out->append(line, start, std::string::npos);
     out->append("\r\n");
 }
+
+namespace {
 
 // An all-day event. DTSTAMP is the event's own day at 00:00 UTC: the same export gives the same
 // bytes, and an event that comes again in a later export is the same revision of it.

@@ -18,6 +18,10 @@ std::string almanac_text(int year);
 // The iCalendar 2.0 file of years from to to: each term and festival an all-day event.
 std::string almanac_ics(int from, int to);
 
+// Appends one iCalendar content line to out, folded so that no line is longer than 75 octets (a
+// continuation's leading space included) and never inside a UTF-8 sequence, each ended by CRLF.
+void ics_line(std::string* out, const std::string& line);
+
 // The two command-line actions, each turning the almanac mode on first: --almanac-text YEAR to
 // out, --export-ics RANGE FILE (FILE "-": standard output). Status 0, 2 for a wrong argument, 1
 // when the output could not be written; the reason, one line under program's name, to errors.
