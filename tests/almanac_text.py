@@ -300,16 +300,29 @@ with tempfile.TemporaryDirectory() as tmp:
         lines = r.stderr.decode("utf-8", "replace").splitlines()
         check(r.returncode == 2 and len(lines) == 1 and not os.path.exists(target),
               f"--export-ics {bad!r}: status {r.returncode}, {r.stderr!r}")
-    # A folder that takes no file: status 1, the reason, nothing left behind.
+    # Written as the PNG export writes: a file replaced keeps its mode; past the file size limit
+    # the old file stays whole, status 1 with the reason, no temporary left.
     locked = os.path.join(tmp, "locked")
     os.mkdir(locked)
-    r = run(script, "--export-ics", "2024", os.path.join(locked, "x"))
-    if os.geteuid() != 0:
-        os.chmod(locked, 0o500)
-        r = run(script, "--export-ics", "2024", os.path.join(locked, "x"))
-        check(r.returncode == 1 and b"Permission denied" in r.stderr and os.listdir(locked) == [],
-              f"a folder that takes no file: {r.returncode} {r.stderr!r} {os.listdir(locked)}")
-        os.chmod(locked, 0o700)
+    old = os.path.join(locked, "old.ics")
+    with open(old, "wb") as f:
+        f.write(b"old bytes")
+    os.chmod(old, 0o640)
+    r = run(script, "--export-ics", "2024", old)
+    check(r.returncode == 0 and os.stat(old).st_mode & 0o777 == 0o640 and open(old, "rb").read().startswith(b"BEGIN:"),
+          f"a replaced file: {r.returncode} {r.stderr!r} mode {oct(os.stat(old).st_mode)}")
+    with open(old, "wb") as f:
+        f.write(b"old bytes")
+    import resource
+    limited = subprocess.run([script, "--export-ics", "2024-2026", old], capture_output=True, timeout=60,
+                             preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (4096, 4096)))
+    check(limited.returncode == 1 and b"File too large" in limited.stderr and open(old, "rb").read() == b"old bytes"
+          and os.listdir(locked) == ["old.ics"],
+          f"past the file size limit: {limited.returncode} {limited.stderr!r} {os.listdir(locked)}")
+    full = subprocess.run([script, "--almanac-text", "2024"], stdout=open("/dev/full", "wb"), stderr=subprocess.PIPE,
+                          timeout=60)
+    check(full.returncode == 1 and b"No space left on device" in full.stderr,
+          f"the text to a full disk: {full.returncode} {full.stderr!r}")
     r = run(script, "--export-ics", "2024", os.path.join(tmp, "missing", "x.ics"))
     check(r.returncode == 1 and b"No such file or directory" in r.stderr,
           f"a missing folder: {r.returncode} {r.stderr!r}")
