@@ -1,5 +1,5 @@
 // The almanac page: the solar-term table against the generator's astronomy, the lunar months of
-// 2050-2100 against its fixture, the label rules, published dates, and the labels as drawn on the
+// 2050-2200 against its fixture, the label rules, published dates, and the labels as drawn on the
 // emulated screen, glyph by glyph and slot by slot; without the mode nothing changes.
 #include <gtest/gtest.h>
 
@@ -100,7 +100,7 @@ std::vector<term_moment> read_terms() {
 // on the same date.
 TEST(AlmanacTerms, TableMatchesTheAstronomyOfEveryYear) {
     std::vector<term_moment> terms = read_terms();
-    ASSERT_EQ(terms.size(), 200u * 24u);
+    ASSERT_EQ(terms.size(), 300u * 24u);
     int either_way = 0;
     for (size_t i = 0; i < terms.size(); i++) {
         const term_moment& t = terms[i];
@@ -122,10 +122,10 @@ TEST(AlmanacTerms, TableMatchesTheAstronomyOfEveryYear) {
     }
     EXPECT_LE(either_way, 2) << "terms whose date the two computations put on different days";
     EXPECT_EQ(almanac_term_on(1900, 12, 22), ALMANAC_NONE);
-    EXPECT_EQ(almanac_term_on(2101, 1, 5), ALMANAC_NONE);
+    EXPECT_EQ(almanac_term_on(2201, 1, 5), ALMANAC_NONE);
 }
 
-// ---- Lunar months 2050-2100 ----------------------------------------------------------------
+// ---- Lunar months 2050-2200 ----------------------------------------------------------------
 
 struct month_start {
     int code;  // 1-12, leap 13-24
@@ -152,21 +152,21 @@ std::map<date, month_start> walked_month_starts(int first, int last) {
     return starts;
 }
 
-TEST(AlmanacLunar, MonthStartsTo2100MatchTheGeneratorsFixture) {
+TEST(AlmanacLunar, MonthStartsTo2200MatchTheGeneratorsFixture) {
     almanac_on on;
-    EXPECT_EQ(lunar_last_year(), 2100);
+    EXPECT_EQ(lunar_last_year(), 2200);
     std::map<date, month_start> expected;
-    for (const std::string& line : data_lines("lunar_fixture_2100.txt")) {
+    for (const std::string& line : data_lines("lunar_fixture_2200.txt")) {
         std::istringstream in(line);
         int lunar_year = 0, month = 0, leap = 0, length = 0;
         std::string day;
         in >> lunar_year >> month >> leap >> day >> length;
         ASSERT_FALSE(in.fail()) << line;
         date d = parse_date(day);
-        if (d.year >= 2050 && d.year <= 2100) expected[d] = {month + (leap ? LEAP_CODE_OFFSET : 0), length};
+        if (d.year >= 2050 && d.year <= 2200) expected[d] = {month + (leap ? LEAP_CODE_OFFSET : 0), length};
     }
-    ASSERT_GT(expected.size(), 600u);
-    std::map<date, month_start> walked = walked_month_starts(2050, 2100);
+    ASSERT_GT(expected.size(), 1800u);
+    std::map<date, month_start> walked = walked_month_starts(2050, 2200);
     for (const auto& [d, m] : expected) {
         auto found = walked.find(d);
         ASSERT_NE(found, walked.end()) << d << ": no month starts on this day";
@@ -229,7 +229,7 @@ TEST(AlmanacLunar, DefaultRangeIsUnchanged) {
         walk_lunar_year(2050, [](void* n, const lunar_walk_day&) { ++*(int*)n; },
                         &days, &list);
         EXPECT_EQ(days, 365);
-        walk_lunar_year(2101, nullptr, nullptr, &list);
+        walk_lunar_year(2201, nullptr, nullptr, &list);
         EXPECT_EQ(list.count, 0);
     }
     // 1901-2049 are the same months in both modes.
@@ -300,7 +300,7 @@ struct expected_label {
 
 std::map<date, expected_label> expected_labels(int year, const std::map<date, int>& term_days) {
     std::map<date, lunar_day> days = lunar_days(year);
-    std::map<date, lunar_day> next = lunar_days(year + 1 <= 2100 ? year + 1 : year);
+    std::map<date, lunar_day> next = lunar_days(year + 1 <= 2200 ? year + 1 : year);
     static const int FIXED[7][2] = {{1, 1}, {1, 15}, {5, 5}, {7, 7}, {8, 15}, {9, 9}, {12, 8}};
     std::map<date, expected_label> out;
     for (auto it = days.begin(); it != days.end(); ++it) {
@@ -357,13 +357,13 @@ TEST(AlmanacLabels, PublishedDates) {
     EXPECT_EQ(leap_start.day, 1);
 }
 
-// The order of the rules on every day of 1901-2100: a festival wins over a term (and 春节 over
+// The order of the rules on every day of 1901-2200: a festival wins over a term (and 春节 over
 // 正月), a month's first day over a term, a term over the lunar day.
 TEST(AlmanacLabels, RulesOnEveryDay) {
     almanac_on on;
     std::map<date, int> terms = term_days_of(read_terms());
     int festival_and_term = 0, start_and_term = 0, festivals = 0;
-    for (int y = 1901; y <= 2100; y++) {
+    for (int y = 1901; y <= 2200; y++) {
         std::map<date, lunar_day> days = lunar_days(y);
         std::map<date, expected_label> expected = expected_labels(y, terms);
         for (const auto& [d, l] : days) {
@@ -378,7 +378,7 @@ TEST(AlmanacLabels, RulesOnEveryDay) {
             if (l.day == 1 && term) start_and_term++;
         }
     }
-    EXPECT_EQ(festivals, 200 * 8);
+    EXPECT_EQ(festivals, 300 * 8);
     EXPECT_GT(festival_and_term, 0);
     EXPECT_GT(start_and_term, 0);
 }
@@ -461,7 +461,7 @@ std::map<date, cell> label_cells(int year) {
 // page differs from the default page only inside the cells of festival and term days.
 TEST(AlmanacPage, EveryLabelAsDrawn) {
     std::map<date, int> terms = term_days_of(read_terms());
-    const int YEARS[] = {1901, 1951, 2024, 2033, 2050, 2057, 2100};
+    const int YEARS[] = {1901, 1951, 2024, 2033, 2050, 2057, 2100, 2101, 2200};
     for (int year : YEARS) {
         start_screen();
         draw_year_page((int16_t)year, 1);

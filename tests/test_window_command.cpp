@@ -124,6 +124,53 @@ TEST(WindowOptions, AlmanacGoesWithAWindowAndAnExport) {
     EXPECT_EQ(page.export_path, "2033.png");
 }
 
+// The almanac's text and calendar file open no window: the words go on as given (almanac_out
+// checks the years), and nothing of a window goes with them.
+TEST(WindowOptions, AlmanacTextAndCalendarFile) {
+    struct almanac_case {
+        std::vector<std::string> words;
+        window_action action;
+        const char* years;
+        const char* path;
+    };
+    const almanac_case CASES[] = {
+        {{"--almanac-text", "2024"}, window_action::almanac_text, "2024", ""},
+        {{"--almanac-text=2200", "--almanac"}, window_action::almanac_text, "2200", ""},
+        {{"--almanac-text", "junk"}, window_action::almanac_text, "junk", ""},
+        {{"--export-ics", "2024-2026", "a.ics"}, window_action::export_ics, "2024-2026", "a.ics"},
+        {{"--export-ics=1901", "-"}, window_action::export_ics, "1901", "-"},
+    };
+    for (const almanac_case& c : CASES) {
+        SCOPED_TRACE(joined(c.words));
+        window_command command = parse(c.words);
+        ASSERT_EQ(command.action, c.action) << command.error;
+        EXPECT_EQ(command.almanac_years, c.years);
+        EXPECT_EQ(command.export_path, c.path);
+    }
+    struct refused {
+        std::vector<std::string> words;
+        const char* error;
+    };
+    const refused REFUSED[] = {
+        {{"--almanac-text", "2024", "x"}, "unexpected argument 'x'"},
+        {{"--almanac-text", "2024", "--mute"}, "--almanac-text opens no window and takes no window option"},
+        {{"--export-ics", "2024", "--scale", "2", "a.ics"}, "--export-ics opens no window and takes no window option"},
+        {{"--export-ics", "2024"}, "--export-ics needs the file name: --export-ics FROM[-TO] FILE"},
+        {{"--export-ics", "2024", "a.ics", "b.ics"}, "--export-ics writes one file, not 2"},
+        {{"--export-ics", "2024", "--almanac-text", "2024", "a.ics"},
+         "--export-year, --almanac-text and --export-ics are one each, alone"},
+        {{"--export-year", "2024", "--export-ics", "2024", "a.ics"},
+         "--export-year, --almanac-text and --export-ics are one each, alone"},
+        {{"--almanac-text"}, "--almanac-text needs a value"},
+    };
+    for (const refused& c : REFUSED) {
+        SCOPED_TRACE(joined(c.words));
+        window_command command = parse(c.words);
+        ASSERT_EQ(command.action, window_action::error);
+        EXPECT_EQ(command.error, c.error);
+    }
+}
+
 // The display is forced only by --display; its value is one of two names, as given.
 TEST(WindowOptions, DisplayChoice) {
     struct display_case {

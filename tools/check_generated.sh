@@ -29,6 +29,8 @@ if /usr/bin/python3 -c 'import ephem, erfa, lunardate' 2>/dev/null; then
 else
     skipped+=("almanac (python3-ephem, python3-erfa, python3-lunardate)")
 fi
+# The almanac's names read texts.txt only.
+run almanac-names /usr/bin/python3 "$top/tools/almanac/gen_names.py" --check
 if /usr/bin/python3 -c 'import lunardate' 2>/dev/null; then
     run lunar-fixtures /usr/bin/python3 "$top/tools/lunar/make_fixture.py" --check
 else

@@ -19,6 +19,9 @@ test_packages=(xvfb x11-utils x11-apps xdotool openbox strace imagemagick sox fa
 test_packages+=(locales)
 # The compositors, screenshots and key senders of the native Wayland tests.
 test_packages+=(sway grim wtype python3 libdecor-0-plugin-1-cairo)
+# The almanac text and calendar file's references: the ephemeris, a lunar table, an iCalendar
+# parser and a calendar program that imports the file.
+test_packages+=(python3-ephem python3-lunardate python3-icalendar calcurse)
 web_packages=(emscripten chromium python3-websocket)
 # nodejs runs the map's generator; its npm packages come with `npm ci` in tools/map. Debian's
 # nodejs has no npm of its own, so Debian's npm comes too, unless an npm is there already: a

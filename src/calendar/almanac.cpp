@@ -1,4 +1,4 @@
-// The almanac page: festivals and solar terms in the lunar labels' place, lunar dates to 2100.
+// The almanac page: festivals and solar terms in the lunar labels' place, lunar dates to 2200.
 #include "calendar/almanac.h"
 
 #include <cstring>

@@ -1,5 +1,5 @@
 // The almanac page, a mode the host chooses before the run: under the day numbers the festivals
-// and the 24 solar terms take the place of the lunar day, and lunar dates run on to 2100.
+// and the 24 solar terms take the place of the lunar day, and lunar dates run on to 2200.
 #pragma once
 #include <cstdint>
 
@@ -20,7 +20,7 @@ extern const uint8_t almanac_term_day[(ALMANAC_LAST_YEAR - ALMANAC_FIRST_YEAR + 
 // and stays as the host set it.
 void almanac_power_on();
 
-// The solar term (0 = 小寒 ... 23 = 冬至) on a Gregorian day of 1901-2100, or ALMANAC_NONE.
+// The solar term (0 = 小寒 ... 23 = 冬至) on a Gregorian day of 1901-2200, or ALMANAC_NONE.
 int16_t almanac_term_on(int16_t year, int16_t month, int16_t day);
 
 // The festival (0 = 春节, 元宵, 端午, 七夕, 中秋, 重阳, 腊八, 7 = 除夕) of a day of a lunar year, or

@@ -1,5 +1,5 @@
 // The lunar month table, one entry per lunar year from 1900 to 2049 and, in the almanac mode, on
-// to 2101, and the one reading of its bits: month lengths, the leap month and its length.
+// to 2201, and the one reading of its bits: month lengths, the leap month and its length.
 #pragma once
 #include <cstdint>
 
@@ -10,14 +10,14 @@ constexpr int16_t LUNAR_TABLE_FIRST = 1900;  // the first entry, read only for i
 constexpr int16_t LUNAR_TABLE_YEARS = 150;
 
 constexpr int16_t ALMANAC_FIRST_YEAR = 1901;
-constexpr int16_t ALMANAC_LAST_YEAR = 2100;
+constexpr int16_t ALMANAC_LAST_YEAR = 2200;
 constexpr int16_t ALMANAC_TABLE_FIRST = 2050;  // lunar table entries past lunar_table's end
-constexpr int16_t ALMANAC_TABLE_LAST = 2101;   // 2101 only for its leap-length bits
+constexpr int16_t ALMANAC_TABLE_LAST = 2201;   // 2201 only for its leap-length bits
 
 // Entries high byte first: bits 15-4 the months 1-12 (1 = 30 days), bits 3-0 the month the leap
 // month follows, or 15 when there is none and the previous year's leap month has 30 days.
 extern const uint8_t lunar_table[LUNAR_TABLE_YEARS * 2];
-// The same for 2050-2101, generated (tools/almanac/gen_almanac.py).
+// The same for 2050-2201, generated (tools/almanac/gen_almanac.py).
 extern const uint8_t almanac_lunar_table[(ALMANAC_TABLE_LAST - ALMANAC_TABLE_FIRST + 1) * 2];
 
 // The almanac mode: off unless the host turns it on before the program starts; it is read, never
@@ -25,13 +25,13 @@ extern const uint8_t almanac_lunar_table[(ALMANAC_TABLE_LAST - ALMANAC_TABLE_FIR
 void almanac_enable(bool on);
 bool almanac_enabled();
 
-// The last year with lunar labels: 2049, or 2100 in the almanac mode.
+// The last year with lunar labels: 2049, or 2200 in the almanac mode.
 int16_t lunar_last_year();
 
-// The entry of lunar year 2050 to 2101 in the almanac mode; 0 otherwise.
+// The entry of lunar year 2050 to 2201 in the almanac mode; 0 otherwise.
 uint16_t lunar_entry_past_table(int16_t lunar_year);
 
-// The entry of lunar year 1900 to 2049, or 2050 to 2101 in the almanac mode; 0 otherwise. Inline:
+// The entry of lunar year 1900 to 2049, or 2050 to 2201 in the almanac mode; 0 otherwise. Inline:
 // the walk reads it for every year it counts.
 inline uint16_t lunar_entry(int16_t lunar_year) {
     int16_t index = (int16_t)(lunar_year - LUNAR_TABLE_FIRST);

@@ -1,11 +1,12 @@
 #!/usr/bin/python3
-"""Builds the almanac's tables from astronomy: the 24 solar terms of 1901-2100 and the lunar month
-table extended from 2050 to 2100.
+"""Builds the almanac's tables from astronomy: the 24 solar terms of 1901-2200 and the lunar month
+table extended from 2050 to 2200.
 
-  src/calendar/almanac_terms_data.cpp  the day of every solar term 1901-2100 (China's civil time)
-  src/calendar/almanac_lunar_data.cpp  lunar table entries 2050-2101, the format of lunar_table
+  src/calendar/almanac_terms_data.cpp  the day of every solar term 1901-2200 (China's civil time)
+  src/calendar/almanac_moments_data.cpp  the moment of every solar term 1901-2200, to the minute
+  src/calendar/almanac_lunar_data.cpp  lunar table entries 2050-2201, the format of lunar_table
   tests/data/almanac_terms.txt         every term moment, both computations, to the second
-  tests/data/lunar_fixture_2100.txt    first day of every lunar month, lunar years 2049-2100
+  tests/data/lunar_fixture_2200.txt    first day of every lunar month, lunar years 2049-2200
 
 Model. A solar term is the moment the sun's apparent geocentric ecliptic longitude (true equinox
 and ecliptic of date, with nutation and aberration) reaches a multiple of 15 degrees; 小寒 is 285.
@@ -46,8 +47,10 @@ import make_fixture  # noqa: E402  (reads the committed 1900-2049 table)
 sys.path.insert(0, os.path.join(TOP, 'tools'))
 import generated  # noqa: E402
 
-FIRST, LAST = 1901, 2100           # years the term table covers
-EXT_FIRST, EXT_LAST = 2050, 2101   # lunar table entries written (2101 only for its low bits)
+FIRST, LAST = 1901, 2200           # years the term table covers
+EXT_FIRST, EXT_LAST = 2050, 2201   # lunar table entries written (2201 only for its low bits)
+# The moment table counts minutes of UT + 8 h from 1901-01-01 00:00, the first day the walk knows.
+MOMENT_EPOCH = datetime.datetime(1901, 1, 1)
 CHINA = datetime.timedelta(hours=8)
 BEIJING_MEAN = datetime.timedelta(hours=7, minutes=45, seconds=40)
 TERM_NAMES = ['小寒', '大寒', '立春', '雨水', '惊蛰', '春分', '清明', '谷雨', '立夏', '小满', '芒种', '夏至',
@@ -55,6 +58,7 @@ TERM_NAMES = ['小寒', '大寒', '立春', '雨水', '惊蛰', '春分', '清�
 DAY = 86400.0
 AU_PER_DAY_C = 173.1446326742403   # speed of light in au per day
 TOLERANCE = 60                     # seconds the two computations may differ, checked below
+MOON_TOLERANCE = 60                # the same for the new moons
 
 
 def term_longitude(k):
@@ -146,6 +150,42 @@ def new_moons(start, end):
         d = ephem.Date(d + 1)
 
 
+def to_ecliptic_of_date(t1, t2, gcrs):
+    """A GCRS direction to longitude on the true ecliptic and equinox of date, degrees."""
+    m = erfa.pnm06a(t1, t2)
+    q = [sum(m[i][j] * gcrs[j] for j in range(3)) for i in range(3)]
+    _, deps = erfa.nut06a(t1, t2)
+    eps = erfa.obl06(t1, t2) + deps
+    y = q[1] * math.cos(eps) + q[2] * math.sin(eps)
+    return math.degrees(math.atan2(y, q[0])) % 360.0
+
+
+def moon_minus_sun_erfa(djd):
+    """The Moon's apparent longitude less the sun's, degrees, wrapped: the second computation's new
+    moon is where it is 0. The Moon from erfa.moon98 (its own series, independent of libastro's),
+    its place a light-time earlier; the sun as sun_longitude_erfa."""
+    tt = djd + ephem.delta_t(ephem.Date(djd)) / DAY + 2415020.0 - 2400000.5
+    t1 = 2400000.5
+    pv = erfa.moon98(t1, tt)
+    dist = math.sqrt(sum(x * x for x in pv[0]))
+    back = dist / AU_PER_DAY_C
+    pv = erfa.moon98(t1, tt - back)
+    return wrap(to_ecliptic_of_date(t1, tt, pv[0]) - sun_longitude_erfa(djd))
+
+
+def new_moon_erfa(guess):
+    """The second computation's new moon near the primary's, ephem date (UT)."""
+    a, b = guess - 0.05, guess + 0.05
+    fa, fb = moon_minus_sun_erfa(a), moon_minus_sun_erfa(b)
+    for _ in range(60):
+        c = b - fb * (b - a) / (fb - fa)
+        a, fa = b, fb
+        b, fb = c, moon_minus_sun_erfa(c)
+        if abs(b - a) * DAY < 0.01:
+            return b
+    sys.exit(f'no convergence for the new moon near {ephem.Date(guess)}')
+
+
 def lunar_months(terms, moons, first_solstice_year, last_solstice_year):
     """Months (lunar year, number, leap, first day, days) from month 11 of first_solstice_year on."""
     starts = [civil(m).date() for m in moons]
@@ -222,6 +262,7 @@ KNOWN_TABLE_DIFFERENCES = {
                        'mean time, the day before',
 }
 KNOWN_LUNARDATE_DIFFERENCES = {}
+KNOWN_EPHEM_ERFA_MOON_DATES = {}
 
 
 def stop_on_unknown(what, found, known):
@@ -246,7 +287,7 @@ def main():
     args = ap.parse_args()
     generated.start(args.check)
 
-    terms = compute_terms(FIRST - 1, LAST + 1, sun_longitude_ephem)
+    terms = compute_terms(FIRST - 2, LAST + 1, sun_longitude_ephem)
     second = compute_terms(FIRST, LAST, sun_longitude_erfa)
 
     # The two computations, and where the date could go either way.
@@ -268,16 +309,18 @@ def main():
     if abs(worst) > TOLERANCE:
         sys.exit('the two computations differ by more than the tolerance')
     stop_on_unknown('python3-ephem against python3-erfa', other_date, KNOWN_EPHEM_ERFA_DATES)
-    print('terms within two minutes of midnight (UTC+8), ephem moment, ephem - erfa:')
+    print('terms within two minutes of midnight (UTC+8), ephem moment, erfa moment, ephem - erfa:')
     for moment, y, k, diff in near:
-        print(f'  {y} {TERM_NAMES[k]} {moment.strftime("%Y-%m-%d %H:%M:%S.%f")[:-4]}  {diff:+.1f} s')
+        other = civil(second[(y, k)])
+        print(f'  {y} {TERM_NAMES[k]} {moment.strftime("%Y-%m-%d %H:%M:%S.%f")[:-4]}  '
+              f'{other.strftime("%Y-%m-%d %H:%M:%S.%f")[:-4]}  {diff:+.1f} s')
     for (y, k), t in terms.items():
         month = civil(t).month
         if FIRST <= y <= LAST and (civil(t).year != y or month != k // 2 + 1):
             sys.exit(f'{y} {TERM_NAMES[k]} falls in {civil(t).date()}, not month {k // 2 + 1}')
 
-    moons = new_moons('1900/10/1', '2102/4/1')
-    months = lunar_months(terms, moons, FIRST - 1, LAST + 1)
+    moons = new_moons('1899/10/1', '2202/4/1')
+    months = lunar_months(terms, moons, FIRST - 2, LAST + 1)
     by_key = {(ly, n, leap): (start, days) for ly, n, leap, start, days in months}
 
     # Against the committed table, 1900 month 11 to 2049.
@@ -290,7 +333,7 @@ def main():
               f'astronomy {by_key.get(key, (None,))[0]}')
     stop_on_unknown('the committed table against the astronomy', differ, KNOWN_TABLE_DIFFERENCES)
 
-    # Against python3-lunardate, 2049 month 12 to 2100.
+    # Against python3-lunardate, 2049 month 12 to 2099, where its table ends.
     import lunardate
     # Its table ends with lunar year 2099; past 8 February 2100 fromSolarDate does not fail but
     # counts lunar 2099 over again, so the scan stops where a date no longer converts back.
@@ -300,7 +343,7 @@ def main():
         ld = lunardate.LunarDate.fromSolarDate(day.year, day.month, day.day)
         if ld.toSolarDate() != day:
             print(f'python3-lunardate ends on {day - datetime.timedelta(days=1)} '
-                  f'(lunar {last_year}); lunar 2100 is checked against the astronomy alone')
+                  f'(lunar {last_year}); lunar 2100 on is checked against the astronomy alone')
             break
         last_year = ld.year
         if ld.day == 1 and 2050 <= ld.year:
@@ -315,13 +358,29 @@ def main():
               f'python3-lunardate {published.get(key)}')
     stop_on_unknown('python3-lunardate against the astronomy', differ, KNOWN_LUNARDATE_DIFFERENCES)
 
-    # New moons near midnight in the extension (a date that could go either way).
+    # New moons: the second computation, and near midnight in the extension (a date that could go
+    # either way), with both computations' moments.
+    moon_worst, moon_worst_at, moon_other_date = 0.0, None, []
     for m in moons:
         c = civil(m)
-        if 2049 <= c.year <= 2101:
-            s = c.hour * 3600 + c.minute * 60 + c.second
-            if min(s, DAY - s) <= 600:
-                print(f'  new moon within ten minutes of midnight: {c.strftime("%Y-%m-%d %H:%M:%S")}')
+        if not FIRST <= c.year <= LAST + 1:
+            continue
+        other = new_moon_erfa(m)
+        diff = (m - other) * DAY
+        if abs(diff) > abs(moon_worst):
+            moon_worst, moon_worst_at = diff, c
+        if c.date() != civil(other).date():
+            moon_other_date.append(c.date())
+        s = c.hour * 3600 + c.minute * 60 + c.second
+        if 2049 <= c.year and min(s, DAY - s) <= 600:
+            print(f'  new moon within ten minutes of midnight: {c.strftime("%Y-%m-%d %H:%M:%S")} '
+                  f'(erfa {civil(other).strftime("%Y-%m-%d %H:%M:%S")}, ephem - erfa {diff:+.1f} s)')
+    print(f'max difference of the new moons ephem - erfa over {FIRST}-{LAST + 1}: {moon_worst:+.1f} s '
+          f'({show_date(moon_worst_at)}); tolerance {MOON_TOLERANCE} s')
+    if abs(moon_worst) > MOON_TOLERANCE:
+        sys.exit('the two computations of the new moons differ by more than the tolerance')
+    stop_on_unknown('the new moons of python3-ephem against python3-erfa', moon_other_date,
+                    KNOWN_EPHEM_ERFA_MOON_DATES)
 
     if args.before_1929:
         for (y, k), t in sorted(terms.items()):
@@ -332,6 +391,14 @@ def main():
             c = civil(m)
             if c.year < 1929 and c.date() != civil(m, BEIJING_MEAN).date():
                 print(f'  new moon {show_date(c)} UTC+8 is the day before in Beijing mean time')
+
+    # The lunar table holds only months 11 and 12 of lunar 1900, so the day that year began (the
+    # first lunar year the walk meets) comes from the astronomy, checked against python3-lunardate.
+    first_new_year = by_key[(FIRST - 1, 1, False)][0]
+    published_first = lunardate.LunarDate(FIRST - 1, 1, 1).toSolarDate()
+    if first_new_year != published_first:
+        sys.exit(f'lunar {FIRST - 1} begins on {first_new_year} by the astronomy, {published_first} by python3-lunardate')
+    print(f'lunar {FIRST - 1} begins on {first_new_year}, as python3-lunardate has it')
 
     entries = encode(months, EXT_FIRST, EXT_LAST)
     for ly, n, leap, start, _ in months:
@@ -354,17 +421,30 @@ def main():
           '// Day of the month of the 24 solar terms, 小寒 first; term k falls in month k / 2 + 1.\n'
           f'const uint8_t almanac_term_day[({LAST} - {FIRST} + 1) * 24] = {{\n' + ''.join(rows) + '};\n')
     rows = []
+    for y in range(FIRST, LAST + 1):
+        minutes = [int((civil(terms[(y, k)]) - MOMENT_EPOCH).total_seconds() // 60) for k in range(24)]
+        rows.append(f'    /* {y} */ ' + ', '.join(f'{m}u' for m in minutes) + ',\n')
+    write(os.path.join(TOP, 'src', 'calendar', 'almanac_moments_data.cpp'),
+          f'// {generator}\n'
+          '#include "calendar/almanac_year.h"\n\n'
+          '// The moment of the 24 solar terms, 小寒 first: whole minutes of UT + 8 h since 1901-01-01\n'
+          '// 00:00, rounded down.\n'
+          f'const uint32_t almanac_term_minute[({LAST} - {FIRST} + 1) * 24] = {{\n' + ''.join(rows) + '};\n\n'
+          f'// The first day of lunar {FIRST - 1}, whose months 1 to 10 the lunar table does not hold.\n'
+          f'const int16_t almanac_first_new_year[3] = {{{first_new_year.year}, {first_new_year.month}, '
+          f'{first_new_year.day}}};\n')
+    rows = []
     for y in range(EXT_FIRST, EXT_LAST + 1):
         rows.append(f'    0x{entries[y] >> 8:02X}, 0x{entries[y] & 0xFF:02X},  // {y}\n')
     write(os.path.join(TOP, 'src', 'calendar', 'almanac_lunar_data.cpp'),
           f'// {generator}\n'
           '#include "calendar/lunar_table.h"\n\n'
-          '// Lunar years 2050-2101 in the format of lunar_table (bits 15-4 months 1-12, 1 = 30 days;\n'
+          f'// Lunar years {EXT_FIRST}-{EXT_LAST} in the format of lunar_table (bits 15-4 months 1-12, 1 = 30 days;\n'
           '// bits 3-0 the leap month, or 15 when the previous year\'s leap month has 30 days).\n'
           f'const uint8_t almanac_lunar_table[({EXT_LAST} - {EXT_FIRST} + 1) * 2] = {{\n'
           + ''.join(rows) + '};\n')
 
-    lines = ['# Every solar term 1901-2100: the moment the sun\'s apparent longitude reaches the term\'s',
+    lines = [f'# Every solar term {FIRST}-{LAST}: the moment the sun\'s apparent longitude reaches the term\'s',
              '# multiple of 15 degrees, in UT + 8 h, from python3-ephem, and the python3-erfa moment minus',
              f'# it in seconds. Made by tools/almanac/gen_almanac.py. Tolerance {TOLERANCE} s.',
              '# YEAR TERM(0 = 小寒) DATE TIME ERFA_MINUS_EPHEM_S']
@@ -374,12 +454,12 @@ def main():
                          f'{(second[(y, k)] - terms[(y, k)]) * DAY:+.1f}')
     write(os.path.join(TOP, 'tests', 'data', 'almanac_terms.txt'), '\n'.join(lines) + '\n')
 
-    lines = ['# First day of every lunar month, lunar years 2049 (month 12) to 2100, from the astronomy.',
+    lines = [f'# First day of every lunar month, lunar years 2049 (month 12) to {LAST}, from the astronomy.',
              '# Made by tools/almanac/gen_almanac.py. LUNAR_YEAR MONTH LEAP(0/1) DATE DAYS']
     for ly, n, leap, start, days in months:
-        if (ly, n) >= (2049, 12) and ly <= 2100:
+        if (ly, n) >= (2049, 12) and ly <= LAST:
             lines.append(f'{ly} {n:2} {int(leap)} {start.isoformat()} {days}')
-    write(os.path.join(TOP, 'tests', 'data', 'lunar_fixture_2100.txt'), '\n'.join(lines) + '\n')
+    write(os.path.join(TOP, 'tests', 'data', f'lunar_fixture_{LAST}.txt'), '\n'.join(lines) + '\n')
     return generated.finish()
 
 

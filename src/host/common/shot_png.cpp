@@ -323,7 +323,26 @@ struct png_picture {
     int width, height;
     const uint8_t (*rgb)[3];
     int scale;
+    const std::string* bytes;  // not null: a file made already (write_file_whole), written as it is
 };
+
+// The file's bytes to an open file, or where file is nullptr to the end of memory.
+bool write_picture(FILE* file, std::vector<uint8_t>* memory, const png_picture& picture, std::string* why) {
+    if (!picture.bytes) {
+        return write_png(file, memory, picture.slots, picture.width, picture.height, picture.rgb, picture.scale,
+                         why);
+    }
+    if (!file) {
+        memory->assign(picture.bytes->begin(), picture.bytes->end());
+        return true;
+    }
+    errno = 0;
+    if (std::fwrite(picture.bytes->data(), 1, picture.bytes->size(), file) != picture.bytes->size()) {
+        *why = std::strerror(errno ? errno : EIO);
+        return false;
+    }
+    return true;
+}
 
 // Into something that is not replaced: its own bytes are the picture's.
 bool write_through(int fd, const png_picture& picture, std::string* why) {
@@ -335,8 +354,7 @@ bool write_through(int fd, const png_picture& picture, std::string* why) {
         }
         return false;
     }
-    bool written = write_png(file, nullptr, picture.slots, picture.width, picture.height, picture.rgb,
-                             picture.scale, why);
+    bool written = write_picture(file, nullptr, picture, why);
     return close_written(file, written, why);
 }
 
@@ -344,8 +362,7 @@ bool write_through(int fd, const png_picture& picture, std::string* why) {
 // whole in memory and the file may grow to its size, and the old file's longer tail is cut off last.
 bool overwrite(int fd, const png_picture& picture, std::string* why) {
     std::vector<uint8_t> bytes;
-    if (!write_png(nullptr, &bytes, picture.slots, picture.width, picture.height, picture.rgb, picture.scale,
-                   why)) {
+    if (!write_picture(nullptr, &bytes, picture, why)) {
         return false;
     }
     const off_t size = (off_t)bytes.size();
@@ -462,16 +479,10 @@ bool replace(temporary_guard& guard, const char* path, const struct stat* old, c
 
 }  // namespace
 
-bool write_shot_png(const char* path, const uint8_t* slots, int width, int height, const uint8_t rgb[16][3],
-                    int scale, std::string* error, shot_dash dash) {
+namespace {
+
+bool write_file(const char* path, const png_picture& picture, std::string* error, shot_dash dash) {
     std::string why;
-    if (scale < 1 || scale > SHOT_MAX_SCALE) {
-        if (error) {
-            *error = "scale " + std::to_string(scale) + " is not 1 to " + std::to_string(SHOT_MAX_SCALE);
-        }
-        return false;
-    }
-    const png_picture picture = {slots, width, height, rgb, scale};
     temporary_guard guard;
     bool written = false;
     struct stat info;
@@ -499,6 +510,23 @@ bool write_shot_png(const char* path, const uint8_t* slots, int width, int heigh
         *error = why;
     }
     return written;
+}
+
+}  // namespace
+
+bool write_shot_png(const char* path, const uint8_t* slots, int width, int height, const uint8_t rgb[16][3],
+                    int scale, std::string* error, shot_dash dash) {
+    if (scale < 1 || scale > SHOT_MAX_SCALE) {
+        if (error) {
+            *error = "scale " + std::to_string(scale) + " is not 1 to " + std::to_string(SHOT_MAX_SCALE);
+        }
+        return false;
+    }
+    return write_file(path, png_picture{slots, width, height, rgb, scale, nullptr}, error, dash);
+}
+
+bool write_file_whole(const char* path, const std::string& bytes, std::string* error, shot_dash dash) {
+    return write_file(path, png_picture{nullptr, 0, 0, nullptr, 1, &bytes}, error, dash);
 }
 
 bool write_screen_shot(const char* path, int scale, std::string* error, shot_dash dash) {

@@ -32,5 +32,10 @@ void shot_palette(const uint8_t dac_rgb[16][3], uint8_t rgb[16][3]);
 bool write_shot_png(const char* path, const uint8_t* slots, int width, int height, const uint8_t rgb[16][3],
                     int scale, std::string* error, shot_dash dash = shot_dash::file_name);
 
+// Any file's bytes, written exactly as write_shot_png writes a picture (the same placing, the same
+// failures); the calendar file export uses it.
+bool write_file_whole(const char* path, const std::string& bytes, std::string* error,
+                      shot_dash dash = shot_dash::file_name);
+
 // The emulated screen as it is now.
 bool write_screen_shot(const char* path, int scale, std::string* error, shot_dash dash = shot_dash::file_name);

@@ -28,6 +28,8 @@ enum option_id {
     OPT_ALMANAC,
     OPT_VERSION,
     OPT_DISPLAY,
+    OPT_ALMANAC_TEXT,
+    OPT_EXPORT_ICS,
 };
 
 const option LONG_OPTIONS[] = {
@@ -44,6 +46,8 @@ const option LONG_OPTIONS[] = {
     {"export-year", required_argument, nullptr, OPT_EXPORT_YEAR},
     {"almanac", no_argument, nullptr, OPT_ALMANAC},
     {"display", required_argument, nullptr, OPT_DISPLAY},
+    {"almanac-text", required_argument, nullptr, OPT_ALMANAC_TEXT},
+    {"export-ics", required_argument, nullptr, OPT_EXPORT_ICS},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -102,6 +106,7 @@ window_command parse_window_command(int argc, char** argv, const char* screensav
     host_options& options = command.options;
     bool scale_given = false, fullscreen_given = false, export_given = false, chimes_given = false;
     bool window_options_given = false;  // anything that has no meaning for an export
+    bool text_given = false, ics_given = false;
     bool help = false, version = false;
     long value = 0;
 
@@ -174,6 +179,14 @@ window_command parse_window_command(int argc, char** argv, const char* screensav
             }
             window_options_given = true;
             break;
+        case OPT_ALMANAC_TEXT:
+            command.almanac_years = arg;
+            text_given = true;
+            break;
+        case OPT_EXPORT_ICS:
+            command.almanac_years = arg;
+            ics_given = true;
+            break;
         case OPT_EXPORT_YEAR:
             if (!command_number(arg, 1, 9999, &value)) {
                 return failure("--export-year: " + command_quoted(arg) + " is not a year from 1 to 9999");
@@ -195,6 +208,27 @@ window_command parse_window_command(int argc, char** argv, const char* screensav
     }
 
     int positional = argc - optind;
+    if ((int)export_given + (int)text_given + (int)ics_given > 1) {
+        return failure("--export-year, --almanac-text and --export-ics are one each, alone");
+    }
+    if (text_given || ics_given) {
+        const char* option = text_given ? "--almanac-text" : "--export-ics";
+        if (window_options_given || scale_given) {
+            return failure(std::string(option) + " opens no window and takes no window option");
+        }
+        if (text_given && positional > 0) {
+            return failure("unexpected argument " + command_quoted(argv[optind]), true);
+        }
+        if (ics_given && positional != 1) {
+            return failure(positional == 0 ? "--export-ics needs the file name: --export-ics FROM[-TO] FILE"
+                                           : "--export-ics writes one file, not " + std::to_string(positional));
+        }
+        command.action = text_given ? window_action::almanac_text : window_action::export_ics;
+        if (ics_given) {
+            command.export_path = argv[optind];
+        }
+        return command;
+    }
     if (export_given) {
         if (window_options_given) {
             return failure("--export-year takes only --scale, --almanac and the file name");
@@ -236,6 +270,8 @@ const char* window_usage() {
     return
         "Usage: orvantilex [OPTION]...\n"
         "       orvantilex --export-year YEAR [--scale N] FILE.png\n"
+        "       orvantilex --almanac-text YEAR\n"
+        "       orvantilex --export-ics FROM[-TO] FILE\n"
         "A desktop clock over a world map, and a Chinese perpetual calendar.\n"
         "\n"
         "  --fullscreen         start fullscreen (F11 or Alt+Enter switches)\n"
@@ -252,9 +288,15 @@ const char* window_usage() {
         "  --display x11|wayland  the display to show the window on (the default: Wayland\n"
         "                       where WAYLAND_DISPLAY is set, else X11)\n"
         "  --almanac            the calendar page shows festivals and solar terms, and lunar\n"
-        "                       dates up to 2100 (also with --export-year)\n"
+        "                       dates up to 2200 (also with --export-year)\n"
         "  --export-year YEAR   write the calendar page of YEAR (1 to 9999) to FILE.png, at\n"
         "                       --scale N (1 to 8, default 1), and end\n"
+        "  --almanac-text YEAR  print the almanac of YEAR (1901 to 2200) as UTF-8 text: its\n"
+        "                       lunar years, the solar terms to the minute in Beijing time,\n"
+        "                       the festivals and the lunar months, and end\n"
+        "  --export-ics FROM[-TO] FILE  write the solar terms and festivals of those years\n"
+        "                       (1901 to 2200) to FILE as an iCalendar file (- for standard\n"
+        "                       output), and end\n"
         "  -h, --help           show this help and end\n"
         "  --version            show the version and end\n"
         "\n"

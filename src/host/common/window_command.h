@@ -8,16 +8,18 @@
 
 constexpr int WINDOW_MAX_SCALE = 16;
 
-enum class window_action { run, help, version, export_year, error };
+enum class window_action { run, help, version, export_year, almanac_text, export_ics, error };
 
 struct window_command {
     window_action action = window_action::run;
     host_options options;
-    bool almanac = false;  // festivals and solar terms on the calendar page, lunar dates to 2100
+    bool almanac = false;  // festivals and solar terms on the calendar page, lunar dates to 2200
     // export_year: the calendar page of this year as a PNG at this scale.
     int export_year = 0;
     int export_scale = 1;
     std::string export_path;
+    // almanac_text: the year as given; export_ics: the years as given, to export_path.
+    std::string almanac_years;
     // error: one line saying what was wrong, without the program's name; help_hint when the
     // pointer to --help should follow it (a word the command line does not take).
     std::string error;

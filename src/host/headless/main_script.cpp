@@ -14,6 +14,7 @@
 
 #include "app/main_loop.h"
 #include "calendar/almanac.h"
+#include "host/common/almanac_out.h"
 #include "host/common/command_line.h"
 #include "host/common/export_year.h"
 #include "host/headless/script.h"
@@ -26,6 +27,8 @@ const char PROGRAM[] = "orvantilex-script";
 const char USAGE[] =
     "usage: orvantilex-script [OPTION]... SCRIPT\n"
     "       orvantilex-script --export-year YEAR [--scale N] FILE\n"
+    "       orvantilex-script --almanac-text YEAR\n"
+    "       orvantilex-script --export-ics FROM[-TO] FILE\n"
     "Runs the clock and calendar with no window and no sound on a virtual clock, fed by SCRIPT (a\n"
     "file, or - for standard input). Prints a line for every tone and one when the program ends.\n"
     "\n"
@@ -33,15 +36,20 @@ const char USAGE[] =
     "                      calendar view shows it right after it is first drawn\n"
     "  --scale N           with --export-year: each pixel a block of N x N (1 to 8, default 1)\n"
     "  --almanac           the calendar page shows festivals and solar terms, and lunar dates\n"
-    "                      up to 2100 (with a script or with --export-year)\n"
+    "                      up to 2200 (with a script or with --export-year)\n"
+    "  --almanac-text YEAR print the almanac of YEAR (1901 to 2200) as UTF-8 text: its lunar\n"
+    "                      years, the solar terms to the minute in Beijing time, the festivals\n"
+    "                      and the lunar months\n"
+    "  --export-ics FROM[-TO] FILE  write the solar terms and festivals of those years (1901\n"
+    "                      to 2200) to FILE as an iCalendar file (- for standard output)\n"
     "  -h, --help          show this help and exit\n"
     "      --version       show the version and exit\n"
     "\n"
     "Exit status: 0 when the script ran to its end or the program ended, or the page was written;\n"
-    "1 when a shot, the event log or the page could not be written; 2 when the command line or the\n"
-    "script is wrong.\n";
+    "1 when a shot, the event log, the page or the almanac could not be written; 2 when the command\n"
+    "line or the script is wrong.\n";
 
-enum option_code { OPT_VERSION = 256, OPT_EXPORT_YEAR, OPT_SCALE, OPT_ALMANAC };
+enum option_code { OPT_VERSION = 256, OPT_EXPORT_YEAR, OPT_SCALE, OPT_ALMANAC, OPT_ALMANAC_TEXT, OPT_EXPORT_ICS };
 
 const option OPTIONS[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -49,6 +57,8 @@ const option OPTIONS[] = {
     {"export-year", required_argument, nullptr, OPT_EXPORT_YEAR},
     {"scale", required_argument, nullptr, OPT_SCALE},
     {"almanac", no_argument, nullptr, OPT_ALMANAC},
+    {"almanac-text", required_argument, nullptr, OPT_ALMANAC_TEXT},
+    {"export-ics", required_argument, nullptr, OPT_EXPORT_ICS},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -85,6 +95,8 @@ int run(int argc, char** argv) {
     signal(SIGXFSZ, SIG_IGN);
     long year = 0, scale = 1;
     bool export_page = false, scale_given = false;
+    const char* almanac_text_year = nullptr;
+    const char* ics_years = nullptr;
     opterr = 0;
     int code;
     while ((code = getopt_long(argc, argv, ":h", OPTIONS, nullptr)) != -1) {
@@ -108,16 +120,48 @@ int run(int argc, char** argv) {
         case OPT_ALMANAC:
             almanac_enable(true);
             break;
+        case OPT_ALMANAC_TEXT:
+            almanac_text_year = optarg;
+            break;
+        case OPT_EXPORT_ICS:
+            ics_years = optarg;
+            break;
         default:  // ':' or '?'
             return wrong(command_refusal(code, argv, OPTIONS));
         }
     }
-    const char* what = export_page ? "FILE" : "SCRIPT";
+    if ((int)export_page + (almanac_text_year != nullptr) + (ics_years != nullptr) > 1) {
+        return wrong_value("--export-year, --almanac-text and --export-ics are one each, alone");
+    }
+    if (almanac_text_year) {
+        if (scale_given) {
+            return wrong_value("--scale goes with --export-year");
+        }
+        if (optind < argc) {
+            return wrong("unexpected argument " + command_quoted(argv[optind]));
+        }
+        if (closed & 2) {
+            std::fprintf(stderr, "%s: standard output is closed: the almanac would be lost\n", PROGRAM);
+            return 1;
+        }
+        return almanac_text_command(PROGRAM, almanac_text_year, stdout, stderr);
+    }
+    const char* what = export_page || ics_years ? "FILE" : "SCRIPT";
     if (optind == argc) {
         return wrong(std::string("missing ") + what);
     }
     if (argc - optind > 1) {
         return wrong("unexpected argument " + command_quoted(argv[optind + 1]));
+    }
+    if (ics_years) {
+        if (scale_given) {
+            return wrong_value("--scale goes with --export-year");
+        }
+        if ((closed & 2) && std::strcmp(argv[optind], "-") == 0) {
+            std::fprintf(stderr, "%s: standard output is closed: the calendar file would be lost\n", PROGRAM);
+            return 1;
+        }
+        return export_ics_command(PROGRAM, ics_years, argv[optind], stderr);
     }
     if (scale_given && !export_page) {
         return wrong_value("--scale goes with --export-year");

@@ -11,6 +11,7 @@
 
 #include "app/main_loop.h"
 #include "calendar/almanac.h"
+#include "host/common/almanac_out.h"
 #include "host/common/command_line.h"
 #include "host/common/export_year.h"
 #include "host/window/window_host.h"
@@ -141,6 +142,10 @@ int main(int argc, char** argv) {
         return command_wrong(PROGRAM, command.error, command.help_hint);
     case window_action::export_year:
         return export_year(command);
+    case window_action::almanac_text:
+        return almanac_text_command(PROGRAM, command.almanac_years.c_str(), stdout, stderr);
+    case window_action::export_ics:
+        return export_ics_command(PROGRAM, command.almanac_years.c_str(), command.export_path.c_str(), stderr);
     case window_action::run:
         break;
     }
