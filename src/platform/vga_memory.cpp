@@ -22,10 +22,13 @@ uint8_t dirty[VGA_TILES_Y][VGA_TILES_X];
 bool any_dirty;
 // The piece marks drawing leaves are gathered into tiles when the host takes them or a palette
 // change needs to know what was drawn.
-// Which slots each tile holds, found out slot by slot when a palette change asks: a bit of
-// tile_known says the same bit of tile_present is up to date; a write to the tile forgets them.
-uint16_t tile_known[TILE_COUNT];
+// Which slots each tile holds, one bit a slot. A write to the tile makes it stale; the stale
+// tiles (listed once each) are counted again at the next palette change, so that the change
+// itself is one flat pass over every tile.
 uint16_t tile_present[TILE_COUNT];
+uint8_t tile_stale[TILE_COUNT];
+uint16_t stale_tiles[TILE_COUNT];
+int stale_count;
 
 // A plane byte spread to 8 chunky bytes: byte i of the result is bit 7 - i of the plane byte.
 struct spread_table {
@@ -134,8 +137,11 @@ void gather_written() {
             }
             for (; fold; fold &= fold - 1) {
                 int tile_x = 8 * k + lowest_bit(fold) / 8;
-                dirty[tile_y][tile_x] = 1;
-                tile_known[tile_y * VGA_TILES_X + tile_x] = 0;
+                int tile = tile_y * VGA_TILES_X + tile_x;
+                dirty[tile_y][tile_x] |= VGA_TILE_WRITTEN;
+                stale_tiles[stale_count] = (uint16_t)tile;
+                stale_count += !tile_stale[tile];
+                tile_stale[tile] = 1;
                 any_dirty = true;
             }
         }
@@ -145,25 +151,16 @@ void gather_written() {
     }
 }
 
-// Whether any pixel of the tile shows the slot, eight pixels at a time: a byte of the slot
-// XORed with itself is the zero byte the test looks for.
-bool tile_has_slot(int tile, int slot) {
-    int tile_y = tile / VGA_TILES_X;
-    int tile_x = tile % VGA_TILES_X;
-    const uint8_t* row = slots + tile_y * VGA_TILE * SCREEN_WIDTH + tile_x * VGA_TILE;
-    const uint64_t ONES = 0x0101010101010101ull, HIGHS = 0x8080808080808080ull;
-    const uint64_t pattern = ONES * (uint64_t)slot;
+// The slots a tile shows, one bit each.
+uint16_t slots_in_tile(int tile) {
+    const uint8_t* row = slots + tile / VGA_TILES_X * VGA_TILE * SCREEN_WIDTH + tile % VGA_TILES_X * VGA_TILE;
+    unsigned present = 0;
     for (int y = 0; y < VGA_TILE; y++, row += SCREEN_WIDTH) {
-        uint64_t left, right;
-        std::memcpy(&left, row, 8);
-        std::memcpy(&right, row + 8, 8);
-        left ^= pattern;
-        right ^= pattern;
-        if (((left - ONES) & ~left & HIGHS) | ((right - ONES) & ~right & HIGHS)) {
-            return true;
+        for (int x = 0; x < VGA_TILE; x++) {
+            present |= 1u << (row[x] & 15);
         }
     }
-    return false;
+    return (uint16_t)present;
 }
 
 bool on_screen(int x, int y) {
@@ -175,18 +172,20 @@ bool on_screen(int x, int y) {
 void repaint_slots(uint16_t changed) {
     catch_up_slots();
     gather_written();
-    for (int tile = 0; tile < TILE_COUNT; tile++) {
-        for (unsigned unknown = changed & ~tile_known[tile]; unknown; unknown &= unknown - 1) {
-            int slot = lowest_bit(unknown);
-            uint16_t bit = (uint16_t)(1u << slot);
-            tile_present[tile] = (uint16_t)(tile_has_slot(tile, slot) ? tile_present[tile] | bit : tile_present[tile] & ~bit);
-            tile_known[tile] = (uint16_t)(tile_known[tile] | bit);
-        }
-        if (tile_present[tile] & changed) {
-            dirty[tile / VGA_TILES_X][tile % VGA_TILES_X] = 1;
-            any_dirty = true;
-        }
+    for (int i = 0; i < stale_count; i++) {
+        int tile = stale_tiles[i];
+        tile_present[tile] = slots_in_tile(tile);
+        tile_stale[tile] = 0;
     }
+    stale_count = 0;
+    uint8_t* marks = &dirty[0][0];
+    uint8_t any = 0;
+    for (int tile = 0; tile < TILE_COUNT; tile++) {
+        uint8_t hit = (uint8_t)((tile_present[tile] & changed) != 0);
+        marks[tile] = (uint8_t)(marks[tile] | hit * VGA_TILE_RECOLOURED);
+        any |= hit;
+    }
+    any_dirty = any_dirty || any;
 }
 
 void memory_power_on() {
@@ -195,9 +194,10 @@ void memory_power_on() {
     std::memset(written, 0, sizeof written);
     std::memset(written_chunks, 0, sizeof written_chunks);
     for (int tile = 0; tile < TILE_COUNT; tile++) {
-        tile_known[tile] = 0xFFFF;
         tile_present[tile] = 1;  // cleared memory is all slot 0
     }
+    std::memset(tile_stale, 0, sizeof tile_stale);
+    stale_count = 0;
     vga_mark_all_dirty();
 }
 
@@ -298,6 +298,6 @@ bool vga_take_dirty(uint8_t tiles[VGA_TILES_Y][VGA_TILES_X]) {
 }
 
 void vga_mark_all_dirty() {
-    std::memset(dirty, 1, sizeof dirty);
+    std::memset(dirty, VGA_TILE_WRITTEN, sizeof dirty);
     any_dirty = true;
 }
