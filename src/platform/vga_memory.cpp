@@ -22,13 +22,14 @@ uint8_t dirty[VGA_TILES_Y][VGA_TILES_X];
 bool any_dirty;
 // The piece marks drawing leaves are gathered into tiles when the host takes them or a palette
 // change needs to know what was drawn.
-// Which slots each tile holds, one bit a slot. A write to the tile makes it stale; the stale
-// tiles (listed once each) are counted again at the next palette change, so that the change
-// itself is one flat pass over every tile.
+// Which slots each tile holds, found out slot by slot when a palette change asks: a bit of
+// tile_known says the same bit of tile_present is up to date; a write to the tile forgets them.
+// Each slot lists the tiles that do not know it (a tile is in slot s's list exactly when bit s of
+// its tile_known is clear), so a change finds out only those, and marking is one flat pass.
+uint16_t tile_known[TILE_COUNT];
 uint16_t tile_present[TILE_COUNT];
-uint8_t tile_stale[TILE_COUNT];
-uint16_t stale_tiles[TILE_COUNT];
-int stale_count;
+uint16_t unknown_tiles[16][TILE_COUNT];
+int unknown_count[16];
 
 // A plane byte spread to 8 chunky bytes: byte i of the result is bit 7 - i of the plane byte.
 struct spread_table {
@@ -137,11 +138,13 @@ void gather_written() {
             }
             for (; fold; fold &= fold - 1) {
                 int tile_x = 8 * k + lowest_bit(fold) / 8;
-                int tile = tile_y * VGA_TILES_X + tile_x;
                 dirty[tile_y][tile_x] |= VGA_TILE_WRITTEN;
-                stale_tiles[stale_count] = (uint16_t)tile;
-                stale_count += !tile_stale[tile];
-                tile_stale[tile] = 1;
+                int tile = tile_y * VGA_TILES_X + tile_x;
+                for (unsigned known = tile_known[tile]; known; known &= known - 1) {
+                    int slot = lowest_bit(known);
+                    unknown_tiles[slot][unknown_count[slot]++] = (uint16_t)tile;
+                }
+                tile_known[tile] = 0;
                 any_dirty = true;
             }
         }
@@ -151,16 +154,25 @@ void gather_written() {
     }
 }
 
-// The slots a tile shows, one bit each.
-uint16_t slots_in_tile(int tile) {
-    const uint8_t* row = slots + tile / VGA_TILES_X * VGA_TILE * SCREEN_WIDTH + tile % VGA_TILES_X * VGA_TILE;
-    unsigned present = 0;
+// Whether any pixel of the tile shows the slot, eight pixels at a time: a byte of the slot
+// XORed with itself is the zero byte the test looks for.
+bool tile_has_slot(int tile, int slot) {
+    int tile_y = tile / VGA_TILES_X;
+    int tile_x = tile % VGA_TILES_X;
+    const uint8_t* row = slots + tile_y * VGA_TILE * SCREEN_WIDTH + tile_x * VGA_TILE;
+    const uint64_t ONES = 0x0101010101010101ull, HIGHS = 0x8080808080808080ull;
+    const uint64_t pattern = ONES * (uint64_t)slot;
     for (int y = 0; y < VGA_TILE; y++, row += SCREEN_WIDTH) {
-        for (int x = 0; x < VGA_TILE; x++) {
-            present |= 1u << (row[x] & 15);
+        uint64_t left, right;
+        std::memcpy(&left, row, 8);
+        std::memcpy(&right, row + 8, 8);
+        left ^= pattern;
+        right ^= pattern;
+        if (((left - ONES) & ~left & HIGHS) | ((right - ONES) & ~right & HIGHS)) {
+            return true;
         }
     }
-    return (uint16_t)present;
+    return false;
 }
 
 bool on_screen(int x, int y) {
@@ -172,12 +184,16 @@ bool on_screen(int x, int y) {
 void repaint_slots(uint16_t changed) {
     catch_up_slots();
     gather_written();
-    for (int i = 0; i < stale_count; i++) {
-        int tile = stale_tiles[i];
-        tile_present[tile] = slots_in_tile(tile);
-        tile_stale[tile] = 0;
+    for (unsigned asked = changed; asked; asked &= asked - 1) {
+        int slot = lowest_bit(asked);
+        uint16_t bit = (uint16_t)(1u << slot);
+        for (int i = 0; i < unknown_count[slot]; i++) {
+            int tile = unknown_tiles[slot][i];
+            tile_present[tile] = (uint16_t)(tile_has_slot(tile, slot) ? tile_present[tile] | bit : tile_present[tile] & ~bit);
+            tile_known[tile] = (uint16_t)(tile_known[tile] | bit);
+        }
+        unknown_count[slot] = 0;
     }
-    stale_count = 0;
     uint8_t* marks = &dirty[0][0];
     uint8_t any = 0;
     for (int tile = 0; tile < TILE_COUNT; tile++) {
@@ -194,10 +210,10 @@ void memory_power_on() {
     std::memset(written, 0, sizeof written);
     std::memset(written_chunks, 0, sizeof written_chunks);
     for (int tile = 0; tile < TILE_COUNT; tile++) {
+        tile_known[tile] = 0xFFFF;
         tile_present[tile] = 1;  // cleared memory is all slot 0
     }
-    std::memset(tile_stale, 0, sizeof tile_stale);
-    stale_count = 0;
+    std::memset(unknown_count, 0, sizeof unknown_count);
     vga_mark_all_dirty();
 }
 
