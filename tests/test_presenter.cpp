@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/core/presenter.h"
+#include "platform/vga_present.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ struct screen {
     void set(int x, int y, uint8_t slot) {
         if (slots[y * W + x] != slot) {
             slots[y * W + x] = slot;
-            dirty[y / VGA_TILE][x / VGA_TILE] = 1;
+            dirty[y / VGA_TILE][x / VGA_TILE] |= VGA_TILE_WRITTEN;
         }
     }
     // A palette step: the tiles holding that slot are dirty, as the adapter marks them.
@@ -46,7 +47,7 @@ struct screen {
         serial++;
         for (int i = 0; i < W * H; i++) {
             if (slots[i] == slot) {
-                dirty[i / W / VGA_TILE][i % W / VGA_TILE] = 1;
+                dirty[i / W / VGA_TILE][i % W / VGA_TILE] |= VGA_TILE_RECOLOURED;
             }
         }
     }
@@ -121,6 +122,7 @@ struct window {
     std::vector<uint8_t> written;  // per pixel: written by the last frame
     bool outside = false;          // anything put or filled outside the window
     int fills = 0;
+    int puts = 0;
 
     window(int w_, int h_) : w(w_), h(h_), pixels((size_t)w_ * h_, 0xDEADBEEF), written((size_t)w_ * h_, 0) {}
 
@@ -131,6 +133,7 @@ struct window {
     }
     static void put(void* context, const uint32_t* data, int stride, int x, int y, int rw, int rh) {
         window* self = static_cast<window*>(context);
+        self->puts++;
         self->mark(x, y, rw, rh);
         for (int row = 0; row < rh; row++) {
             for (int col = 0; col < rw; col++) {
@@ -589,6 +592,78 @@ TEST(PresenterFrames, SeveralKindsOfChangeInOneFrame) {
             }
         }
     }
+}
+
+// The pulse: one slot stepped again and again, nothing else changing. Each step is one fill
+// request, and the rectangles found once are resent, until a write, the arrow or a new layout
+// means they must be found again.
+TEST(PresenterFrames, PulseStepsAreOneFillEach) {
+    const int PULSE = 2;
+    screen s;
+    for (int mark = 0; mark < 12; mark++) {
+        int cx = 160 + (mark % 4) * 100, cy = 100 + (mark / 4) * 120;
+        for (int y = cy; y < cy + 6; y++) {
+            for (int x = cx; x < cx + 6; x++) {
+                s.set(x, y, PULSE);
+            }
+        }
+    }
+    presenting run(1280, 960, mode::bands_and_fills);
+    run.frame(s);
+    auto step = [&](uint8_t level) {
+        s.recolour(PULSE, level, 0, (uint8_t)(255 - level));
+        int fills = run.win.fills, puts = run.win.puts;
+        run.frame(s);
+        EXPECT_TRUE(run.matches(s));
+        return std::make_pair(run.win.fills - fills, run.win.puts - puts);
+    };
+    for (int i = 0; i < 6; i++) {
+        EXPECT_EQ(step((uint8_t)(40 * i)), std::make_pair(1, 0)) << "step " << i;
+    }
+    // A new square of the slot: the next step finds it and paints it too.
+    for (int y = 400; y < 404; y++) {
+        for (int x = 20; x < 24; x++) {
+            s.set(x, y, PULSE);
+        }
+    }
+    run.frame(s);
+    EXPECT_EQ(step(7).first, 1);
+    EXPECT_EQ(step(9), std::make_pair(1, 0));
+    // A square painted over: its old rectangles must not come back.
+    for (int y = 100; y < 106; y++) {
+        for (int x = 160; x < 166; x++) {
+            s.set(x, y, 5);
+        }
+    }
+    run.frame(s);
+    step(11);
+    step(13);
+    // The arrow over a square, then moved away: the square under it goes as a picture.
+    s.cursor = {true, 262, 102};
+    run.frame(s);
+    step(15);
+    s.cursor = {true, 600, 20};
+    step(17);
+    step(19);
+    // Written in the same frame as a step: the new pixels go too, and the arrow moved onto a
+    // square in the same frame as a step stays over it.
+    EXPECT_EQ(step(25), std::make_pair(1, 0));
+    s.set(300, 300, PULSE);
+    s.set(301, 300, 6);
+    step(27);
+    EXPECT_EQ(step(29), std::make_pair(1, 0));
+    s.cursor = {true, 462, 222};
+    step(31);
+    step(33);
+    step(34);
+    s.cursor = {true, 600, 20};
+    step(35);
+    // A new layout, then steps again.
+    presenter_resize(run.p.get(), 700, 500);
+    run.win = window(700, 500);
+    run.frame(s);
+    step(21);
+    EXPECT_EQ(step(23), std::make_pair(1, 0));
 }
 
 // A window of no area takes nothing; once it has a size the whole picture goes.

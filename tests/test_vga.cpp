@@ -390,7 +390,7 @@ struct tile_set {
         int n = 0;
         for (const auto& row : tiles) {
             for (uint8_t t : row) {
-                n += t;
+                n += t != 0;
             }
         }
         return n;
@@ -454,7 +454,9 @@ TEST(VgaDirty, PaletteChangeMarksTheTilesShowingTheSlot) {
     vga_set_dac(0x39, 0, 0, 0);
     tile_set t = take();
     EXPECT_EQ(t.count(), 3);
-    EXPECT_EQ(t.tiles[0][0] + t.tiles[12][18] + t.tiles[29][39], 3);
+    for (uint8_t mark : {t.tiles[0][0], t.tiles[12][18], t.tiles[29][39]}) {
+        EXPECT_EQ(mark, VGA_TILE_RECOLOURED) << "only recoloured: the tile shows the same slots";
+    }
 
     // A tile whose only pixel of the slot has been painted over is left alone.
     vga_put_pixel(300, 200, 0);
@@ -462,7 +464,7 @@ TEST(VgaDirty, PaletteChangeMarksTheTilesShowingTheSlot) {
     vga_set_palette_register(9, 0x01);
     t = take();
     EXPECT_EQ(t.count(), 2);
-    EXPECT_EQ(t.tiles[0][0] + t.tiles[29][39], 2);
+    EXPECT_EQ(t.tiles[0][0] + t.tiles[29][39], 2 * VGA_TILE_RECOLOURED);
 
     // A change that shows no new colour marks nothing.
     vga_set_palette_register(9, 0x01);
@@ -474,7 +476,7 @@ TEST(VgaDirty, PaletteChangeMarksTheTilesShowingTheSlot) {
     vga_set_palette_register(9, 0x09);
     t = take();
     EXPECT_EQ(t.count(), 3);
-    EXPECT_EQ(t.tiles[0][0] + t.tiles[29][39] + t.tiles[6][6], 3);
+    EXPECT_EQ(t.tiles[0][0] + t.tiles[29][39] + t.tiles[6][6], 3 * VGA_TILE_RECOLOURED);
 
     // Slot 9 put by a CPU write and the palette changed at once, no one having read the screen in
     // between: the tile is found all the same.
@@ -489,7 +491,14 @@ TEST(VgaDirty, PaletteChangeMarksTheTilesShowingTheSlot) {
     vga_set_palette_register(9, 0x02);
     t = take();
     EXPECT_EQ(t.count(), 4);
-    EXPECT_EQ(t.tiles[25][25], 1);
+    EXPECT_EQ(t.tiles[25][25], VGA_TILE_RECOLOURED);
+
+    // Drawn in and recoloured before the host looks: both reasons, so the host compares again.
+    vga_put_pixel(5, 6, 9);
+    vga_set_palette_register(9, 0x03);
+    t = take();
+    EXPECT_EQ(t.tiles[0][0], VGA_TILE_WRITTEN | VGA_TILE_RECOLOURED);
+    EXPECT_EQ(t.tiles[29][39], VGA_TILE_RECOLOURED);
 }
 
 // Pixels where the chunky copy and the planes disagree.

@@ -46,6 +46,9 @@ constexpr int64_t CLOCK_JUMP_SECONDS = 5;
 bool first_draw = true;
 char time_shown[9] = "        ";
 char time_new[9] = "        ";
+// The reading time_new was formatted from (hour, minute, second packed), -1 for none: the text
+// is formatted again only when the reading changes, since a poll comes far oftener than a second.
+int32_t time_formatted_from = -1;
 char date_shown[DATE_BYTES + 1] = "                     ";
 char date_new[DATE_BYTES + 1] = "                     ";
 char weekday_digit[2];
@@ -217,15 +220,20 @@ int16_t clock_tick(int16_t reset) {
         first_draw = true;
         fill_spaces(time_shown, 8);
         fill_spaces(time_new, 8);
+        time_formatted_from = -1;
         fill_spaces(date_shown, DATE_BYTES);
         fill_spaces(date_new, DATE_BYTES);
         return 0;
     }
     dos_time_of_day now;
     gettime(&now);
-    // Two digits each whatever the clock reads, so the text always fits its 8 characters.
-    std::snprintf(time_new, sizeof time_new, "%02d:%02d:%02d", now.ti_hour % 100, now.ti_min % 100,
-                  now.ti_sec % 100);
+    int32_t reading = (int32_t)(now.ti_hour % 100) * 10000 + (now.ti_min % 100) * 100 + now.ti_sec % 100;
+    if (reading != time_formatted_from) {
+        // Two digits each whatever the clock reads, so the text always fits its 8 characters.
+        std::snprintf(time_new, sizeof time_new, "%02d:%02d:%02d", now.ti_hour % 100, now.ti_min % 100,
+                      now.ti_sec % 100);
+        time_formatted_from = reading;
+    }
     if (std::strcmp(time_new, time_shown) != 0) {
         redraw(now);
     }

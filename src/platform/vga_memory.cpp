@@ -24,8 +24,12 @@ bool any_dirty;
 // change needs to know what was drawn.
 // Which slots each tile holds, found out slot by slot when a palette change asks: a bit of
 // tile_known says the same bit of tile_present is up to date; a write to the tile forgets them.
+// Each slot lists the tiles that do not know it (a tile is in slot s's list exactly when bit s of
+// its tile_known is clear), so a change finds out only those, and marking is one flat pass.
 uint16_t tile_known[TILE_COUNT];
 uint16_t tile_present[TILE_COUNT];
+uint16_t unknown_tiles[16][TILE_COUNT];
+int unknown_count[16];
 
 // A plane byte spread to 8 chunky bytes: byte i of the result is bit 7 - i of the plane byte.
 struct spread_table {
@@ -134,8 +138,13 @@ void gather_written() {
             }
             for (; fold; fold &= fold - 1) {
                 int tile_x = 8 * k + lowest_bit(fold) / 8;
-                dirty[tile_y][tile_x] = 1;
-                tile_known[tile_y * VGA_TILES_X + tile_x] = 0;
+                dirty[tile_y][tile_x] |= VGA_TILE_WRITTEN;
+                int tile = tile_y * VGA_TILES_X + tile_x;
+                for (unsigned known = tile_known[tile]; known; known &= known - 1) {
+                    int slot = lowest_bit(known);
+                    unknown_tiles[slot][unknown_count[slot]++] = (uint16_t)tile;
+                }
+                tile_known[tile] = 0;
                 any_dirty = true;
             }
         }
@@ -175,18 +184,24 @@ bool on_screen(int x, int y) {
 void repaint_slots(uint16_t changed) {
     catch_up_slots();
     gather_written();
-    for (int tile = 0; tile < TILE_COUNT; tile++) {
-        for (unsigned unknown = changed & ~tile_known[tile]; unknown; unknown &= unknown - 1) {
-            int slot = lowest_bit(unknown);
-            uint16_t bit = (uint16_t)(1u << slot);
+    for (unsigned asked = changed; asked; asked &= asked - 1) {
+        int slot = lowest_bit(asked);
+        uint16_t bit = (uint16_t)(1u << slot);
+        for (int i = 0; i < unknown_count[slot]; i++) {
+            int tile = unknown_tiles[slot][i];
             tile_present[tile] = (uint16_t)(tile_has_slot(tile, slot) ? tile_present[tile] | bit : tile_present[tile] & ~bit);
             tile_known[tile] = (uint16_t)(tile_known[tile] | bit);
         }
-        if (tile_present[tile] & changed) {
-            dirty[tile / VGA_TILES_X][tile % VGA_TILES_X] = 1;
-            any_dirty = true;
-        }
+        unknown_count[slot] = 0;
     }
+    uint8_t* marks = &dirty[0][0];
+    uint8_t any = 0;
+    for (int tile = 0; tile < TILE_COUNT; tile++) {
+        uint8_t hit = (uint8_t)((tile_present[tile] & changed) != 0);
+        marks[tile] = (uint8_t)(marks[tile] | hit * VGA_TILE_RECOLOURED);
+        any |= hit;
+    }
+    any_dirty = any_dirty || any;
 }
 
 void memory_power_on() {
@@ -198,6 +213,7 @@ void memory_power_on() {
         tile_known[tile] = 0xFFFF;
         tile_present[tile] = 1;  // cleared memory is all slot 0
     }
+    std::memset(unknown_count, 0, sizeof unknown_count);
     vga_mark_all_dirty();
 }
 
@@ -298,6 +314,6 @@ bool vga_take_dirty(uint8_t tiles[VGA_TILES_Y][VGA_TILES_X]) {
 }
 
 void vga_mark_all_dirty() {
-    std::memset(dirty, 1, sizeof dirty);
+    std::memset(dirty, VGA_TILE_WRITTEN, sizeof dirty);
     any_dirty = true;
 }

@@ -24,8 +24,12 @@ constexpr uint8_t vga_widen_dac(uint8_t v) {
     return (uint8_t)(((v & 63u) * 255u + 31u) / 63u);
 }
 
-// Dirty tracking in tiles of 16 x 16 pixels (VGA_TILE, vga_screen.h). Every write marks its tile; a palette change marks
-// every tile that holds a pixel of a slot whose colour changed. vga_take_dirty copies the marks
-// into tiles (1 = changed), clears them and says whether any was set.
+// Dirty tracking in tiles of 16 x 16 pixels (VGA_TILE, vga_screen.h). Every write marks its tile
+// VGA_TILE_WRITTEN; a palette change marks every tile that holds a pixel of a slot whose colour
+// changed VGA_TILE_RECOLOURED (a tile may be both). vga_take_dirty copies the marks into tiles
+// (0 = unchanged), clears them and says whether any was set. A tile only recoloured shows the
+// same slots as before, so a host may repaint it from what it knows of its slots.
+constexpr uint8_t VGA_TILE_WRITTEN = 1;
+constexpr uint8_t VGA_TILE_RECOLOURED = 2;
 bool vga_take_dirty(uint8_t tiles[VGA_TILES_Y][VGA_TILES_X]);
 void vga_mark_all_dirty();

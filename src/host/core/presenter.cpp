@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/compiler.h"
+#include "platform/vga_present.h"
 
 using area = presenter::area;
 
@@ -323,17 +324,26 @@ void merge_boxes(presenter* p) {
 }
 
 // A palette step's recoloured pixels go as rectangles of their new colour, unless they would take
-// more rectangles than a picture of the area is worth.
-bool fill_recoloured(presenter* p, const area& a, const uint8_t* slots, const presenter_target& target) {
+// more rectangles than a picture of the area is worth. With one slot recoloured the rectangles
+// are gathered in step_rects, to go as one request when the frame's boxes are done; with more,
+// each slot's go at once.
+bool fill_recoloured(presenter* p, const area& a, const uint8_t* slots, const presenter_target& target,
+                     int one_slot) {
     int budget = size_of(a) / 8 + 16;
     int first[17];
-    if (!recoloured_rects(slots, a.x0, a.y0, a.x1, a.y1, p->colours_changed, p->layout, p->rects,
-                          budget < presenter::MAX_RECTS ? budget : presenter::MAX_RECTS, first)) {
+    fill_rect* out = one_slot >= 0 ? p->step_rects + p->step_rect_count : p->rects;
+    int room = one_slot >= 0 ? presenter::MAX_RECTS - p->step_rect_count : presenter::MAX_RECTS;
+    if (!recoloured_rects(slots, a.x0, a.y0, a.x1, a.y1, p->colours_changed, p->layout, out,
+                          budget < room ? budget : room, first)) {
         return false;
     }
-    for (int slot = 0; slot < 16; slot++) {
-        if (first[slot + 1] > first[slot]) {
-            target.fill(target.context, p->colours[slot], p->rects + first[slot], first[slot + 1] - first[slot]);
+    if (one_slot >= 0) {
+        p->step_rect_count += first[16];
+    } else {
+        for (int slot = 0; slot < 16; slot++) {
+            if (first[slot + 1] > first[slot]) {
+                target.fill(target.context, p->colours[slot], out + first[slot], first[slot + 1] - first[slot]);
+            }
         }
     }
     presenter_rect r = device_rect(p, a);
@@ -381,6 +391,7 @@ void fill_black(presenter* p, const presenter_target& target, int x, int y, int 
 
 void presenter_init(presenter* p) {
     std::memset(p, 0, sizeof *p);
+    p->step_slot = -1;
     presenter_resize(p, SCREEN_WIDTH, SCREEN_HEIGHT);
 }
 
@@ -471,14 +482,15 @@ void presenter_mark_all(presenter* p) {
 }
 
 void presenter_add_tiles(presenter* p, const uint8_t tiles[VGA_TILES_Y][VGA_TILES_X]) {
-    for (int ty = 0; ty < VGA_TILES_Y; ty++) {
-        for (int tx = 0; tx < VGA_TILES_X; tx++) {
-            if (tiles[ty][tx]) {
-                p->pending[ty][tx] = 1;
-                p->tiles_pending = true;
-            }
-        }
+    uint8_t* pending = &p->pending[0][0];
+    const uint8_t* added = &tiles[0][0];
+    uint8_t reasons = 0;
+    for (int i = 0; i < VGA_TILES_X * VGA_TILES_Y; i++) {
+        pending[i] = (uint8_t)(pending[i] | added[i]);
+        reasons = (uint8_t)(reasons | added[i]);
     }
+    p->pending_reasons = (uint8_t)(p->pending_reasons | reasons);
+    p->tiles_pending = p->tiles_pending || reasons != 0;
 }
 
 bool presenter_wants_frame(const presenter* p, const presenter_cursor& cursor) {
@@ -494,6 +506,25 @@ presenter_damage presenter_frame(presenter* p, const presenter_input& input, con
     bool was_shown = p->cursor_drawn.shown;
     p->cursor_drawn = input.cursor;
     const uint8_t* slots = input.slots;
+    uint8_t reasons = p->pending_reasons;
+    p->pending_reasons = 0;
+    bool can_fill = !target.buffer && target.fill;
+    // The pixels of each slot stay where they were while nothing is written (the arrow is drawn
+    // over the picture, not into it).
+    if ((reasons & VGA_TILE_WRITTEN) || cursor_moved || p->whole_pending || p->out_w <= 0 || p->out_h <= 0) {
+        p->step_slot = -1;
+    }
+    uint16_t changed_slots = p->colours_changed;
+    int one_slot = changed_slots && !(changed_slots & (changed_slots - 1)) ? lowest_bit(changed_slots) : -1;
+    if (one_slot >= 0 && one_slot == p->step_slot && can_fill) {
+        target.fill(target.context, p->colours[one_slot], p->step_rects, p->step_rect_count);
+        std::memcpy(p->damage, p->step_damage, sizeof p->damage[0] * (size_t)p->step_damage_count);
+        p->damage_count = p->step_damage_count;
+        std::memset(p->pending, 0, sizeof p->pending);
+        p->colours_changed = 0;
+        p->tiles_pending = false;
+        return presenter_damage{p->damage, p->damage_count};
+    }
     if (p->out_w <= 0 || p->out_h <= 0) {
         // Nothing to draw into; what the window will show is sent whole once it has a size.
         std::memset(p->pending, 0, sizeof p->pending);
@@ -557,13 +588,26 @@ presenter_damage presenter_frame(presenter* p, const presenter_input& input, con
         }
         merge_boxes(p);
         area arrow = cursor_area(p->cursor_drawn);
-        bool can_fill = !target.buffer && target.fill;
+        p->step_rect_count = 0;
+        bool all_filled = true;
         for (int i = 0; i < p->box_count; i++) {
             // Rectangles of colour would paint over the arrow; a picture of the box has it.
             bool under_arrow = p->cursor_drawn.shown && overlaps(p->boxes[i], arrow);
-            if (!(can_fill && p->recoloured_only[i] && !under_arrow && fill_recoloured(p, p->boxes[i], slots, target))) {
+            if (!(can_fill && p->recoloured_only[i] && !under_arrow &&
+                  fill_recoloured(p, p->boxes[i], slots, target, one_slot))) {
                 send(p, p->boxes[i], slots, target);
+                all_filled = false;
             }
+        }
+        if (one_slot >= 0 && p->step_rect_count > 0) {
+            target.fill(target.context, p->colours[one_slot], p->step_rects, p->step_rect_count);
+        }
+        // Kept for the slot's next step when this one was its rectangles alone.
+        bool keep = one_slot >= 0 && all_filled && !(reasons & VGA_TILE_WRITTEN) && !cursor_moved;
+        p->step_slot = keep ? one_slot : -1;
+        if (keep) {
+            std::memcpy(p->step_damage, p->damage, sizeof p->damage[0] * (size_t)p->damage_count);
+            p->step_damage_count = p->damage_count;
         }
     }
     p->colours_changed = 0;

@@ -69,7 +69,8 @@ struct presenter {
     bool colours_valid;
     uint16_t colours_changed;  // slots recoloured since the last frame
 
-    uint8_t pending[VGA_TILES_Y][VGA_TILES_X];
+    uint8_t pending[VGA_TILES_Y][VGA_TILES_X];  // VGA_TILE_* reasons, 0: unchanged
+    uint8_t pending_reasons;                      // the reasons of every tile waiting, ORed
     bool tiles_pending;
     bool whole_pending;  // the next frame sends everything, the black included
     presenter_cursor cursor_drawn;
@@ -95,6 +96,16 @@ struct presenter {
     static constexpr int MAX_DAMAGE = MAX_BOXES + 4;
     presenter_rect damage[MAX_DAMAGE];
     int damage_count;
+
+    // A palette step of one slot, nothing written and the arrow still, goes as one fill request
+    // of that slot's rectangles. Those of the last such frame (step_slot's, -1 for none) are kept
+    // with its damage: while nothing is written and the arrow stays, the next step of the same
+    // slot covers the same pixels, so it resends them in the new colour without looking again.
+    int step_slot;
+    int step_rect_count;
+    fill_rect step_rects[MAX_RECTS];
+    int step_damage_count;
+    presenter_rect step_damage[MAX_DAMAGE];
 };
 
 // The state as a new window has it: nothing shown, the next frame whole. Layout for 640 x 480.
