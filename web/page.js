@@ -32,17 +32,23 @@
 
   // ---- Layout: the largest whole factor of device pixels that fits, centred on black; below
   // 640 x 480 device pixels the picture is scaled down in proportion.
+  //
+  // The program's 640 x 480 frame is kept on a canvas of its own (#frame); the canvas shown
+  // holds the picture in device pixels, each screen pixel a block of the factor drawn here, so
+  // the browser never scales it: a CSS size of 640 / 3 px cannot land on 640 device pixels, and
+  // the browser's own scaling then drops or doubles a column.
+  const frameCanvas = document.getElementById('frame');
+  const frame2d = frameCanvas.getContext('2d', { alpha: false });
+  let shown = { factor: 1, w: 640, h: 480, ratio: 1 };
 
-  // A device pixel that is also a whole CSS pixel, at or just before at: Chrome puts a canvas
-  // at half a CSS pixel a device pixel off, which would split every block of the factor.
-  function place(at, ratio) {
-    for (let p = at; p >= 0 && p > at - 16; p--) {
-      const css = p / ratio;
-      if (Math.abs(css - Math.round(css)) < 1e-6) {
-        return Math.round(css);
-      }
+  // The frame's box (screen pixels) onto the canvas shown.
+  function blit(x, y, w, h) {
+    if (shown.factor >= 1) {
+      const f = shown.factor;
+      context2d.drawImage(frameCanvas, x, y, w, h, x * f, y * f, w * f, h * f);
+    } else {
+      context2d.drawImage(frameCanvas, 0, 0, 640, 480, 0, 0, shown.w, shown.h);
     }
-    return at / ratio;
   }
 
   // Where the picture goes: the presenter's layout (web_fit) for the stage's device pixels.
@@ -54,12 +60,57 @@
     const width = Math.round(stage.clientWidth * ratio), height = Math.round(stage.clientHeight * ratio);
     const fit = Module._web_fit(width, height) >> 2;
     const w = HEAP32[fit], h = HEAP32[fit + 1];
-    canvas.style.width = (w / ratio) + 'px';
-    canvas.style.height = (h / ratio) + 'px';
-    canvas.style.left = place(HEAP32[fit + 2], ratio) + 'px';
-    canvas.style.top = place(HEAP32[fit + 3], ratio) + 'px';
+    shown = { factor: w >= 640 ? w / 640 : 0, w: w, h: h, ratio: ratio };
+    // A whole factor: the canvas a few device pixels wider and taller than the picture where
+    // that is what makes its CSS size exact, the rest black as the stage is. Scaled down, the
+    // browser's scaling is what is asked for.
+    const bw = shown.factor ? exactAbove(w, ratio) : w, bh = shown.factor ? exactAbove(h, ratio) : h;
+    if (canvas.width !== bw || canvas.height !== bh) {
+      canvas.width = bw;  // which clears it: drawn again whole below
+      canvas.height = bh;
+    }
+    context2d.imageSmoothingEnabled = false;
+    blit(0, 0, 640, 480);
+    canvas.style.width = (bw / ratio) + 'px';
+    canvas.style.height = (bh / ratio) + 'px';
+    canvas.style.left = place(HEAP32[fit + 2], width - bw, ratio) / ratio + 'px';
+    canvas.style.top = place(HEAP32[fit + 3], height - bh, ratio) / ratio + 'px';
     canvas.style.visibility = 'visible';
   }
+
+  // A CSS length the browser keeps exactly: a quarter of a CSS pixel is a whole number of the
+  // units browsers lay boxes out in (Chromium's 1/64, Firefox's 1/60 of a pixel). Any other is
+  // rounded, and a canvas a hair short of its pixels (640 / 3 px, kept as 639.98 device pixels)
+  // is drawn scaled, a column lost and its neighbour doubled.
+  function exact(device, ratio) {
+    const css = device / ratio;
+    return Math.abs(css * 4 - Math.round(css * 4)) < 1e-6;
+  }
+
+  // The least device length from n on whose CSS length is exact (64 at most: a quarter pixel at
+  // any ratio of 1 to 16 in steps of 1/16).
+  function exactAbove(n, ratio) {
+    for (let k = n; k < n + 64; k++) {
+      if (exact(k, ratio)) {
+        return k;
+      }
+    }
+    return n;
+  }
+
+  // The device position nearest at, from 0 to most, whose CSS length is exact.
+  function place(at, most, ratio) {
+    for (let d = 0; d < 64; d++) {
+      if (at - d >= 0 && exact(at - d, ratio)) {
+        return at - d;
+      }
+      if (at + d <= most && exact(at + d, ratio)) {
+        return at + d;
+      }
+    }
+    return at;
+  }
+
   layout();
   window.addEventListener('resize', layout);
   (function watchRatio() {
@@ -99,8 +150,10 @@
 
   function screenPoint(event) {
     const box = canvas.getBoundingClientRect();
-    const x = Math.floor((event.clientX - box.left) * 640 / box.width);
-    const y = Math.floor((event.clientY - box.top) * 480 / box.height);
+    // The picture is the canvas' top-left part (the rest of it black, see layout).
+    const scale = shown.factor ? box.width * shown.w / canvas.width : box.width;
+    const x = Math.floor((event.clientX - box.left) * 640 / scale);
+    const y = Math.floor((event.clientY - box.top) * 640 / scale);
     lastPoint = [Math.max(0, Math.min(639, x)), Math.max(0, Math.min(479, y))];
     return lastPoint;
   }
@@ -247,7 +300,8 @@
       if (!frame || frame.data.buffer !== HEAPU8.buffer) {
         frame = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, 640 * 480 * 4), 640, 480);
       }
-      context2d.putImageData(frame, 0, 0, x, y, w, h);
+      frame2d.putImageData(frame, 0, 0, x, y, w, h);
+      blit(x, y, w, h);
     },
     now: function () { return Date.now(); },
     tone: function (hz, sounding) {

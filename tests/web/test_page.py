@@ -86,7 +86,8 @@ RECORD_AUDIO = """(function () {
 })();"""
 
 READ_CANVAS = """(function () {
-  const d = document.getElementById('screen').getContext('2d').getImageData(0, 0, 640, 480).data;
+  const d = (document.getElementById('frame') || document.getElementById('screen')).getContext('2d')
+    .getImageData(0, 0, 640, 480).data;
   let s = '';
   for (let i = 0; i < d.length; i += 0x8000) { s += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000)); }
   return btoa(s);
@@ -138,8 +139,12 @@ class Session:
         self.page.send("Input.dispatchKeyEvent", type="keyUp", **p)
 
     def canvas_box(self):
-        return self.page.eval("(function () { const r = document.getElementById('screen').getBoundingClientRect();"
-                              " return [r.left, r.top, r.width, r.height]; })()")
+        """The picture's box in CSS pixels: at a whole factor the canvas' top-left part (its
+        device pixels a few more than the picture's where that makes its CSS size exact)."""
+        return self.page.eval("""(function () {
+          const c = document.getElementById('screen'), r = c.getBoundingClientRect();
+          const f = Math.floor(c.width / 640), k = f >= 1 ? 640 * f / c.width : 1;
+          return [r.left, r.top, r.width * k, f >= 1 ? r.height * 480 * f / c.height : r.height]; })()""")
 
     def page_point(self, x, y):
         left, top, width, height = self.canvas_box()
