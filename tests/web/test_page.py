@@ -476,6 +476,76 @@ def case_layout(folder, runner):
             s.close()
 
 
+# ---- Exact at every pixel ratio: the screenshot's device pixels are the runner's screen blown up -
+def case_ratios(folder, runner):
+    refs, _ = screens.run_runner(runner, "clock %s\nwait 0.05\nshot @clock.png\n" % START, ZONE)
+    clock = screens.RunnerShot(os.path.join(refs, "clock.png"))
+    # (CSS width, height, ratio): a phone where it has room for a whole factor, else a tablet,
+    # each upright and on its side; a desktop at 300 % and a large screen at 150 %. One page
+    # goes through them all, so each after a resize, a rotation or a change of ratio.
+    states = []
+    for ratio in (3, 1, 1.25, 1.5, 2, 2.625, 3.5):
+        w, h = (390, 844) if ratio >= 2 else (768, 1024)
+        states += [(w, h, ratio), (h, w, ratio)]
+    states += [(1280, 720, 3), (2560, 1440, 1.5)]
+    s = None
+    try:
+        for width, height, ratio in states:
+            what = "%dx%d at %g" % (width, height, ratio)
+            metrics = dict(width=width, height=height, deviceScaleFactor=ratio, mobile=True,
+                           screenOrientation=dict(type="portraitPrimary" if height > width else "landscapePrimary",
+                                                  angle=0 if height > width else 90))
+            if s is None:
+                s = Session(folder, START + ".050", metrics=metrics)
+                s.wait_screen(clock, what + ": the clock view")
+            else:
+                s.page.send("Emulation.setDeviceMetricsOverride", **metrics)
+            s.page.wait_for("devicePixelRatio === %r && innerWidth === %d && innerHeight === %d" % (ratio, width, height),
+                            what=what + ": the new metrics")
+            wrong = None
+            for attempt in range(4):  # the page lays out again on the next events
+                s.page.pump(0.25)
+                stage = s.page.eval("(function () { const e = document.getElementById('stage');"
+                                    " return [e.clientWidth, e.clientHeight]; })()")
+                stage_w, stage_h = round(stage[0] * ratio), round(stage[1] * ratio)
+                factor = min(stage_w // 640, stage_h // 480)
+                left, top, w, h = s.canvas_box()
+                origin = (round(left * ratio), round(top * ratio))
+                shot_w, shot_h, _, rgba, _ = screens.read_png(base64.b64decode(
+                    s.page.send("Page.captureScreenshot", format="png", optimizeForSpeed=True)["data"]))
+                # The whole stage: the picture where the canvas is, black everywhere else.
+                box = (0, 0, min(stage_w, shot_w), min(stage_h, shot_h))
+                wrong = screens.blown_up_differences(rgba, shot_w, box, origin, factor, clock)
+                if wrong[0] == 0:
+                    break
+            note("%s: factor %d at device (%d, %d), %d device pixels wrong%s" % (
+                what, factor, origin[0], origin[1], wrong[0], ", first at %s" % (wrong[1],) if wrong[1] else ""))
+            check(factor >= 1, "%s: no whole factor fits: the state proves nothing" % what)
+            check(wrong[0] == 0, "%s: %d device pixels differ from the runner's screen blown up %d times, first at %s"
+                  % (what, wrong[0], factor, wrong[1]))
+            # Centred, but for the few device pixels that make the canvas' CSS place exact.
+            centre = ((stage_w - 640 * factor) // 2, (stage_h - 480 * factor) // 2)
+            check(abs(origin[0] - centre[0]) <= 21 and abs(origin[1] - centre[1]) <= 21 and origin[0] >= 0 and
+                  origin[1] >= 0 and origin[0] + 640 * factor <= stage_w and origin[1] + 480 * factor <= stage_h,
+                  "%s: the picture at device %s, the stage %dx%d centres it at %s" % (what, origin, stage_w, stage_h,
+                                                                                     centre))
+        # A click lands on the screen pixel under it whatever the canvas' extra pixels: the
+        # menu's previous-year item on a phone at 2.625.
+        s.page.send("Emulation.setDeviceMetricsOverride", width=390, height=844, deviceScaleFactor=2.625, mobile=True)
+        s.page.wait_for("devicePixelRatio === 2.625 && innerWidth === 390")
+        s.page.pump(0.25)
+        back = "wait 0.01\nsetclock %s.05\n" % START
+        year, _ = screens.run_runner(runner, "clock %s\nwait 0.05\nkey Enter\n%smouse %d 7\n%sclick left\n%sshot @y2023.png\n"
+                                     % (START, back, menu_x(0), back, back), ZONE)
+        s.key(*KEYS["Enter"])
+        s.click(menu_x(0), 7)
+        s.wait_screen(screens.RunnerShot(os.path.join(year, "y2023.png")), "a click on the previous year at 2.625",
+                      leave_out=(menu_x(0), 7, menu_x(0) + 11, 7 + 17))
+    finally:
+        if s:
+            s.close()
+
+
 # ---- The page itself: its parameters, its requests, offline, without WebAssembly ----------------
 def case_page(folder, runner):
     refs, _ = screens.run_runner(runner, "clock %s\nwait 0.05\nshot @clock.png\nkey Enter\nwait 0.01\nshot @y2024.png\n"
@@ -711,7 +781,7 @@ def case_said_layout(folder, runner):
 
 
 CASES = {"screens": case_screens, "keys": case_keys, "chimes": case_chimes, "chimes-quiet": case_chimes_quiet,
-         "chimes-mute": case_chimes_mute, "hidden": case_hidden, "layout": case_layout, "page": case_page,
+         "chimes-mute": case_chimes_mute, "hidden": case_hidden, "layout": case_layout, "ratios": case_ratios, "page": case_page,
          "parameters": case_parameters, "later-years": case_later_years, "said-layout": case_said_layout}
 
 
