@@ -19,8 +19,23 @@
     said.textContent = line;
     said.title = line;
     said.hidden = false;
+    tell(line);
     document.body.classList.add('said');
     layout();
+  }
+
+  // A screen reader's line: what the page says (a wrong parameter, the end) also said aloud.
+  function tell(line) {
+    document.getElementById('live').textContent = line;
+  }
+
+  // Opened from a folder the browser runs no program of it (no fetch of the wasm from file://).
+  if (location.protocol === 'file:') {
+    hint.hidden = true;
+    muteButton.hidden = true;
+    say('Opened as a file the clock cannot run: serve its folder with bash tools/web.sh serve and open the ' +
+        'address it prints.');
+    return;
   }
 
   if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
@@ -78,17 +93,17 @@
     canvas.style.visibility = 'visible';
   }
 
-  // A CSS length the browser keeps exactly: a quarter of a CSS pixel is a whole number of the
-  // units browsers lay boxes out in (Chromium's 1/64, Firefox's 1/60 of a pixel). Any other is
-  // rounded, and a canvas a hair short of its pixels (640 / 3 px, kept as 639.98 device pixels)
-  // is drawn scaled, a column lost and its neighbour doubled.
+  // A device length the browser lays out exactly: a whole number of CSS pixels. Any other is
+  // rounded to the browser's unit (Chromium's 1/64 pixel), and a canvas a hair short of its
+  // pixels (640 / 3 px, kept as 639.98 device pixels) is drawn scaled, a column lost and its
+  // neighbour doubled; Chromium also puts a canvas at half a CSS pixel a device row off.
   function exact(device, ratio) {
     const css = device / ratio;
-    return Math.abs(css * 4 - Math.round(css * 4)) < 1e-6;
+    return Math.abs(css - Math.round(css)) < 1e-6;
   }
 
-  // The least device length from n on whose CSS length is exact (64 at most: a quarter pixel at
-  // any ratio of 1 to 16 in steps of 1/16).
+  // The least device length from n on that is a whole number of CSS pixels (within 64: any
+  // ratio in 64ths).
   function exactAbove(n, ratio) {
     for (let k = n; k < n + 64; k++) {
       if (exact(k, ratio)) {
@@ -162,7 +177,7 @@
   // page's own keys, fullscreen and mute, are in it too). Here the browser is only kept from
   // acting on the keys the program or the page uses (scrolling, going back, the find bar); F3 to
   // F10 and F12 still do what the browser does with them.
-  const USED = ['Enter', 'Escape', 'Backspace', 'Tab', 'F1', 'F2', 'F11', 'Home', 'ArrowUp', 'PageUp',
+  const USED = ['Enter', 'Escape', 'Backspace', 'F1', 'F2', 'F11', 'Home', 'ArrowUp', 'PageUp',
     'ArrowLeft', 'ArrowRight', 'End', 'ArrowDown', 'PageDown'];
   const SHIFT = 1, CTRL = 2, LEFT_ALT = 4, RIGHT_ALT = 8, NUM_LOCK = 16, REPEAT = 0x100, KEYPAD = 0x200;
 
@@ -177,8 +192,14 @@
   document.addEventListener('keydown', function (event) {
     startAudio();
     const key = event.key;
-    if (event.metaKey || ((event.target === again || event.target === muteButton) && (key === 'Enter' || key === ' '))) {
+    if (event.metaKey || (event.target.tagName === 'BUTTON' && (key === 'Enter' || key === ' '))) {
       return;  // the system's shortcuts; a button's own keys
+    }
+    if (key === 'Tab') {
+      return;  // the program takes no notice of it: it moves the focus between the page's buttons
+    }
+    if (event.isTrusted) {
+      keyboardUsed();
     }
     const altGraph = event.getModifierState && event.getModifierState('AltGraph');
     const flags = (event.shiftKey ? SHIFT : 0) | (event.ctrlKey && !altGraph ? CTRL : 0) |
@@ -227,7 +248,16 @@
   });
   canvas.addEventListener('contextmenu', function (event) { event.preventDefault(); });
   window.addEventListener('blur', function () { post(EVENT_BLUR); });
-  document.addEventListener('pointerdown', startAudio);
+  // A tap's pointerdown is no gesture that lets sound start (only its end is): the audio starts
+  // in whichever comes first of these, each a gesture's own handler.
+  ['pointerdown', 'pointerup', 'touchend', 'click'].forEach(function (type) {
+    document.addEventListener(type, startAudio);
+  });
+  document.addEventListener('pointerdown', function (event) {
+    if (event.pointerType !== 'mouse') {
+      keyboardUsed(false);
+    }
+  });
   document.addEventListener('visibilitychange', function () {
     if (document.visibilityState === 'visible') {
       post(EVENT_SHOWN);
@@ -245,6 +275,10 @@
 
   function showHint() {
     hint.hidden = !!audio && audio.state === 'running';
+  }
+  // Where no sound can be made the hint says so, and asks for nothing.
+  if (!window.AudioContext && !window.webkitAudioContext) {
+    hint.textContent = 'this browser plays no sound: the chimes are silent';
   }
 
   function startAudio() {
@@ -283,6 +317,129 @@
     setMuted(!muted);
     muteButton.blur();
   });
+
+  // ---- What the program shows, as the host tells it (view numbers of the program's main loop):
+  // the canvas' name, the finger's menu row and keypad, the wake lock follow it.
+  const VIEW_CLOCK = 0, VIEW_CALENDAR = 1, VIEW_ABOUT = 2, VIEW_DIALOG = 3, VIEW_ENDED = 4;
+  let view = VIEW_CLOCK, year = 0, nameTimer = 0;
+  const YEAR_QUESTION = '请输入年份(1-9999):';  // the dialog's own words
+  const timeWords = typeof Intl === 'object' ? new Intl.DateTimeFormat('en-GB', { weekday: 'long', day: 'numeric',
+    month: 'long', year: 'numeric', hour: '2-digit', minute: '2-digit', hour12: false }) : null;
+
+  // The picture's name for a screen reader: the date and time in the clock view (again at each
+  // minute, never more often), the year in the calendar, the dialog's question.
+  function nameScreen() {
+    clearTimeout(nameTimer);
+    let name;
+    if (view === VIEW_CLOCK) {
+      const now = new Date();
+      name = 'Clock: ' + (timeWords ? timeWords.format(now) : now.toString());
+      nameTimer = setTimeout(nameScreen, 60000 - now.getTime() % 60000 + 50);
+    } else if (view === VIEW_CALENDAR) {
+      name = 'Calendar of the year ' + year;
+    } else if (view === VIEW_ABOUT) {
+      name = 'About box, over the calendar of the year ' + year;
+    } else if (view === VIEW_DIALOG) {
+      name = 'Year dialog, over the calendar of the year ' + year + ': ' + YEAR_QUESTION;
+    } else {
+      name = 'The clock has ended';
+    }
+    canvas.setAttribute('aria-label', name);
+  }
+  nameScreen();
+
+  function shown_(v, y) {
+    view = v;
+    year = y;
+    nameScreen();
+    menuRow();
+    keypadShown();
+    keepAwake();
+  }
+
+  // The menu words for a finger (shown on touch screens, see the page's style): each sends the
+  // program the very click a mouse gives on the word, at its middle.
+  const menuButtons = document.querySelectorAll('#menu button');
+  function menuRow() {
+    menuButtons.forEach(function (b) { b.setAttribute('aria-disabled', view === VIEW_CALENDAR ? 'false' : 'true'); });
+  }
+  menuButtons.forEach(function (b) {
+    b.addEventListener('click', function () {
+      if (view !== VIEW_CALENDAR) {
+        return;  // the words are on the calendar only; elsewhere a click means something else
+      }
+      const x = 424 + 36 * Number(b.dataset.item) + 18, y = 7;
+      lastPoint = [x, y];
+      post(EVENT_MOVE, x, y);
+      post(EVENT_PRESS, x, y, 1);
+      post(EVENT_RELEASE, x, y, 1);
+    });
+  });
+  menuRow();
+
+  // The year dialog's keys for a page used without a keyboard: shown while the dialog is open,
+  // unless the last thing used was a key of a real keyboard.
+  const keypad = document.getElementById('keypad');
+  let keyboardInUse = true;
+  function keyboardUsed(used) {
+    keyboardInUse = used !== false;
+    if (keyboardInUse && !keypad.hidden) {
+      keypadShown();
+    }
+  }
+  function keypadShown() {
+    keypad.hidden = view !== VIEW_DIALOG || keyboardInUse;
+  }
+  keypad.querySelectorAll('button').forEach(function (b) {
+    b.addEventListener('click', function () {
+      post(EVENT_KEY, 0, 0, 0, b.dataset.key || b.textContent);
+    });
+  });
+
+  // ---- The screen kept on while the clock shows and the page is seen (the browser lets a lock
+  // go whenever the page is hidden: asked again when it shows). Off with the button or ?awake=off.
+  const awakeButton = document.getElementById('awake');
+  let awakeWanted = true, lock = null, asking = false;
+  function keepAwake() {
+    const want = awakeWanted && running && view === VIEW_CLOCK && document.visibilityState === 'visible';
+    if (want && !lock && !asking && navigator.wakeLock) {
+      asking = true;
+      navigator.wakeLock.request('screen').then(function (l) {
+        asking = false;
+        lock = l;
+        l.addEventListener('release', function () {
+          if (lock === l) {
+            lock = null;
+          }
+        });
+        keepAwake();  // no longer wanted meanwhile: let go
+      }, function () { asking = false; });
+    } else if (!want && lock) {
+      const l = lock;
+      lock = null;
+      l.release().catch(function () {});
+    }
+  }
+  function setAwake(on) {
+    awakeWanted = on;
+    awakeButton.setAttribute('aria-pressed', on ? 'true' : 'false');
+    awakeButton.textContent = on ? 'Awake' : 'May sleep';
+    keepAwake();
+  }
+  if (navigator.wakeLock) {
+    awakeButton.hidden = false;
+    awakeButton.addEventListener('click', function () { setAwake(!awakeWanted); });
+  }
+  document.addEventListener('visibilitychange', keepAwake);
+
+  // No program to run (orvantilex.js or .wasm missing, damaged, or refused): one plain line.
+  function noProgram() {
+    hint.hidden = true;
+    muteButton.hidden = true;
+    awakeButton.hidden = true;
+    say('The clock could not start: its program files are missing or damaged. Build the page again with ' +
+        'bash tools/web.sh build and serve it with bash tools/web.sh serve.');
+  }
 
   // ---- What the program calls (src/host/web/).
   let frame = null;
@@ -346,11 +503,14 @@
       stringToUTF8(e.name, name, capacity);
       return 1;
     },
+    shown: shown_,
+    setAwake: function (on) { setAwake(on); },
     ended: function (w) {
       running = false;
       queue.length = 0;
       canvas.classList.add('ended');
       end.hidden = false;
+      tell('The clock has ended.');
       again.focus();
       again.onclick = function () {
         again.onclick = null;
@@ -372,14 +532,15 @@
       layout();
     },
     onAbort: function (what) {
-      hint.hidden = true;
-      say('The clock could not start: ' + what);
+      console.warn('the program stopped: ' + what);
+      noProgram();
     },
     print: function (text) { console.log(text); },
     printErr: function (text) { console.warn(text); },
   };
   const program = document.createElement('script');
   program.src = 'orvantilex.js';
+  program.onerror = noProgram;
   document.body.appendChild(program);
 
   // Offline once loaded: the worker keeps the page's files (on https or this machine only).

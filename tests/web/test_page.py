@@ -275,8 +275,7 @@ def case_keys(folder, runner):
         # The keypad with Num Lock off: its 7 and 1 are Home and End.
         (("Home", "Numpad7", 36, None, 3), "y2023"), (("End", "Numpad1", 35, None, 3), "y2024"),
         # Keys the calendar takes no notice of.
-        (("a", "KeyA", 65, "a", 0), "y2024"), (("Tab", "Tab", 9, None, 0), "y2024"),
-        (("F12", "F12", 123, None, 0), "y2024"),
+        (("a", "KeyA", 65, "a", 0), "y2024"), (("F12", "F12", 123, None, 0), "y2024"),
         (("Enter", "NumpadEnter", 13, "\r", 3), "clock"), ((" ", "Space", 32, " ", 0), "y2024"),
     ]
     s = Session(folder, START + ".050")
@@ -294,6 +293,22 @@ def case_keys(folder, runner):
             s.page.pump(0.3)  # time for a key that should change nothing to show that it does not
             # Back in the clock view the pulse stands where it stood, not where the first view began.
             s.wait_screen(shot[want], "%s (%s) gives %s" % (key, code, want), pulse_free=want == "clock")
+        # Tab, which the program takes no notice of, moves the focus to the page's buttons, with
+        # a ring to see it by; Enter there presses the button, not the program's Enter.
+        focused = "(function () { const e = document.activeElement; return e && e.tagName === 'BUTTON' ?" \
+                  " [e.id, getComputedStyle(e).outlineStyle, getComputedStyle(e).outlineWidth] : null; })()"
+        check(s.page.eval(focused) is None, "a button has the focus before Tab: %s" % s.page.eval(focused))
+        s.key("Tab", "Tab", 9)
+        s.page.pump(0.3)
+        on = s.page.eval(focused)
+        check(on is not None and on[0] == "mute" and on[1] != "none" and on[2] != "0px",
+              "after Tab the focus is on %s, not on a ringed Mute button" % (on,))
+        s.wait_screen(shot["y2024"], "Tab leaves the calendar as it is")
+        s.key(*KEYS["Enter"])
+        s.page.pump(0.3)
+        check(s.page.eval("document.getElementById('mute').textContent") == "Sound on",
+              "Enter on the focused Mute button does not mute")
+        s.wait_screen(shot["y2024"], "Enter on the Mute button leaves the calendar as it is")
     finally:
         s.close()
 
