@@ -96,7 +96,7 @@ READ_CANVAS = """(function () {
 
 class Session:
     def __init__(self, folder, clock, frozen=True, query="", extra_args=(), before_load=(), metrics=None,
-                 touch=False):
+                 touch=False, grant=()):
         self.server = cdp.Server(folder)
         env = dict(os.environ, TZ=ZONE)
         self.browser = cdp.Browser(list(extra_args), env=env)
@@ -106,6 +106,9 @@ class Session:
             self.page.send("Emulation.setDeviceMetricsOverride", **metrics)
         if touch:
             self.page.send("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=1)
+        for permission in grant:
+            self.page.send("Browser.setPermission", permission=dict(name=permission), setting="granted",
+                           origin=self.server.url()[:-1])
         self.page.send("Page.addScriptToEvaluateOnNewDocument",
                        source=FAKE_CLOCK % (epoch_ms(clock), "true" if frozen else "false"))
         for source in before_load:
@@ -561,6 +564,283 @@ def case_ratios(folder, runner):
             s.close()
 
 
+# ---- Touch: sound on the first tap, the menu words and the year's keys for a finger ----------------
+# Every audio context the page makes, and every wake lock it is given (or the refusal).
+RECORD_CONTEXTS_LOCKS = """(function () {
+  const Context = window.AudioContext;
+  window.__contexts = [];
+  window.AudioContext = function (options) { const c = new Context(options); __contexts.push(c); return c; };
+  window.AudioContext.prototype = Context.prototype;
+  window.__locks = [];
+  if (navigator.wakeLock) {
+    const request = navigator.wakeLock.request.bind(navigator.wakeLock);
+    navigator.wakeLock.request = function (type) {
+      return request(type).then(function (l) { __locks.push(l); return l; },
+                                function (e) { __locks.push(String(e)); throw e; });
+    };
+  }
+})();"""
+CONTEXTS = "JSON.stringify(window.__contexts.map(function (c) { return c.state; }))"
+
+
+def tap(s, x, y):
+    """A finger's tap at CSS (x, y): touch events, as a phone sends them."""
+    s.page.send("Input.dispatchTouchEvent", type="touchStart", touchPoints=[dict(x=x, y=y)])
+    s.page.send("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+
+
+def tap_element(s, selector):
+    box = s.page.eval("(function () { const r = document.querySelector(%r).getBoundingClientRect();"
+                      " return [r.left + r.width / 2, r.top + r.height / 2]; })()" % selector)
+    tap(s, box[0], box[1])
+
+
+def ax_buttons(s, selector):
+    """The accessible name and CSS size of every button under selector, from the browser's
+    accessibility tree."""
+    root = s.page.send("DOM.getDocument", depth=0)["root"]["nodeId"]
+    node = s.page.send("DOM.querySelector", nodeId=root, selector=selector)["nodeId"]
+    tree = s.page.send("Accessibility.queryAXTree", nodeId=node, role="button")["nodes"]
+    out = {}
+    for n in tree:
+        name = n.get("name", {}).get("value", "")
+        model = s.page.send("DOM.getBoxModel", backendNodeId=n["backendDOMNodeId"])["model"]
+        out[name] = (model["width"], model["height"])
+    return out
+
+
+def case_touch(folder, runner):
+    back = "wait 0.01\nsetclock %s.05\n" % START
+    # The runner, as a finger uses the page: a tap on the picture, then the menu words (the
+    # page's buttons click the word's middle), the year typed on the keypad, back to the clock.
+    script = "clock %s\nwait 0.05\nmouse 320 300\n%sclick left\n%sshot @y2024.png\n" % (START, back, back)
+    script += "mouse %d 7\n%sclick left\n%sshot @y2025.png\n" % (424 + 36 * 1 + 18, back, back)
+    # The dialog opens on the press; the clock put back at once, so its cursor has not blinked
+    # yet, as on the page whose clock stands still.
+    script += "mouse %d 7\n%spress left\n%srelease left\n%sshot @dialog.png\n" % (424 + 36 * 2 + 18, back, back, back)
+    script += "".join("key Backspace\n%s" % back for _ in range(4))
+    script += "type 1949\n%skey Enter\n%sshot @y1949.png\n" % (back, back)
+    script += "mouse %d 7\n%sclick left\n%sshot @clock.png\n" % (424 + 36 * 3 + 18, back, back)
+    refs, _ = screens.run_runner(runner, script, ZONE)
+    shot = {n: screens.RunnerShot(os.path.join(refs, n + ".png")) for n in ("y2024", "y2025", "dialog", "y1949",
+                                                                             "clock")}
+    s = Session(folder, START + ".050", metrics=dict(width=390, height=844, deviceScaleFactor=3, mobile=True),
+                touch=True, before_load=[RECORD_CONTEXTS_LOCKS])
+    try:
+        s.page.wait_for("!!window.ORV && document.getElementById('screen').style.visibility === 'visible'",
+                        what="the page")
+        check(s.page.eval("matchMedia('(pointer: coarse)').matches"), "touch emulation gives no coarse pointer")
+        # One tap on the picture: the calendar, and the sound running from that tap on.
+        px, py = s.page_point(320, 300)
+        tap(s, px, py)
+        s.wait_screen(shot["y2024"], "a tap shows the calendar")
+        s.page.pump(0.5)
+        contexts = s.page.eval(CONTEXTS)
+        check(contexts == '["running"]', "after one tap the audio contexts are %s, not one running" % contexts)
+        check(s.page.eval("document.getElementById('hint').hidden"), "after one tap the hint still asks for one")
+
+        # The menu row: the six words, each a finger's size, doing what a click on the word does.
+        menu = ax_buttons(s, "#menu")
+        note("the menu row: %s" % menu)
+        check(sorted(menu) == sorted(["时钟", "上年", "下年", "某年", "关于", "退出"]),
+              "the menu row's buttons are named %s" % sorted(menu))
+        small = {n: b for n, b in menu.items() if b[0] < 44 or b[1] < 44}
+        check(not small, "menu buttons smaller than 44 CSS px: %s" % small)
+        check(s.page.eval("document.getElementById('keypad').hidden"), "the keypad shows before the dialog")
+        tap_element(s, "#menu [data-item='1']")
+        s.wait_screen(shot["y2025"], "下年 on the menu row")
+        tap_element(s, "#menu [data-item='2']")
+        s.wait_screen(shot["dialog"], "某年 on the menu row")
+
+        # The keypad, open with the dialog: named keys a finger's size; 1949 typed on it.
+        s.page.wait_for("!document.getElementById('keypad').hidden", what="the keypad with the dialog")
+        keys = ax_buttons(s, "#keypad")
+        want = [str(d) for d in range(10)] + ["Backspace", "+", "-", "Enter", "Esc"]
+        check(sorted(keys) == sorted(want), "the keypad's buttons are named %s" % sorted(keys))
+        small = {n: b for n, b in keys.items() if b[0] < 44 or b[1] < 44}
+        check(not small, "keypad buttons smaller than 44 CSS px: %s" % small)
+        for name in ["Backspace"] * 4 + list("1949") + ["Enter"]:
+            index = s.page.eval("[...document.querySelectorAll('#keypad button')].findIndex(function (b) {"
+                                " return (b.dataset.key || b.textContent) === %r; })" % name)
+            tap_element(s, "#keypad button:nth-child(%d)" % (index + 1))
+            s.page.pump(0.1)
+        s.wait_screen(shot["y1949"], "1949 typed on the keypad")
+        s.page.wait_for("document.getElementById('keypad').hidden", what="the keypad to go with the dialog")
+        tap_element(s, "#menu [data-item='3']")
+        s.wait_screen(shot["clock"], "时钟 on the menu row", pulse_free=True)
+        # In the clock view the words are not on the picture: their buttons do nothing.
+        check(s.page.eval("document.querySelector('#menu [data-item=\"3\"]').getAttribute('aria-disabled')") == "true",
+              "the menu row is not marked unusable in the clock view")
+    finally:
+        s.close()
+
+    # A hardware keyboard in use: F2 opens the dialog with no keypad over the page.
+    s = Session(folder, START + ".050", metrics=dict(width=390, height=844, deviceScaleFactor=3, mobile=True),
+                touch=True)
+    try:
+        s.wait_screen(shot["clock"], "the clock view", pulse_free=True)
+        px, py = s.page_point(320, 300)
+        tap(s, px, py)
+        s.page.pump(0.3)
+        s.key(*KEYS["F2"])
+        s.page.wait_for("document.getElementById('screen').getAttribute('aria-label').indexOf('Year dialog') === 0",
+                        what="the dialog")
+        s.page.pump(0.3)
+        check(s.page.eval("document.getElementById('keypad').hidden"), "the keypad shows with a keyboard in use")
+    finally:
+        s.close()
+
+
+# ---- The screen kept on in the clock view ---------------------------------------------------------
+HELD = "window.__locks.filter(function (l) { return typeof l !== 'string' && !l.released; }).length"
+
+
+def case_awake(folder, runner):
+    for query in ("", "?awake=off"):
+        s = Session(folder, START + ".050", query=query, before_load=[RECORD_CONTEXTS_LOCKS],
+                    grant=["screen-wake-lock"])
+        try:
+            s.page.wait_for("!!window.ORV && document.getElementById('screen').style.visibility === 'visible'",
+                            what="the page")
+            s.page.pump(0.5)
+            if query:
+                check(s.page.eval("window.__locks.length") == 0, "%s: a wake lock was asked for" % query)
+                check(s.page.eval("document.getElementById('awake').getAttribute('aria-pressed')") == "false",
+                      "%s: the button says the screen is kept on" % query)
+                continue
+            check(s.page.eval(HELD) == 1, "no wake lock held in the clock view: %s" % s.page.eval(
+                "JSON.stringify(window.__locks.map(String))"))
+            s.key(*KEYS["Enter"])
+            s.page.wait_for(HELD + " === 0", what="the lock let go in the calendar")
+            s.key(*KEYS["Enter"])
+            s.page.wait_for(HELD + " === 1", what="a lock again back in the clock view")
+            # Hidden, the browser lets it go; shown again, the page asks anew.
+            other = s.page.send("Target.createTarget", url="about:blank")
+            s.page.wait_for("document.visibilityState === 'hidden'")
+            s.page.wait_for(HELD + " === 0", what="the lock let go while hidden")
+            s.page.send("Target.activateTarget", targetId=s.page.target_id)
+            s.page.wait_for("document.visibilityState === 'visible'")
+            s.page.wait_for(HELD + " === 1", what="a lock again when shown")
+            s.page.send("Target.closeTarget", targetId=other["targetId"])
+            # The button turns it off and on.
+            s.page.eval("document.getElementById('awake').click()")
+            s.page.wait_for(HELD + " === 0", what="the lock let go by the button")
+            s.page.pump(0.3)
+            check(s.page.eval(HELD) == 0, "a lock taken again after the button turned it off")
+            s.page.eval("document.getElementById('awake').click()")
+            s.page.wait_for(HELD + " === 1", what="a lock again by the button")
+        finally:
+            s.close()
+
+
+# ---- For a screen reader, and the page's plain lines -------------------------------------------------
+def ax_screen_name(s):
+    root = s.page.send("DOM.getDocument", depth=0)["root"]["nodeId"]
+    node = s.page.send("DOM.querySelector", nodeId=root, selector="#screen")["nodeId"]
+    n = s.page.send("Accessibility.getPartialAXTree", nodeId=node, fetchRelatives=False)["nodes"][0]
+    return n.get("role", {}).get("value"), n.get("name", {}).get("value", "")
+
+
+def visible_text(s):
+    return s.page.eval("document.body.innerText.split('\\n').map(function (l) { return l.trim(); })"
+                       ".filter(Boolean)")
+
+
+def case_a11y(folder, runner):
+    # The name: the date and time, changed at the minute and only then; the year; the dialog.
+    watch = """window.__names = [];
+      document.addEventListener('DOMContentLoaded', function () {
+        new MutationObserver(function () { __names.push([Date.now(), document.getElementById('screen')
+          .getAttribute('aria-label')]); }).observe(document.getElementById('screen'), { attributes: true,
+          attributeFilter: ['aria-label'] });
+      });"""
+    s = Session(folder, "2024-06-15 10:00:57.500", frozen=False, query="?chimes", before_load=[watch])
+    try:
+        s.page.wait_for("!!window.ORV && document.getElementById('screen').getAttribute('aria-label')"
+                        ".indexOf('Clock') === 0", what="the clock's name")
+        role, name = ax_screen_name(s)
+        note("the picture: %s %r" % (role, name))
+        check(role == "image" and "15 June 2024" in name and "10:00" in name and "Saturday" in name,
+              "the picture is %s named %r, not an image named with the date and time" % (role, name))
+        s.page.pump(max(0, (epoch_ms("2024-06-15 10:01:02.000") - s.page.eval("Date.now()")) / 1000))
+        names = [n for n in s.page.eval("__names") if n[1].startswith("Clock")]
+        note("the clock's names: %s" % [n[1] for n in names])
+        role, name = ax_screen_name(s)
+        check("10:01" in name, "past the minute the name is %r" % name)
+        check(len(set(n[1] for n in names)) == 2 and all("10:00" in n[1] or "10:01" in n[1] for n in names),
+              "the name changed other than once at the minute: %s" % names)
+        # The page's line, said in the live region too.
+        live = s.page.eval("document.getElementById('live').textContent")
+        check("chimes" in live and s.page.eval("document.getElementById('live').getAttribute('aria-live')") == "polite",
+              "the live region says %r" % live)
+        for key, want in (("Enter", "Calendar of the year 2024"), ("Right", "Calendar of the year 2025"),
+                          ("F2", "请输入年份(1-9999):"), ("Esc", "Calendar of the year 2025"),
+                          ("F1", "About box"), ("Esc", "Calendar of the year 2025")):
+            s.key(*KEYS[key])
+            s.page.wait_for("document.getElementById('screen').getAttribute('aria-label').indexOf(%r) >= 0" % want,
+                            what="the name with %r after %s" % (want, key))
+        role, name = ax_screen_name(s)
+        check(name == "Calendar of the year 2025", "the calendar's name is %r" % name)
+        s.key(*KEYS["Esc"])
+        s.page.wait_for("document.getElementById('live').textContent === 'The clock has ended.'",
+                        what="the live region to say the end")
+    finally:
+        s.close()
+
+    # Without JavaScript only the line that says so.
+    s = Session(folder, START + ".050", extra_args=["--blink-settings=scriptEnabled=false"])
+    try:
+        s.page.wait_for("document.readyState === 'complete'")
+        lines = visible_text(s)
+        check(lines == ["This page needs JavaScript."], "without JavaScript the page shows %s" % lines)
+    finally:
+        s.close()
+
+    # Opened as a file; served without its program, or with a damaged one; no sound at all.
+    import tempfile
+    broken = tempfile.mkdtemp(prefix="orv-web-broken-")
+    try:
+        for name in os.listdir(folder):
+            if name != "sw.js":  # a worker would keep the copies of another case
+                shutil.copy(os.path.join(folder, name), broken)
+        cases = [("file", None), ("missing wasm", "orvantilex.wasm"), ("damaged wasm", "damaged"),
+                 ("missing js", "orvantilex.js")]
+        for what, change in cases:
+            if change == "damaged":
+                with open(os.path.join(broken, "orvantilex.wasm"), "wb") as f:
+                    f.write(b"\0asm\1\0\0\0garbage")
+            elif change and os.path.exists(os.path.join(broken, change)):
+                os.unlink(os.path.join(broken, change))
+            s = Session(broken, START + ".050")
+            try:
+                if what == "file":
+                    s.page.send("Page.navigate", url="file://" + os.path.join(os.path.abspath(folder), "index.html"))
+                s.page.wait_for("(function () { const e = document.getElementById('said'); return e && !e.hidden &&"
+                                " location.protocol === %r; })()" % ("file:" if what == "file" else "http:"),
+                                what=what + ": a line")
+                said = s.page.eval(SAID)
+                note("%s: %s" % (what, said))
+                check("bash tools/web.sh serve" in said and "Aborted" not in said and "RuntimeError" not in said,
+                      "%s: the page says %r" % (what, said))
+                check(s.page.eval("document.getElementById('hint').hidden && document.getElementById('mute').hidden"),
+                      "%s: the hint or the Mute button still shows" % what)
+            finally:
+                s.page.errors = []  # the failed loads are logged as errors: what the case is about
+                s.close()
+            if change == "damaged":
+                os.unlink(os.path.join(broken, "orvantilex.wasm"))
+    finally:
+        shutil.rmtree(broken, ignore_errors=True)
+
+    s = Session(folder, START + ".050", before_load=["delete window.AudioContext; delete window.webkitAudioContext;"])
+    try:
+        s.page.wait_for("!!window.ORV")
+        hint = s.page.eval("document.getElementById('hint').hidden ? '' : document.getElementById('hint').textContent")
+        check("no sound" in hint and "click" not in hint, "with no audio at all the hint says %r" % hint)
+    finally:
+        s.close()
+
+
 # ---- The page itself: its parameters, its requests, offline, without WebAssembly ----------------
 def case_page(folder, runner):
     refs, _ = screens.run_runner(runner, "clock %s\nwait 0.05\nshot @clock.png\nkey Enter\nwait 0.01\nshot @y2024.png\n"
@@ -796,7 +1076,8 @@ def case_said_layout(folder, runner):
 
 
 CASES = {"screens": case_screens, "keys": case_keys, "chimes": case_chimes, "chimes-quiet": case_chimes_quiet,
-         "chimes-mute": case_chimes_mute, "hidden": case_hidden, "layout": case_layout, "ratios": case_ratios, "page": case_page,
+         "chimes-mute": case_chimes_mute, "hidden": case_hidden, "layout": case_layout, "ratios": case_ratios, "touch": case_touch,
+         "awake": case_awake, "a11y": case_a11y, "page": case_page,
          "parameters": case_parameters, "later-years": case_later_years, "said-layout": case_said_layout}
 
 
