@@ -600,6 +600,8 @@ def ax_buttons(s, selector):
     accessibility tree."""
     root = s.page.send("DOM.getDocument", depth=0)["root"]["nodeId"]
     node = s.page.send("DOM.querySelector", nodeId=root, selector=selector)["nodeId"]
+    if not node:
+        return {}
     tree = s.page.send("Accessibility.queryAXTree", nodeId=node, role="button")["nodes"]
     out = {}
     for n in tree:
@@ -756,8 +758,9 @@ def case_a11y(folder, runner):
       });"""
     s = Session(folder, "2024-06-15 10:00:57.500", frozen=False, query="?chimes", before_load=[watch])
     try:
-        s.page.wait_for("!!window.ORV && document.getElementById('screen').getAttribute('aria-label')"
-                        ".indexOf('Clock') === 0", what="the clock's name")
+        s.page.wait_for("!!window.ORV && document.getElementById('screen').style.visibility === 'visible'",
+                        what="the page")
+        s.page.pump(0.5)
         role, name = ax_screen_name(s)
         note("the picture: %s %r" % (role, name))
         check(role == "image" and "15 June 2024" in name and "10:00" in name and "Saturday" in name,
@@ -770,20 +773,22 @@ def case_a11y(folder, runner):
         check(len(set(n[1] for n in names)) == 2 and all("10:00" in n[1] or "10:01" in n[1] for n in names),
               "the name changed other than once at the minute: %s" % names)
         # The page's line, said in the live region too.
-        live = s.page.eval("document.getElementById('live').textContent")
-        check("chimes" in live and s.page.eval("document.getElementById('live').getAttribute('aria-live')") == "polite",
-              "the live region says %r" % live)
+        live = s.page.eval("(function () { const e = document.getElementById('live');"
+                           " return e ? [e.textContent, e.getAttribute('aria-live')] : null; })()")
+        check(live and "chimes" in live[0] and live[1] == "polite", "the live region says %r" % (live,))
         for key, want in (("Enter", "Calendar of the year 2024"), ("Right", "Calendar of the year 2025"),
                           ("F2", "请输入年份(1-9999):"), ("Esc", "Calendar of the year 2025"),
                           ("F1", "About box"), ("Esc", "Calendar of the year 2025")):
             s.key(*KEYS[key])
-            s.page.wait_for("document.getElementById('screen').getAttribute('aria-label').indexOf(%r) >= 0" % want,
-                            what="the name with %r after %s" % (want, key))
+            s.page.pump(0.3)
+            name = s.page.eval("document.getElementById('screen').getAttribute('aria-label') || ''")
+            check(want in name, "after %s the picture is named %r, without %r" % (key, name, want))
         role, name = ax_screen_name(s)
         check(name == "Calendar of the year 2025", "the calendar's name is %r" % name)
         s.key(*KEYS["Esc"])
-        s.page.wait_for("document.getElementById('live').textContent === 'The clock has ended.'",
-                        what="the live region to say the end")
+        s.page.pump(0.3)
+        live = s.page.eval("(document.getElementById('live') || {}).textContent")
+        check(live == "The clock has ended.", "at the end the live region says %r" % live)
     finally:
         s.close()
 
