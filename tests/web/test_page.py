@@ -1038,6 +1038,7 @@ def case_said_layout(folder, runner):
       const t = document.createRange(); t.selectNodeContents(document.getElementById('said'));
       const r = t.getBoundingClientRect();
       return { said: box('said'), text: [r.left, r.top, r.right, r.bottom], hint: box('hint'), mute: box('mute'),
+               awake: box('awake'),
                keys: box('keys'), screen: box('screen'), width: innerWidth, height: innerHeight }; })()"""
 
     def apart(a, b, gap):
@@ -1068,11 +1069,14 @@ def case_said_layout(folder, runner):
                           "%s, %s: the line is not on the page: %s" % (what, state, b))
                     check(b["mute"] is not None and inside(b["mute"]) and b["mute"][2] - b["mute"][0] > 20,
                           "%s, %s: the Mute button is not all in sight: %s" % (what, state, b["mute"]))
+                    check(b["awake"] is not None and inside(b["awake"]) and b["awake"][2] - b["awake"][0] > 20 and
+                          apart(b["awake"], b["mute"], 0),
+                          "%s, %s: the Awake button is not all in sight beside Mute: %s" % (what, state, b["awake"]))
                     # The line's text (its box, cut to the line) apart from the hint, the button,
                     # the keys' line and the picture, with a gap beside any on its row.
                     text = [max(b["text"][0], b["said"][0], 0), b["text"][1],
                             min(b["text"][2], b["said"][2], b["width"]), b["text"][3]]
-                    for other in ("hint", "mute", "keys", "screen"):
+                    for other in ("hint", "mute", "awake", "keys", "screen"):
                         if b[other] is not None:
                             check(apart(text, b[other], 6),
                                   "%s, %s: the line %s runs into the %s %s" % (what, state, text, other, b[other]))
