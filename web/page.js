@@ -276,9 +276,16 @@
   function showHint() {
     hint.hidden = !!audio && audio.state === 'running';
   }
-  // Where no sound can be made the hint says so, and asks for nothing.
+  // Where no sound can be made the hint says so, and asks for nothing: a browser without audio,
+  // or an output that a gesture's resume has not started within a few seconds (no device).
+  const SILENT_HINT = 'no sound can play here: the chimes are silent';
+  let silentTimer = 0;
+  function soundNeverStarts() {
+    hint.textContent = SILENT_HINT;
+    hint.hidden = false;
+  }
   if (!window.AudioContext && !window.webkitAudioContext) {
-    hint.textContent = 'this browser plays no sound: the chimes are silent';
+    hint.textContent = SILENT_HINT;
   }
 
   function startAudio() {
@@ -287,7 +294,12 @@
       return;
     }
     if (!audio) {
-      audio = new Context();
+      try {
+        audio = new Context();
+      } catch (e) {
+        soundNeverStarts();
+        return;
+      }
       oscillator = audio.createOscillator();
       oscillator.type = 'square';
       gain = audio.createGain();
@@ -298,7 +310,15 @@
       audio.addEventListener('statechange', showHint);
     }
     if (audio.state === 'suspended') {
-      audio.resume().then(showHint, function () {});
+      audio.resume().then(showHint, soundNeverStarts);
+      if (!silentTimer && (!navigator.userActivation || navigator.userActivation.isActive)) {
+        // A gesture's resume that has not started the output by then never will.
+        silentTimer = setTimeout(function () {
+          if (audio.state !== 'running') {
+            soundNeverStarts();
+          }
+        }, 3000);
+      }
     }
     showHint();
   }
@@ -348,7 +368,7 @@
   }
   nameScreen();
 
-  function shown_(v, y) {
+  function showing(v, y) {
     view = v;
     year = y;
     nameScreen();
@@ -503,7 +523,7 @@
       stringToUTF8(e.name, name, capacity);
       return 1;
     },
-    shown: shown_,
+    shown: showing,
     setAwake: function (on) { setAwake(on); },
     ended: function (w) {
       running = false;

@@ -837,13 +837,31 @@ def case_a11y(folder, runner):
     finally:
         shutil.rmtree(broken, ignore_errors=True)
 
-    s = Session(folder, START + ".050", before_load=["delete window.AudioContext; delete window.webkitAudioContext;"])
-    try:
-        s.page.wait_for("!!window.ORV")
-        hint = s.page.eval("document.getElementById('hint').hidden ? '' : document.getElementById('hint').textContent")
-        check("no sound" in hint and "click" not in hint, "with no audio at all the hint says %r" % hint)
-    finally:
-        s.close()
+    # Where sound can never start: a browser without audio, and an output that a gesture's
+    # resume never starts, its context suspended for ever and the promise never settled (as
+    # Firefox has it with no output device; Chromium here always has one, so it is made so).
+    hint = "document.getElementById('hint').hidden ? '' : document.getElementById('hint').textContent"
+    never = ("Object.defineProperty(BaseAudioContext.prototype, 'state', { get: function () { return 'suspended'; } });"
+             " AudioContext.prototype.resume = function () { return new Promise(function () {}); };")
+    for what, source in (("no audio at all", "delete window.AudioContext; delete window.webkitAudioContext;"),
+                         ("an output that never starts", never)):
+        s = Session(folder, START + ".050", before_load=[source])
+        try:
+            s.page.wait_for("!!window.ORV")
+            if what != "no audio at all":
+                said = s.page.eval(hint)
+                check("click" in said, "%s: before any gesture the hint says %r" % (what, said))
+                box = s.page.eval("(function () { const r = document.getElementById('keys').getBoundingClientRect();"
+                                  " return [r.left + 5, r.top + r.height / 2]; })()")
+                s.page.send("Input.dispatchMouseEvent", type="mousePressed", x=box[0], y=box[1], button="left",
+                            clickCount=1)
+                s.page.send("Input.dispatchMouseEvent", type="mouseReleased", x=box[0], y=box[1], button="left",
+                            clickCount=1)
+                s.page.pump(3.5)
+            said = s.page.eval(hint)
+            check("no sound" in said and "click" not in said, "%s: the hint says %r" % (what, said))
+        finally:
+            s.close()
 
 
 # ---- The page itself: its parameters, its requests, offline, without WebAssembly ----------------
