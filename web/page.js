@@ -48,22 +48,47 @@
   // ---- Layout: the largest whole factor of device pixels that fits, centred on black; below
   // 640 x 480 device pixels the picture is scaled down in proportion.
   //
-  // The program's 640 x 480 frame is kept on a canvas of its own (#frame); the canvas shown
-  // holds the picture in device pixels, each screen pixel a block of the factor drawn here, so
-  // the browser never scales it: a CSS size of 640 / 3 px cannot land on 640 device pixels, and
-  // the browser's own scaling then drops or doubles a column.
-  const frameCanvas = document.getElementById('frame');
-  const frame2d = frameCanvas.getContext('2d', { alpha: false });
-  let shown = { factor: 1, w: 640, h: 480, ratio: 1 };
+  // At a whole factor the canvas holds the picture in device pixels, each screen pixel a block
+  // of the factor written here, so the browser never scales it: a CSS size of 640 / 3 px cannot
+  // land on 640 device pixels, and the browser's own scaling then drops or doubles a column.
+  // Scaled down, the canvas holds the 640 x 480 screen and the browser scales it.
+  let shown = { factor: 0, w: 640, h: 480, ratio: 1 };
+  let blocks = null, blockPixels = null;  // the canvas' device pixels, made anew with its size
+  let frame = null, screenPixels = null;  // the program's frame (web_screen.cpp), as ImageData and words
 
-  // The frame's box (screen pixels) onto the canvas shown.
-  function blit(x, y, w, h) {
-    if (shown.factor >= 1) {
-      const f = shown.factor;
-      context2d.drawImage(frameCanvas, x, y, w, h, x * f, y * f, w * f, h * f);
-    } else {
-      context2d.drawImage(frameCanvas, 0, 0, 640, 480, 0, 0, shown.w, shown.h);
+  // The program's frame at pixels in its memory, as ImageData and as words.
+  function useFrame(pixels) {
+    if (!frame || frame.data.buffer !== HEAPU8.buffer) {
+      frame = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, 640 * 480 * 4), 640, 480);
+      screenPixels = new Uint32Array(HEAPU8.buffer, pixels, 640 * 480);
     }
+  }
+
+  // The frame's box (screen pixels) onto the canvas: each pixel a block of the factor's.
+  function blit(x, y, w, h) {
+    if (!frame) {
+      return;
+    }
+    const f = shown.factor;
+    if (!f) {
+      context2d.putImageData(frame, 0, 0, x, y, w, h);
+      return;
+    }
+    const stride = blocks.width;
+    for (let row = y; row < y + h; row++) {
+      const from = row * 640, to = row * f * stride;
+      let at = to + x * f;
+      for (let i = from + x; i < from + x + w; i++) {
+        const c = screenPixels[i];
+        for (let k = 0; k < f; k++) {
+          blockPixels[at++] = c;
+        }
+      }
+      for (let k = 1; k < f; k++) {
+        blockPixels.copyWithin(to + k * stride + x * f, to + x * f, to + (x + w) * f);
+      }
+    }
+    context2d.putImageData(blocks, 0, 0, x * f, y * f, w * f, h * f);
   }
 
   // Where the picture goes: the presenter's layout (web_fit) for the stage's device pixels.
@@ -77,17 +102,22 @@
     const w = HEAP32[fit], h = HEAP32[fit + 1];
     shown = { factor: w >= 640 ? w / 640 : 0, w: w, h: h, ratio: ratio };
     // A whole factor: the canvas a few device pixels wider and taller than the picture where
-    // that is what makes its CSS size exact, the rest black as the stage is. Scaled down, the
-    // browser's scaling is what is asked for.
-    const bw = shown.factor ? exactAbove(w, ratio) : w, bh = shown.factor ? exactAbove(h, ratio) : h;
+    // that is what makes its CSS size exact, the rest black as the stage is.
+    const bw = shown.factor ? exactAbove(w, ratio) : 640, bh = shown.factor ? exactAbove(h, ratio) : 480;
     if (canvas.width !== bw || canvas.height !== bh) {
       canvas.width = bw;  // which clears it: drawn again whole below
       canvas.height = bh;
     }
-    context2d.imageSmoothingEnabled = false;
+    if (!shown.factor) {
+      blocks = blockPixels = null;
+    } else if (!blocks || blocks.width !== bw || blocks.height !== bh) {
+      blocks = new ImageData(bw, bh);
+      blockPixels = new Uint32Array(blocks.data.buffer);
+      blockPixels.fill(0xFF000000);  // the black past the picture
+    }
     blit(0, 0, 640, 480);
-    canvas.style.width = (bw / ratio) + 'px';
-    canvas.style.height = (bh / ratio) + 'px';
+    canvas.style.width = (shown.factor ? bw : w) / ratio + 'px';
+    canvas.style.height = (shown.factor ? bh : h) / ratio + 'px';
     canvas.style.left = place(HEAP32[fit + 2], width - bw, ratio) / ratio + 'px';
     canvas.style.top = place(HEAP32[fit + 3], height - bh, ratio) / ratio + 'px';
     canvas.style.visibility = 'visible';
@@ -462,7 +492,6 @@
   }
 
   // ---- What the program calls (src/host/web/).
-  let frame = null;
   window.ORV = {
     sleep: function (ms, w) {
       wakeProgram = w;
@@ -474,10 +503,7 @@
     },
     hidden: function () { return document.visibilityState === 'hidden'; },
     put: function (pixels, x, y, w, h) {
-      if (!frame || frame.data.buffer !== HEAPU8.buffer) {
-        frame = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, 640 * 480 * 4), 640, 480);
-      }
-      frame2d.putImageData(frame, 0, 0, x, y, w, h);
+      useFrame(pixels);
       blit(x, y, w, h);
     },
     now: function () { return Date.now(); },

@@ -85,9 +85,17 @@ RECORD_AUDIO = """(function () {
   };
 })();"""
 
+# The program's screen as the canvas holds it: at a whole factor each pixel is a block of the
+# canvas' device pixels (a few black ones to the right and below), read at its top-left corner.
 READ_CANVAS = """(function () {
-  const d = (document.getElementById('frame') || document.getElementById('screen')).getContext('2d')
-    .getImageData(0, 0, 640, 480).data;
+  const c = document.getElementById('screen'), f = Math.max(1, Math.floor(c.width / 640));
+  const all = c.getContext('2d').getImageData(0, 0, 640 * f, 480 * f).data, d = new Uint8Array(640 * 480 * 4);
+  for (let y = 0; y < 480; y++) {
+    for (let x = 0; x < 640; x++) {
+      const a = ((y * f) * 640 * f + x * f) * 4, b = (y * 640 + x) * 4;
+      d[b] = all[a]; d[b + 1] = all[a + 1]; d[b + 2] = all[a + 2]; d[b + 3] = all[a + 3];
+    }
+  }
   let s = '';
   for (let i = 0; i < d.length; i += 0x8000) { s += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000)); }
   return btoa(s);
