@@ -316,6 +316,8 @@
   }
   if (!window.AudioContext && !window.webkitAudioContext) {
     hint.textContent = SILENT_HINT;
+  } else if (matchMedia('(pointer: coarse)').matches) {
+    hint.textContent = 'tap for the chimes';
   }
 
   function startAudio() {
@@ -473,7 +475,6 @@
   function setAwake(on) {
     awakeWanted = on;
     awakeButton.setAttribute('aria-pressed', on ? 'true' : 'false');
-    awakeButton.textContent = on ? 'Awake' : 'May sleep';
     keepAwake();
   }
   if (navigator.wakeLock) {

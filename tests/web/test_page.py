@@ -681,6 +681,9 @@ def case_touch(folder, runner):
         # In the clock view the words are not on the picture: their buttons do nothing.
         check(s.page.eval("document.querySelector('#menu [data-item=\"3\"]').getAttribute('aria-disabled')") == "true",
               "the menu row is not marked unusable in the clock view")
+        tap_element(s, "#menu [data-item='4']")  # a click would show the calendar here
+        s.page.pump(0.4)
+        s.wait_screen(shot["clock"], "关于 on the menu row in the clock view", pulse_free=True)
     finally:
         s.close()
 
