@@ -129,7 +129,7 @@
   // neighbour doubled; Chromium also puts a canvas at half a CSS pixel a device row off.
   function exact(device, ratio) {
     const css = device / ratio;
-    return Math.abs(css - Math.round(css)) < 1e-6;
+    return Math.abs(css - Math.round(css)) < 1e-3;  // a zoom's ratio is a float: 1.100000023841858
   }
 
   // The least device length from n on that is a whole number of CSS pixels (within 64: any
