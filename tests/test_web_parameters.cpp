@@ -13,6 +13,7 @@ struct parameters_case {
     bool almanac, muted;
     int quiet_from, quiet_to;
     const char* said;  // the whole line the page shows, "" for none
+    bool awake = true;
 };
 
 const parameters_case CASES[] = {
@@ -24,13 +25,13 @@ const parameters_case CASES[] = {
     {"quiet=22-7&quiet=1-2", false, false, 1, 2, ""},
     // An unknown one is named decoded, in UTF-8; the others count.
     {"%E9%9D%99%E9%9F%B3&mute", false, true, -1, -1,
-     "unknown parameter '\xE9\x9D\x99\xE9\x9F\xB3' (almanac, mute, quiet=HH-HH)"},
+     "unknown parameter '\xE9\x9D\x99\xE9\x9F\xB3' (almanac, mute, quiet=HH-HH, awake=off)"},
     {"\xE9\x9D\x99+\xE9\x9F\xB3", false, false, -1, -1,
-     "unknown parameter '\xE9\x9D\x99 \xE9\x9F\xB3' (almanac, mute, quiet=HH-HH)"},
-    {"mute+", false, false, -1, -1, "unknown parameter 'mute ' (almanac, mute, quiet=HH-HH)"},
-    {"a%3Db=1", false, false, -1, -1, "unknown parameter 'a=b' (almanac, mute, quiet=HH-HH)"},
+     "unknown parameter '\xE9\x9D\x99 \xE9\x9F\xB3' (almanac, mute, quiet=HH-HH, awake=off)"},
+    {"mute+", false, false, -1, -1, "unknown parameter 'mute ' (almanac, mute, quiet=HH-HH, awake=off)"},
+    {"a%3Db=1", false, false, -1, -1, "unknown parameter 'a=b' (almanac, mute, quiet=HH-HH, awake=off)"},
     // Control characters are shown as their escapes, not put on the line.
-    {"x%0Ay&almanac", true, false, -1, -1, "unknown parameter 'x%0Ay' (almanac, mute, quiet=HH-HH)"},
+    {"x%0Ay&almanac", true, false, -1, -1, "unknown parameter 'x%0Ay' (almanac, mute, quiet=HH-HH, awake=off)"},
     // The parser's own refusals, its option's name left off, the value as it was written.
     {"quiet=25-7&mute", false, true, -1, -1,
      "parameter quiet: '25-7' is not two different hours HH-HH from 0 to 24, such as 22-7"},
@@ -51,10 +52,16 @@ const parameters_case CASES[] = {
     {"quiet=%ED%A0%80", false, false, -1, -1, "parameter 'quiet=%ED%A0%80' is not UTF-8 text once decoded"},
     {"%C0%AF", false, false, -1, -1, "parameter '%C0%AF' is not UTF-8 text once decoded"},
     {"quiet=22-7%00x", false, false, -1, -1, "parameter 'quiet=22-7%00x' holds a NUL byte"},
+    // The page's own: the screen kept on or not; only on or off.
+    {"awake=off&mute", false, true, -1, -1, "", false},
+    {"awake=off&awake=on", false, false, -1, -1, "", true},
+    {"awake", false, false, -1, -1, "parameter awake needs a value, on or off"},
+    {"awake=no&almanac", true, false, -1, -1, "parameter awake: 'no' is not on or off"},
+    {"awake=OFF", false, false, -1, -1, "parameter awake: 'OFF' is not on or off"},
     // Three are named; the rest counted.
     {"a&b&c&d&e&mute", false, true, -1, -1,
-     "unknown parameter 'a' (almanac, mute, quiet=HH-HH); unknown parameter 'b' (almanac, mute, quiet=HH-HH); "
-     "unknown parameter 'c' (almanac, mute, quiet=HH-HH); and 2 more parameters wrong"},
+     "unknown parameter 'a' (almanac, mute, quiet=HH-HH, awake=off); unknown parameter 'b' (almanac, mute, quiet=HH-HH, awake=off); "
+     "unknown parameter 'c' (almanac, mute, quiet=HH-HH, awake=off); and 2 more parameters wrong"},
 };
 
 TEST(WebParameters, ReadAsTheWindowsOptionsOnceDecoded) {
@@ -66,6 +73,7 @@ TEST(WebParameters, ReadAsTheWindowsOptionsOnceDecoded) {
         EXPECT_EQ(p.quiet_from, c.quiet_from);
         EXPECT_EQ(p.quiet_to, c.quiet_to);
         EXPECT_EQ(p.said, c.said);
+        EXPECT_EQ(p.awake, c.awake);
     }
 }
 
@@ -76,7 +84,7 @@ TEST(WebParameters, LongQueriesAreReadWhole) {
     web_parameters p = read_web_parameters(query);
     EXPECT_TRUE(p.muted);
     EXPECT_EQ(p.quiet_from, 22);
-    EXPECT_EQ(p.said, "unknown parameter '" + std::string(40, 'x') + "...' (almanac, mute, quiet=HH-HH)");
+    EXPECT_EQ(p.said, "unknown parameter '" + std::string(40, 'x') + "...' (almanac, mute, quiet=HH-HH, awake=off)");
 
     std::string wide;
     for (int i = 0; i < 50; i++) {
@@ -86,7 +94,7 @@ TEST(WebParameters, LongQueriesAreReadWhole) {
     for (int i = 0; i < 40; i++) {
         shown += "\xE9\x9D\x99";
     }
-    EXPECT_EQ(read_web_parameters(wide).said, "unknown parameter '" + shown + "...' (almanac, mute, quiet=HH-HH)");
+    EXPECT_EQ(read_web_parameters(wide).said, "unknown parameter '" + shown + "...' (almanac, mute, quiet=HH-HH, awake=off)");
 
     // Up to the bound everything is read; past it nothing is, and the line says why.
     std::string longest = std::string(WEB_QUERY_MAX_BYTES - 5, 'x') + "&mute";

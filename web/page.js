@@ -19,8 +19,23 @@
     said.textContent = line;
     said.title = line;
     said.hidden = false;
+    tell(line);
     document.body.classList.add('said');
     layout();
+  }
+
+  // A screen reader's line: what the page says (a wrong parameter, the end) also said aloud.
+  function tell(line) {
+    document.getElementById('live').textContent = line;
+  }
+
+  // Opened from a folder the browser runs no program of it (no fetch of the wasm from file://).
+  if (location.protocol === 'file:') {
+    hint.hidden = true;
+    muteButton.hidden = true;
+    say('Opened as a file the clock cannot run: serve its folder with bash tools/web.sh serve and open the ' +
+        'address it prints.');
+    return;
   }
 
   if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
@@ -32,17 +47,48 @@
 
   // ---- Layout: the largest whole factor of device pixels that fits, centred on black; below
   // 640 x 480 device pixels the picture is scaled down in proportion.
+  //
+  // At a whole factor the canvas holds the picture in device pixels, each screen pixel a block
+  // of the factor written here, so the browser never scales it: a CSS size of 640 / 3 px cannot
+  // land on 640 device pixels, and the browser's own scaling then drops or doubles a column.
+  // Scaled down, the canvas holds the 640 x 480 screen and the browser scales it.
+  let shown = { factor: 0, w: 640, h: 480, ratio: 1 };
+  let blocks = null, blockPixels = null;  // the canvas' device pixels, made anew with its size
+  let frame = null, screenPixels = null;  // the program's frame (web_screen.cpp), as ImageData and words
 
-  // A device pixel that is also a whole CSS pixel, at or just before at: Chrome puts a canvas
-  // at half a CSS pixel a device pixel off, which would split every block of the factor.
-  function place(at, ratio) {
-    for (let p = at; p >= 0 && p > at - 16; p--) {
-      const css = p / ratio;
-      if (Math.abs(css - Math.round(css)) < 1e-6) {
-        return Math.round(css);
+  // The program's frame at pixels in its memory, as ImageData and as words.
+  function useFrame(pixels) {
+    if (!frame || frame.data.buffer !== HEAPU8.buffer) {
+      frame = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, 640 * 480 * 4), 640, 480);
+      screenPixels = new Uint32Array(HEAPU8.buffer, pixels, 640 * 480);
+    }
+  }
+
+  // The frame's box (screen pixels) onto the canvas: each pixel a block of the factor's.
+  function blit(x, y, w, h) {
+    if (!frame) {
+      return;
+    }
+    const f = shown.factor;
+    if (!f) {
+      context2d.putImageData(frame, 0, 0, x, y, w, h);
+      return;
+    }
+    const stride = blocks.width;
+    for (let row = y; row < y + h; row++) {
+      const from = row * 640, to = row * f * stride;
+      let at = to + x * f;
+      for (let i = from + x; i < from + x + w; i++) {
+        const c = screenPixels[i];
+        for (let k = 0; k < f; k++) {
+          blockPixels[at++] = c;
+        }
+      }
+      for (let k = 1; k < f; k++) {
+        blockPixels.copyWithin(to + k * stride + x * f, to + x * f, to + (x + w) * f);
       }
     }
-    return at / ratio;
+    context2d.putImageData(blocks, 0, 0, x * f, y * f, w * f, h * f);
   }
 
   // Where the picture goes: the presenter's layout (web_fit) for the stage's device pixels.
@@ -54,12 +100,62 @@
     const width = Math.round(stage.clientWidth * ratio), height = Math.round(stage.clientHeight * ratio);
     const fit = Module._web_fit(width, height) >> 2;
     const w = HEAP32[fit], h = HEAP32[fit + 1];
-    canvas.style.width = (w / ratio) + 'px';
-    canvas.style.height = (h / ratio) + 'px';
-    canvas.style.left = place(HEAP32[fit + 2], ratio) + 'px';
-    canvas.style.top = place(HEAP32[fit + 3], ratio) + 'px';
+    shown = { factor: w >= 640 ? w / 640 : 0, w: w, h: h, ratio: ratio };
+    // A whole factor: the canvas a few device pixels wider and taller than the picture where
+    // that is what makes its CSS size exact, the rest black as the stage is.
+    const bw = shown.factor ? exactAbove(w, ratio) : 640, bh = shown.factor ? exactAbove(h, ratio) : 480;
+    if (canvas.width !== bw || canvas.height !== bh) {
+      canvas.width = bw;  // which clears it: drawn again whole below
+      canvas.height = bh;
+    }
+    if (!shown.factor) {
+      blocks = blockPixels = null;
+    } else if (!blocks || blocks.width !== bw || blocks.height !== bh) {
+      blocks = new ImageData(bw, bh);
+      blockPixels = new Uint32Array(blocks.data.buffer);
+      blockPixels.fill(0xFF000000);  // the black past the picture
+    }
+    blit(0, 0, 640, 480);
+    canvas.style.width = (shown.factor ? bw : w) / ratio + 'px';
+    canvas.style.height = (shown.factor ? bh : h) / ratio + 'px';
+    canvas.style.left = place(HEAP32[fit + 2], width - bw, ratio) / ratio + 'px';
+    canvas.style.top = place(HEAP32[fit + 3], height - bh, ratio) / ratio + 'px';
     canvas.style.visibility = 'visible';
   }
+
+  // A device length the browser lays out exactly: a whole number of CSS pixels. Any other is
+  // rounded to the browser's unit (Chromium's 1/64 pixel), and a canvas a hair short of its
+  // pixels (640 / 3 px, kept as 639.98 device pixels) is drawn scaled, a column lost and its
+  // neighbour doubled; Chromium also puts a canvas at half a CSS pixel a device row off.
+  function exact(device, ratio) {
+    const css = device / ratio;
+    return Math.abs(css - Math.round(css)) < 1e-3;  // a zoom's ratio is a float: 1.100000023841858
+  }
+
+  // The least device length from n on that is a whole number of CSS pixels (within 64: any
+  // ratio in 64ths).
+  function exactAbove(n, ratio) {
+    for (let k = n; k < n + 64; k++) {
+      if (exact(k, ratio)) {
+        return k;
+      }
+    }
+    return n;
+  }
+
+  // The device position nearest at, from 0 to most, whose CSS length is exact.
+  function place(at, most, ratio) {
+    for (let d = 0; d < 64; d++) {
+      if (at - d >= 0 && exact(at - d, ratio)) {
+        return at - d;
+      }
+      if (at + d <= most && exact(at + d, ratio)) {
+        return at + d;
+      }
+    }
+    return at;
+  }
+
   layout();
   window.addEventListener('resize', layout);
   (function watchRatio() {
@@ -99,8 +195,10 @@
 
   function screenPoint(event) {
     const box = canvas.getBoundingClientRect();
-    const x = Math.floor((event.clientX - box.left) * 640 / box.width);
-    const y = Math.floor((event.clientY - box.top) * 480 / box.height);
+    // The picture is the canvas' top-left part (the rest of it black, see layout).
+    const scale = shown.factor ? box.width * shown.w / canvas.width : box.width;
+    const x = Math.floor((event.clientX - box.left) * 640 / scale);
+    const y = Math.floor((event.clientY - box.top) * 640 / scale);
     lastPoint = [Math.max(0, Math.min(639, x)), Math.max(0, Math.min(479, y))];
     return lastPoint;
   }
@@ -109,7 +207,7 @@
   // page's own keys, fullscreen and mute, are in it too). Here the browser is only kept from
   // acting on the keys the program or the page uses (scrolling, going back, the find bar); F3 to
   // F10 and F12 still do what the browser does with them.
-  const USED = ['Enter', 'Escape', 'Backspace', 'Tab', 'F1', 'F2', 'F11', 'Home', 'ArrowUp', 'PageUp',
+  const USED = ['Enter', 'Escape', 'Backspace', 'F1', 'F2', 'F11', 'Home', 'ArrowUp', 'PageUp',
     'ArrowLeft', 'ArrowRight', 'End', 'ArrowDown', 'PageDown'];
   const SHIFT = 1, CTRL = 2, LEFT_ALT = 4, RIGHT_ALT = 8, NUM_LOCK = 16, REPEAT = 0x100, KEYPAD = 0x200;
 
@@ -124,8 +222,14 @@
   document.addEventListener('keydown', function (event) {
     startAudio();
     const key = event.key;
-    if (event.metaKey || ((event.target === again || event.target === muteButton) && (key === 'Enter' || key === ' '))) {
+    if (event.metaKey || (event.target.tagName === 'BUTTON' && (key === 'Enter' || key === ' '))) {
       return;  // the system's shortcuts; a button's own keys
+    }
+    if (key === 'Tab') {
+      return;  // the program takes no notice of it: it moves the focus between the page's buttons
+    }
+    if (event.isTrusted) {
+      keyboardUsed();
     }
     const altGraph = event.getModifierState && event.getModifierState('AltGraph');
     const flags = (event.shiftKey ? SHIFT : 0) | (event.ctrlKey && !altGraph ? CTRL : 0) |
@@ -174,7 +278,16 @@
   });
   canvas.addEventListener('contextmenu', function (event) { event.preventDefault(); });
   window.addEventListener('blur', function () { post(EVENT_BLUR); });
-  document.addEventListener('pointerdown', startAudio);
+  // A tap's pointerdown is no gesture that lets sound start (only its end is): the audio starts
+  // in whichever comes first of these, each a gesture's own handler.
+  ['pointerdown', 'pointerup', 'touchend', 'click'].forEach(function (type) {
+    document.addEventListener(type, startAudio);
+  });
+  document.addEventListener('pointerdown', function (event) {
+    if (event.pointerType !== 'mouse') {
+      keyboardUsed(false);
+    }
+  });
   document.addEventListener('visibilitychange', function () {
     if (document.visibilityState === 'visible') {
       post(EVENT_SHOWN);
@@ -193,6 +306,19 @@
   function showHint() {
     hint.hidden = !!audio && audio.state === 'running';
   }
+  // Where no sound can be made the hint says so, and asks for nothing: a browser without audio,
+  // or an output that a gesture's resume has not started within a few seconds (no device).
+  const SILENT_HINT = 'no sound can play here: the chimes are silent';
+  let silentTimer = 0;
+  function soundNeverStarts() {
+    hint.textContent = SILENT_HINT;
+    hint.hidden = false;
+  }
+  if (!window.AudioContext && !window.webkitAudioContext) {
+    hint.textContent = SILENT_HINT;
+  } else if (matchMedia('(pointer: coarse)').matches) {
+    hint.textContent = 'tap for the chimes';
+  }
 
   function startAudio() {
     const Context = window.AudioContext || window.webkitAudioContext;
@@ -200,7 +326,12 @@
       return;
     }
     if (!audio) {
-      audio = new Context();
+      try {
+        audio = new Context();
+      } catch (e) {
+        soundNeverStarts();
+        return;
+      }
       oscillator = audio.createOscillator();
       oscillator.type = 'square';
       gain = audio.createGain();
@@ -211,7 +342,15 @@
       audio.addEventListener('statechange', showHint);
     }
     if (audio.state === 'suspended') {
-      audio.resume().then(showHint, function () {});
+      audio.resume().then(showHint, soundNeverStarts);
+      if (!silentTimer && (!navigator.userActivation || navigator.userActivation.isActive)) {
+        // A gesture's resume that has not started the output by then never will.
+        silentTimer = setTimeout(function () {
+          if (audio.state !== 'running') {
+            soundNeverStarts();
+          }
+        }, 3000);
+      }
     }
     showHint();
   }
@@ -231,8 +370,129 @@
     muteButton.blur();
   });
 
+  // ---- What the program shows, as the host tells it (view numbers of the program's main loop):
+  // the canvas' name, the finger's menu row and keypad, the wake lock follow it.
+  const VIEW_CLOCK = 0, VIEW_CALENDAR = 1, VIEW_ABOUT = 2, VIEW_DIALOG = 3, VIEW_ENDED = 4;
+  let view = VIEW_CLOCK, year = 0, nameTimer = 0;
+  const YEAR_QUESTION = '请输入年份(1-9999):';  // the dialog's own words
+  const timeWords = typeof Intl === 'object' ? new Intl.DateTimeFormat('en-GB', { weekday: 'long', day: 'numeric',
+    month: 'long', year: 'numeric', hour: '2-digit', minute: '2-digit', hour12: false }) : null;
+
+  // The picture's name for a screen reader: the date and time in the clock view (again at each
+  // minute, never more often), the year in the calendar, the dialog's question.
+  function nameScreen() {
+    clearTimeout(nameTimer);
+    let name;
+    if (view === VIEW_CLOCK) {
+      const now = new Date();
+      name = 'Clock: ' + (timeWords ? timeWords.format(now) : now.toString());
+      nameTimer = setTimeout(nameScreen, 60000 - now.getTime() % 60000 + 50);
+    } else if (view === VIEW_CALENDAR) {
+      name = 'Calendar of the year ' + year;
+    } else if (view === VIEW_ABOUT) {
+      name = 'About box, over the calendar of the year ' + year;
+    } else if (view === VIEW_DIALOG) {
+      name = 'Year dialog, over the calendar of the year ' + year + ': ' + YEAR_QUESTION;
+    } else {
+      name = 'The clock has ended';
+    }
+    canvas.setAttribute('aria-label', name);
+  }
+  nameScreen();
+
+  function showing(v, y) {
+    view = v;
+    year = y;
+    nameScreen();
+    menuRow();
+    keypadShown();
+    keepAwake();
+  }
+
+  // The menu words for a finger (shown on touch screens, see the page's style): each sends the
+  // program the very click a mouse gives on the word, at its middle.
+  const menuButtons = document.querySelectorAll('#menu button');
+  function menuRow() {
+    menuButtons.forEach(function (b) { b.setAttribute('aria-disabled', view === VIEW_CALENDAR ? 'false' : 'true'); });
+  }
+  menuButtons.forEach(function (b) {
+    b.addEventListener('click', function () {
+      if (view !== VIEW_CALENDAR) {
+        return;  // the words are on the calendar only; elsewhere a click means something else
+      }
+      const x = 424 + 36 * Number(b.dataset.item) + 18, y = 7;
+      lastPoint = [x, y];
+      post(EVENT_MOVE, x, y);
+      post(EVENT_PRESS, x, y, 1);
+      post(EVENT_RELEASE, x, y, 1);
+    });
+  });
+  menuRow();
+
+  // The year dialog's keys for a page used without a keyboard: shown while the dialog is open,
+  // unless the last thing used was a key of a real keyboard.
+  const keypad = document.getElementById('keypad');
+  let keyboardInUse = true;
+  function keyboardUsed(used) {
+    keyboardInUse = used !== false;
+    if (keyboardInUse && !keypad.hidden) {
+      keypadShown();
+    }
+  }
+  function keypadShown() {
+    keypad.hidden = view !== VIEW_DIALOG || keyboardInUse;
+  }
+  keypad.querySelectorAll('button').forEach(function (b) {
+    b.addEventListener('click', function () {
+      post(EVENT_KEY, 0, 0, 0, b.dataset.key || b.textContent);
+    });
+  });
+
+  // ---- The screen kept on while the clock shows and the page is seen (the browser lets a lock
+  // go whenever the page is hidden: asked again when it shows). Off with the button or ?awake=off.
+  const awakeButton = document.getElementById('awake');
+  let awakeWanted = true, lock = null, asking = false;
+  function keepAwake() {
+    const want = awakeWanted && running && view === VIEW_CLOCK && document.visibilityState === 'visible';
+    if (want && !lock && !asking && navigator.wakeLock) {
+      asking = true;
+      navigator.wakeLock.request('screen').then(function (l) {
+        asking = false;
+        lock = l;
+        l.addEventListener('release', function () {
+          if (lock === l) {
+            lock = null;
+          }
+        });
+        keepAwake();  // no longer wanted meanwhile: let go
+      }, function () { asking = false; });
+    } else if (!want && lock) {
+      const l = lock;
+      lock = null;
+      l.release().catch(function () {});
+    }
+  }
+  function setAwake(on) {
+    awakeWanted = on;
+    awakeButton.setAttribute('aria-pressed', on ? 'true' : 'false');
+    keepAwake();
+  }
+  if (navigator.wakeLock) {
+    awakeButton.hidden = false;
+    awakeButton.addEventListener('click', function () { setAwake(!awakeWanted); });
+  }
+  document.addEventListener('visibilitychange', keepAwake);
+
+  // No program to run (orvantilex.js or .wasm missing, damaged, or refused): one plain line.
+  function noProgram() {
+    hint.hidden = true;
+    muteButton.hidden = true;
+    awakeButton.hidden = true;
+    say('The clock could not start: its program files are missing or damaged. Build the page again with ' +
+        'bash tools/web.sh build and serve it with bash tools/web.sh serve.');
+  }
+
   // ---- What the program calls (src/host/web/).
-  let frame = null;
   window.ORV = {
     sleep: function (ms, w) {
       wakeProgram = w;
@@ -244,10 +504,8 @@
     },
     hidden: function () { return document.visibilityState === 'hidden'; },
     put: function (pixels, x, y, w, h) {
-      if (!frame || frame.data.buffer !== HEAPU8.buffer) {
-        frame = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, 640 * 480 * 4), 640, 480);
-      }
-      context2d.putImageData(frame, 0, 0, x, y, w, h);
+      useFrame(pixels);
+      blit(x, y, w, h);
     },
     now: function () { return Date.now(); },
     tone: function (hz, sounding) {
@@ -292,11 +550,14 @@
       stringToUTF8(e.name, name, capacity);
       return 1;
     },
+    shown: showing,
+    setAwake: function (on) { setAwake(on); },
     ended: function (w) {
       running = false;
       queue.length = 0;
       canvas.classList.add('ended');
       end.hidden = false;
+      tell('The clock has ended.');
       again.focus();
       again.onclick = function () {
         again.onclick = null;
@@ -318,14 +579,15 @@
       layout();
     },
     onAbort: function (what) {
-      hint.hidden = true;
-      say('The clock could not start: ' + what);
+      console.warn('the program stopped: ' + what);
+      noProgram();
     },
     print: function (text) { console.log(text); },
     printErr: function (text) { console.warn(text); },
   };
   const program = document.createElement('script');
   program.src = 'orvantilex.js';
+  program.onerror = noProgram;
   document.body.appendChild(program);
 
   // Offline once loaded: the worker keeps the page's files (on https or this machine only).

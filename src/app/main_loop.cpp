@@ -30,6 +30,11 @@ int16_t main_loop_view() {
     return in_clock_view ? VIEW_CLOCK : VIEW_CALENDAR;
 }
 
+int16_t orvantilex_shown(int16_t* year) {
+    *year = calendar_year;
+    return main_loop_view();
+}
+
 static void switch_view() {
     in_clock_view = !in_clock_view;
     setwritemode(COPY_PUT);

@@ -10,21 +10,31 @@ PULSE_SLOT = 2  # the hour marks' slot, whose colour steps with the clock's hund
 WIDTH, HEIGHT = 640, 480
 
 
+def _add_bytes(a, b, ones):
+    """a + b byte by byte (mod 256) over whole rows at once, as big numbers: the low seven bits
+    of each byte added without carrying into the next byte, the top bits put back by XOR."""
+    n = len(a)
+    x, y = int.from_bytes(a, "little"), int.from_bytes(b, "little")
+    low = ones * 0x7F
+    return (((x & low) + (y & low)) ^ ((x ^ y) & (ones << 7))).to_bytes(n, "little")
+
+
 def _unfilter(raw, width, height, bpp):
     stride = width * bpp
     out = bytearray(stride * height)
     prev = bytearray(stride)
+    ones = int.from_bytes(b"\x01" * stride, "little")
     pos = 0
     for y in range(height):
         kind = raw[pos]
         line = bytearray(raw[pos + 1:pos + 1 + stride])
         pos += 1 + stride
-        if kind == 1:
+        if kind == 2:
+            # The filter of Chromium's fast screenshots: a whole row in one addition.
+            line = bytearray(_add_bytes(line, prev, ones))
+        elif kind == 1:
             for i in range(bpp, stride):
                 line[i] = (line[i] + line[i - bpp]) & 255
-        elif kind == 2:
-            for i in range(stride):
-                line[i] = (line[i] + prev[i]) & 255
         elif kind == 3:
             for i in range(stride):
                 left = line[i - bpp] if i >= bpp else 0
@@ -155,3 +165,36 @@ def run_runner(runner, script, env_tz="UTC", almanac=False):
     if r.returncode != 0:
         raise RuntimeError("orvantilex-script failed: " + r.stderr.decode())
     return folder, r.stdout.decode().splitlines()
+
+
+def blown_up_differences(rgba, width, box, origin, factor, shot):
+    """Device pixels of a screenshot (RGBA, width pixels a row) inside box (x0, y0, x1, y1, ends
+    excluded) that differ from what they must show: the runner's shot with every pixel a factor x
+    factor block, its top-left corner at origin, on black. Returns (count, first wrong (x, y) or
+    None)."""
+    x0, y0, x1, y1 = box
+    table = [bytes(c) + b"\xff" for c in shot.palette]
+    black = b"\x00\x00\x00\xff"
+    ox, oy = origin
+    wrong, first = 0, None
+    rows = {}
+    for y in range(y0, y1):
+        sy = (y - oy) // factor
+        if 0 <= y - oy and sy < HEIGHT:
+            want = rows.get(sy)
+            if want is None:
+                line = b"".join(table[s] * factor for s in shot.slots[sy * WIDTH:(sy + 1) * WIDTH])
+                left, right = ox - x0, x1 - (ox + len(line) // 4)
+                want = (black * max(0, left) + line[4 * max(0, -left):len(line) - 4 * max(0, -right)] +
+                        black * max(0, right))
+                rows[sy] = want
+        else:
+            want = black * (x1 - x0)
+        got = rgba[4 * (y * width + x0):4 * (y * width + x1)]
+        if got != want:
+            for i in range(x1 - x0):
+                if got[4 * i:4 * i + 3] != want[4 * i:4 * i + 3]:
+                    wrong += 1
+                    if first is None:
+                        first = (x0 + i, y)
+    return wrong, first

@@ -85,8 +85,17 @@ RECORD_AUDIO = """(function () {
   };
 })();"""
 
+# The program's screen as the canvas holds it: at a whole factor each pixel is a block of the
+# canvas' device pixels (a few black ones to the right and below), read at its top-left corner.
 READ_CANVAS = """(function () {
-  const d = document.getElementById('screen').getContext('2d').getImageData(0, 0, 640, 480).data;
+  const c = document.getElementById('screen'), f = Math.max(1, Math.floor(c.width / 640));
+  const all = c.getContext('2d').getImageData(0, 0, 640 * f, 480 * f).data, d = new Uint8Array(640 * 480 * 4);
+  for (let y = 0; y < 480; y++) {
+    for (let x = 0; x < 640; x++) {
+      const a = ((y * f) * 640 * f + x * f) * 4, b = (y * 640 + x) * 4;
+      d[b] = all[a]; d[b + 1] = all[a + 1]; d[b + 2] = all[a + 2]; d[b + 3] = all[a + 3];
+    }
+  }
   let s = '';
   for (let i = 0; i < d.length; i += 0x8000) { s += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000)); }
   return btoa(s);
@@ -95,7 +104,7 @@ READ_CANVAS = """(function () {
 
 class Session:
     def __init__(self, folder, clock, frozen=True, query="", extra_args=(), before_load=(), metrics=None,
-                 touch=False):
+                 touch=False, grant=()):
         self.server = cdp.Server(folder)
         env = dict(os.environ, TZ=ZONE)
         self.browser = cdp.Browser(list(extra_args), env=env)
@@ -105,6 +114,9 @@ class Session:
             self.page.send("Emulation.setDeviceMetricsOverride", **metrics)
         if touch:
             self.page.send("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=1)
+        for permission in grant:
+            self.page.send("Browser.setPermission", permission=dict(name=permission), setting="granted",
+                           origin=self.server.url()[:-1])
         self.page.send("Page.addScriptToEvaluateOnNewDocument",
                        source=FAKE_CLOCK % (epoch_ms(clock), "true" if frozen else "false"))
         for source in before_load:
@@ -138,8 +150,12 @@ class Session:
         self.page.send("Input.dispatchKeyEvent", type="keyUp", **p)
 
     def canvas_box(self):
-        return self.page.eval("(function () { const r = document.getElementById('screen').getBoundingClientRect();"
-                              " return [r.left, r.top, r.width, r.height]; })()")
+        """The picture's box in CSS pixels: at a whole factor the canvas' top-left part (its
+        device pixels a few more than the picture's where that makes its CSS size exact)."""
+        return self.page.eval("""(function () {
+          const c = document.getElementById('screen'), r = c.getBoundingClientRect();
+          const f = Math.floor(c.width / 640), k = f >= 1 ? 640 * f / c.width : 1;
+          return [r.left, r.top, r.width * k, f >= 1 ? r.height * 480 * f / c.height : r.height]; })()""")
 
     def page_point(self, x, y):
         left, top, width, height = self.canvas_box()
@@ -270,8 +286,7 @@ def case_keys(folder, runner):
         # The keypad with Num Lock off: its 7 and 1 are Home and End.
         (("Home", "Numpad7", 36, None, 3), "y2023"), (("End", "Numpad1", 35, None, 3), "y2024"),
         # Keys the calendar takes no notice of.
-        (("a", "KeyA", 65, "a", 0), "y2024"), (("Tab", "Tab", 9, None, 0), "y2024"),
-        (("F12", "F12", 123, None, 0), "y2024"),
+        (("a", "KeyA", 65, "a", 0), "y2024"), (("F12", "F12", 123, None, 0), "y2024"),
         (("Enter", "NumpadEnter", 13, "\r", 3), "clock"), ((" ", "Space", 32, " ", 0), "y2024"),
     ]
     s = Session(folder, START + ".050")
@@ -289,6 +304,22 @@ def case_keys(folder, runner):
             s.page.pump(0.3)  # time for a key that should change nothing to show that it does not
             # Back in the clock view the pulse stands where it stood, not where the first view began.
             s.wait_screen(shot[want], "%s (%s) gives %s" % (key, code, want), pulse_free=want == "clock")
+        # Tab, which the program takes no notice of, moves the focus to the page's buttons, with
+        # a ring to see it by; Enter there presses the button, not the program's Enter.
+        focused = "(function () { const e = document.activeElement; return e && e.tagName === 'BUTTON' ?" \
+                  " [e.id, getComputedStyle(e).outlineStyle, getComputedStyle(e).outlineWidth] : null; })()"
+        check(s.page.eval(focused) is None, "a button has the focus before Tab: %s" % s.page.eval(focused))
+        s.key("Tab", "Tab", 9)
+        s.page.pump(0.3)
+        on = s.page.eval(focused)
+        check(on is not None and on[0] == "mute" and on[1] != "none" and on[2] != "0px",
+              "after Tab the focus is on %s, not on a ringed Mute button" % (on,))
+        s.wait_screen(shot["y2024"], "Tab leaves the calendar as it is")
+        s.key(*KEYS["Enter"])
+        s.page.pump(0.3)
+        check(s.page.eval("document.getElementById('mute').textContent") == "Sound on",
+              "Enter on the focused Mute button does not mute")
+        s.wait_screen(shot["y2024"], "Enter on the Mute button leaves the calendar as it is")
     finally:
         s.close()
 
@@ -467,6 +498,379 @@ def case_layout(folder, runner):
                 s.page.send("Input.dispatchTouchEvent", type="touchStart", touchPoints=[dict(x=px, y=py)])
                 s.page.send("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
                 s.wait_screen(year, what + ": a tap shows the calendar")
+        finally:
+            s.close()
+
+
+# ---- Exact at every pixel ratio: the screenshot's device pixels are the runner's screen blown up -
+def case_ratios(folder, runner):
+    refs, _ = screens.run_runner(runner, "clock %s\nwait 0.05\nshot @clock.png\n" % START, ZONE)
+    clock = screens.RunnerShot(os.path.join(refs, "clock.png"))
+    # (CSS width, height, ratio): a phone where it has room for a whole factor, else a tablet,
+    # each upright and on its side; a desktop at 300 % and a large screen at 150 %. One page
+    # goes through them all, so each after a resize, a rotation or a change of ratio.
+    states = []
+    for ratio in (3, 1, 1.25, 1.5, 2, 2.625, 3.5):
+        w, h = (390, 844) if ratio >= 2 else (768, 1024)
+        states += [(w, h, ratio), (h, w, ratio)]
+    states += [(1280, 720, 3), (2560, 1440, 1.5)]
+    s = None
+    try:
+        for width, height, ratio in states:
+            what = "%dx%d at %g" % (width, height, ratio)
+            metrics = dict(width=width, height=height, deviceScaleFactor=ratio, mobile=True,
+                           screenOrientation=dict(type="portraitPrimary" if height > width else "landscapePrimary",
+                                                  angle=0 if height > width else 90))
+            if s is None:
+                s = Session(folder, START + ".050", metrics=metrics)
+                s.wait_screen(clock, what + ": the clock view")
+            else:
+                s.page.send("Emulation.setDeviceMetricsOverride", **metrics)
+            s.page.wait_for("devicePixelRatio === %r && innerWidth === %d && innerHeight === %d" % (ratio, width, height),
+                            what=what + ": the new metrics")
+            wrong = None
+            for attempt in range(4):  # the page lays out again on the next events
+                s.page.pump(0.25)
+                stage = s.page.eval("(function () { const e = document.getElementById('stage');"
+                                    " return [e.clientWidth, e.clientHeight]; })()")
+                stage_w, stage_h = round(stage[0] * ratio), round(stage[1] * ratio)
+                factor = min(stage_w // 640, stage_h // 480)
+                left, top, w, h = s.canvas_box()
+                origin = (round(left * ratio), round(top * ratio))
+                shot_w, shot_h, _, rgba, _ = screens.read_png(base64.b64decode(
+                    s.page.send("Page.captureScreenshot", format="png", optimizeForSpeed=True)["data"]))
+                # The whole stage: the picture where the canvas is, black everywhere else.
+                box = (0, 0, min(stage_w, shot_w), min(stage_h, shot_h))
+                wrong = screens.blown_up_differences(rgba, shot_w, box, origin, factor, clock)
+                if wrong[0] == 0:
+                    break
+            note("%s: factor %d at device (%d, %d), %d device pixels wrong%s" % (
+                what, factor, origin[0], origin[1], wrong[0], ", first at %s" % (wrong[1],) if wrong[1] else ""))
+            check(factor >= 1, "%s: no whole factor fits: the state proves nothing" % what)
+            check(wrong[0] == 0, "%s: %d device pixels differ from the runner's screen blown up %d times, first at %s"
+                  % (what, wrong[0], factor, wrong[1]))
+            # Centred, but for the few device pixels that make the canvas' CSS place exact.
+            centre = ((stage_w - 640 * factor) // 2, (stage_h - 480 * factor) // 2)
+            check(abs(origin[0] - centre[0]) <= 21 and abs(origin[1] - centre[1]) <= 21 and origin[0] >= 0 and
+                  origin[1] >= 0 and origin[0] + 640 * factor <= stage_w and origin[1] + 480 * factor <= stage_h,
+                  "%s: the picture at device %s, the stage %dx%d centres it at %s" % (what, origin, stage_w, stage_h,
+                                                                                     centre))
+        # A click lands on the screen pixel under it whatever the canvas' extra pixels: the
+        # menu's previous-year item on a phone at 2.625.
+        s.page.send("Emulation.setDeviceMetricsOverride", width=390, height=844, deviceScaleFactor=2.625, mobile=True)
+        s.page.wait_for("devicePixelRatio === 2.625 && innerWidth === 390")
+        s.page.pump(0.25)
+        back = "wait 0.01\nsetclock %s.05\n" % START
+        year, _ = screens.run_runner(runner, "clock %s\nwait 0.05\nkey Enter\n%smouse %d 7\n%sclick left\n%sshot @y2023.png\n"
+                                     % (START, back, menu_x(0), back, back), ZONE)
+        s.key(*KEYS["Enter"])
+        s.click(menu_x(0), 7)
+        s.wait_screen(screens.RunnerShot(os.path.join(year, "y2023.png")), "a click on the previous year at 2.625",
+                      leave_out=(menu_x(0), 7, menu_x(0) + 11, 7 + 17))
+    finally:
+        if s:
+            s.close()
+
+
+# ---- Touch: sound on the first tap, the menu words and the year's keys for a finger ----------------
+# Every audio context the page makes, and every wake lock it is given (or the refusal).
+RECORD_CONTEXTS_LOCKS = """(function () {
+  const Context = window.AudioContext;
+  window.__contexts = [];
+  window.AudioContext = function (options) { const c = new Context(options); __contexts.push(c); return c; };
+  window.AudioContext.prototype = Context.prototype;
+  window.__locks = [];
+  if (navigator.wakeLock) {
+    const request = navigator.wakeLock.request.bind(navigator.wakeLock);
+    navigator.wakeLock.request = function (type) {
+      return request(type).then(function (l) { __locks.push(l); return l; },
+                                function (e) { __locks.push(String(e)); throw e; });
+    };
+  }
+})();"""
+CONTEXTS = "JSON.stringify(window.__contexts.map(function (c) { return c.state; }))"
+
+
+def tap(s, x, y):
+    """A finger's tap at CSS (x, y): touch events, as a phone sends them."""
+    s.page.send("Input.dispatchTouchEvent", type="touchStart", touchPoints=[dict(x=x, y=y)])
+    s.page.send("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+
+
+def tap_element(s, selector):
+    box = s.page.eval("(function () { const r = document.querySelector(%r).getBoundingClientRect();"
+                      " return [r.left + r.width / 2, r.top + r.height / 2]; })()" % selector)
+    tap(s, box[0], box[1])
+
+
+def ax_buttons(s, selector):
+    """The accessible name and CSS size of every button under selector, from the browser's
+    accessibility tree."""
+    root = s.page.send("DOM.getDocument", depth=0)["root"]["nodeId"]
+    node = s.page.send("DOM.querySelector", nodeId=root, selector=selector)["nodeId"]
+    if not node:
+        return {}
+    tree = s.page.send("Accessibility.queryAXTree", nodeId=node, role="button")["nodes"]
+    out = {}
+    for n in tree:
+        name = n.get("name", {}).get("value", "")
+        model = s.page.send("DOM.getBoxModel", backendNodeId=n["backendDOMNodeId"])["model"]
+        out[name] = (model["width"], model["height"])
+    return out
+
+
+def case_touch(folder, runner):
+    back = "wait 0.01\nsetclock %s.05\n" % START
+    # The runner, as a finger uses the page: a tap on the picture, then the menu words (the
+    # page's buttons click the word's middle), the year typed on the keypad, back to the clock.
+    script = "clock %s\nwait 0.05\nmouse 320 300\n%sclick left\n%sshot @y2024.png\n" % (START, back, back)
+    script += "mouse %d 7\n%sclick left\n%sshot @y2025.png\n" % (424 + 36 * 1 + 18, back, back)
+    # The dialog opens on the press; the clock put back at once, so its cursor has not blinked
+    # yet, as on the page whose clock stands still.
+    script += "mouse %d 7\n%spress left\n%srelease left\n%sshot @dialog.png\n" % (424 + 36 * 2 + 18, back, back, back)
+    script += "".join("key Backspace\n%s" % back for _ in range(4))
+    script += "type 1949\n%skey Enter\n%sshot @y1949.png\n" % (back, back)
+    script += "mouse %d 7\n%sclick left\n%sshot @clock.png\n" % (424 + 36 * 3 + 18, back, back)
+    refs, _ = screens.run_runner(runner, script, ZONE)
+    shot = {n: screens.RunnerShot(os.path.join(refs, n + ".png")) for n in ("y2024", "y2025", "dialog", "y1949",
+                                                                             "clock")}
+    s = Session(folder, START + ".050", metrics=dict(width=390, height=844, deviceScaleFactor=3, mobile=True),
+                touch=True, before_load=[RECORD_CONTEXTS_LOCKS])
+    try:
+        s.page.wait_for("!!window.ORV && document.getElementById('screen').style.visibility === 'visible'",
+                        what="the page")
+        check(s.page.eval("matchMedia('(pointer: coarse)').matches"), "touch emulation gives no coarse pointer")
+        # One tap on the picture: the calendar, and the sound running from that tap on.
+        px, py = s.page_point(320, 300)
+        tap(s, px, py)
+        s.wait_screen(shot["y2024"], "a tap shows the calendar")
+        s.page.pump(0.5)
+        contexts = s.page.eval(CONTEXTS)
+        check(contexts == '["running"]', "after one tap the audio contexts are %s, not one running" % contexts)
+        check(s.page.eval("document.getElementById('hint').hidden"), "after one tap the hint still asks for one")
+
+        # The menu row: the six words, each a finger's size, doing what a click on the word does.
+        menu = ax_buttons(s, "#menu")
+        note("the menu row: %s" % menu)
+        check(sorted(menu) == sorted(["时钟", "上年", "下年", "某年", "关于", "退出"]),
+              "the menu row's buttons are named %s" % sorted(menu))
+        small = {n: b for n, b in menu.items() if b[0] < 44 or b[1] < 44}
+        check(not small, "menu buttons smaller than 44 CSS px: %s" % small)
+        check(s.page.eval("document.getElementById('keypad').hidden"), "the keypad shows before the dialog")
+        tap_element(s, "#menu [data-item='1']")
+        s.wait_screen(shot["y2025"], "下年 on the menu row")
+        tap_element(s, "#menu [data-item='2']")
+        s.wait_screen(shot["dialog"], "某年 on the menu row")
+
+        # The keypad, open with the dialog: named keys a finger's size; 1949 typed on it.
+        s.page.wait_for("!document.getElementById('keypad').hidden", what="the keypad with the dialog")
+        keys = ax_buttons(s, "#keypad")
+        want = [str(d) for d in range(10)] + ["Backspace", "+", "-", "Enter", "Esc"]
+        check(sorted(keys) == sorted(want), "the keypad's buttons are named %s" % sorted(keys))
+        small = {n: b for n, b in keys.items() if b[0] < 44 or b[1] < 44}
+        check(not small, "keypad buttons smaller than 44 CSS px: %s" % small)
+        for name in ["Backspace"] * 4 + list("1949") + ["Enter"]:
+            index = s.page.eval("[...document.querySelectorAll('#keypad button')].findIndex(function (b) {"
+                                " return (b.dataset.key || b.textContent) === %r; })" % name)
+            tap_element(s, "#keypad button:nth-child(%d)" % (index + 1))
+            s.page.pump(0.1)
+        s.wait_screen(shot["y1949"], "1949 typed on the keypad")
+        s.page.wait_for("document.getElementById('keypad').hidden", what="the keypad to go with the dialog")
+        tap_element(s, "#menu [data-item='3']")
+        s.wait_screen(shot["clock"], "时钟 on the menu row", pulse_free=True)
+        # In the clock view the words are not on the picture: their buttons do nothing.
+        check(s.page.eval("document.querySelector('#menu [data-item=\"3\"]').getAttribute('aria-disabled')") == "true",
+              "the menu row is not marked unusable in the clock view")
+        tap_element(s, "#menu [data-item='4']")  # a click would show the calendar here
+        s.page.pump(0.4)
+        s.wait_screen(shot["clock"], "关于 on the menu row in the clock view", pulse_free=True)
+    finally:
+        s.close()
+
+    # A hardware keyboard in use: F2 opens the dialog with no keypad over the page.
+    s = Session(folder, START + ".050", metrics=dict(width=390, height=844, deviceScaleFactor=3, mobile=True),
+                touch=True)
+    try:
+        s.wait_screen(shot["clock"], "the clock view", pulse_free=True)
+        px, py = s.page_point(320, 300)
+        tap(s, px, py)
+        s.page.pump(0.3)
+        s.key(*KEYS["F2"])
+        s.page.wait_for("document.getElementById('screen').getAttribute('aria-label').indexOf('Year dialog') === 0",
+                        what="the dialog")
+        s.page.pump(0.3)
+        check(s.page.eval("document.getElementById('keypad').hidden"), "the keypad shows with a keyboard in use")
+    finally:
+        s.close()
+
+
+# ---- The screen kept on in the clock view ---------------------------------------------------------
+HELD = "window.__locks.filter(function (l) { return typeof l !== 'string' && !l.released; }).length"
+
+
+def case_awake(folder, runner):
+    for query in ("", "?awake=off"):
+        s = Session(folder, START + ".050", query=query, before_load=[RECORD_CONTEXTS_LOCKS],
+                    grant=["screen-wake-lock"])
+        try:
+            s.page.wait_for("!!window.ORV && document.getElementById('screen').style.visibility === 'visible'",
+                            what="the page")
+            s.page.pump(0.5)
+            if query:
+                check(s.page.eval("window.__locks.length") == 0, "%s: a wake lock was asked for" % query)
+                check(s.page.eval("document.getElementById('awake').getAttribute('aria-pressed')") == "false",
+                      "%s: the button says the screen is kept on" % query)
+                continue
+            check(s.page.eval(HELD) == 1, "no wake lock held in the clock view: %s" % s.page.eval(
+                "JSON.stringify(window.__locks.map(String))"))
+            s.key(*KEYS["Enter"])
+            s.page.wait_for(HELD + " === 0", what="the lock let go in the calendar")
+            s.key(*KEYS["Enter"])
+            s.page.wait_for(HELD + " === 1", what="a lock again back in the clock view")
+            # Hidden, the browser lets it go; shown again, the page asks anew.
+            other = s.page.send("Target.createTarget", url="about:blank")
+            s.page.wait_for("document.visibilityState === 'hidden'")
+            s.page.wait_for(HELD + " === 0", what="the lock let go while hidden")
+            s.page.send("Target.activateTarget", targetId=s.page.target_id)
+            s.page.wait_for("document.visibilityState === 'visible'")
+            s.page.wait_for(HELD + " === 1", what="a lock again when shown")
+            s.page.send("Target.closeTarget", targetId=other["targetId"])
+            # The button turns it off and on.
+            s.page.eval("document.getElementById('awake').click()")
+            s.page.wait_for(HELD + " === 0", what="the lock let go by the button")
+            s.page.pump(0.3)
+            check(s.page.eval(HELD) == 0, "a lock taken again after the button turned it off")
+            s.page.eval("document.getElementById('awake').click()")
+            s.page.wait_for(HELD + " === 1", what="a lock again by the button")
+        finally:
+            s.close()
+
+
+# ---- For a screen reader, and the page's plain lines -------------------------------------------------
+def ax_screen_name(s):
+    root = s.page.send("DOM.getDocument", depth=0)["root"]["nodeId"]
+    node = s.page.send("DOM.querySelector", nodeId=root, selector="#screen")["nodeId"]
+    n = s.page.send("Accessibility.getPartialAXTree", nodeId=node, fetchRelatives=False)["nodes"][0]
+    return n.get("role", {}).get("value"), n.get("name", {}).get("value", "")
+
+
+def visible_text(s):
+    return s.page.eval("document.body.innerText.split('\\n').map(function (l) { return l.trim(); })"
+                       ".filter(Boolean)")
+
+
+def case_a11y(folder, runner):
+    # The name: the date and time, changed at the minute and only then; the year; the dialog.
+    watch = """window.__names = [];
+      document.addEventListener('DOMContentLoaded', function () {
+        new MutationObserver(function () { __names.push([Date.now(), document.getElementById('screen')
+          .getAttribute('aria-label')]); }).observe(document.getElementById('screen'), { attributes: true,
+          attributeFilter: ['aria-label'] });
+      });"""
+    s = Session(folder, "2024-06-15 10:00:57.500", frozen=False, query="?chimes", before_load=[watch])
+    try:
+        s.page.wait_for("!!window.ORV && document.getElementById('screen').style.visibility === 'visible'",
+                        what="the page")
+        s.page.pump(0.5)
+        role, name = ax_screen_name(s)
+        note("the picture: %s %r" % (role, name))
+        check(role == "image" and "15 June 2024" in name and "10:00" in name and "Saturday" in name,
+              "the picture is %s named %r, not an image named with the date and time" % (role, name))
+        s.page.pump(max(0, (epoch_ms("2024-06-15 10:01:02.000") - s.page.eval("Date.now()")) / 1000))
+        names = [n for n in s.page.eval("__names") if n[1].startswith("Clock")]
+        note("the clock's names: %s" % [n[1] for n in names])
+        role, name = ax_screen_name(s)
+        check("10:01" in name, "past the minute the name is %r" % name)
+        check(len(set(n[1] for n in names)) == 2 and all("10:00" in n[1] or "10:01" in n[1] for n in names),
+              "the name changed other than once at the minute: %s" % names)
+        # The page's line, said in the live region too.
+        live = s.page.eval("(function () { const e = document.getElementById('live');"
+                           " return e ? [e.textContent, e.getAttribute('aria-live')] : null; })()")
+        check(live and "chimes" in live[0] and live[1] == "polite", "the live region says %r" % (live,))
+        for key, want in (("Enter", "Calendar of the year 2024"), ("Right", "Calendar of the year 2025"),
+                          ("F2", "请输入年份(1-9999):"), ("Esc", "Calendar of the year 2025"),
+                          ("F1", "About box"), ("Esc", "Calendar of the year 2025")):
+            s.key(*KEYS[key])
+            s.page.pump(0.3)
+            name = s.page.eval("document.getElementById('screen').getAttribute('aria-label') || ''")
+            check(want in name, "after %s the picture is named %r, without %r" % (key, name, want))
+        role, name = ax_screen_name(s)
+        check(name == "Calendar of the year 2025", "the calendar's name is %r" % name)
+        s.key(*KEYS["Esc"])
+        s.page.pump(0.3)
+        live = s.page.eval("(document.getElementById('live') || {}).textContent")
+        check(live == "The clock has ended.", "at the end the live region says %r" % live)
+    finally:
+        s.close()
+
+    # Without JavaScript only the line that says so.
+    s = Session(folder, START + ".050", extra_args=["--blink-settings=scriptEnabled=false"])
+    try:
+        s.page.wait_for("document.readyState === 'complete'")
+        lines = visible_text(s)
+        check(lines == ["This page needs JavaScript."], "without JavaScript the page shows %s" % lines)
+    finally:
+        s.close()
+
+    # Opened as a file; served without its program, or with a damaged one; no sound at all.
+    import tempfile
+    broken = tempfile.mkdtemp(prefix="orv-web-broken-")
+    try:
+        for name in os.listdir(folder):
+            if name != "sw.js":  # a worker would keep the copies of another case
+                shutil.copy(os.path.join(folder, name), broken)
+        cases = [("file", None), ("missing wasm", "orvantilex.wasm"), ("damaged wasm", "damaged"),
+                 ("missing js", "orvantilex.js")]
+        for what, change in cases:
+            if change == "damaged":
+                with open(os.path.join(broken, "orvantilex.wasm"), "wb") as f:
+                    f.write(b"\0asm\1\0\0\0garbage")
+            elif change and os.path.exists(os.path.join(broken, change)):
+                os.unlink(os.path.join(broken, change))
+            s = Session(broken, START + ".050")
+            try:
+                if what == "file":
+                    s.page.send("Page.navigate", url="file://" + os.path.join(os.path.abspath(folder), "index.html"))
+                s.page.wait_for("(function () { const e = document.getElementById('said'); return e && !e.hidden &&"
+                                " location.protocol === %r; })()" % ("file:" if what == "file" else "http:"),
+                                what=what + ": a line")
+                said = s.page.eval(SAID)
+                note("%s: %s" % (what, said))
+                check("bash tools/web.sh serve" in said and "Aborted" not in said and "RuntimeError" not in said,
+                      "%s: the page says %r" % (what, said))
+                check(s.page.eval("document.getElementById('hint').hidden && document.getElementById('mute').hidden"),
+                      "%s: the hint or the Mute button still shows" % what)
+            finally:
+                s.page.errors = []  # the failed loads are logged as errors: what the case is about
+                s.close()
+            if change == "damaged":
+                os.unlink(os.path.join(broken, "orvantilex.wasm"))
+    finally:
+        shutil.rmtree(broken, ignore_errors=True)
+
+    # Where sound can never start: a browser without audio, and an output that a gesture's
+    # resume never starts, its context suspended for ever and the promise never settled (as
+    # Firefox has it with no output device; Chromium here always has one, so it is made so).
+    hint = "document.getElementById('hint').hidden ? '' : document.getElementById('hint').textContent"
+    never = ("Object.defineProperty(BaseAudioContext.prototype, 'state', { get: function () { return 'suspended'; } });"
+             " AudioContext.prototype.resume = function () { return new Promise(function () {}); };")
+    for what, source in (("no audio at all", "delete window.AudioContext; delete window.webkitAudioContext;"),
+                         ("an output that never starts", never)):
+        s = Session(folder, START + ".050", before_load=[source])
+        try:
+            s.page.wait_for("!!window.ORV")
+            if what != "no audio at all":
+                said = s.page.eval(hint)
+                check("click" in said, "%s: before any gesture the hint says %r" % (what, said))
+                box = s.page.eval("(function () { const r = document.getElementById('keys').getBoundingClientRect();"
+                                  " return [r.left + 5, r.top + r.height / 2]; })()")
+                s.page.send("Input.dispatchMouseEvent", type="mousePressed", x=box[0], y=box[1], button="left",
+                            clickCount=1)
+                s.page.send("Input.dispatchMouseEvent", type="mouseReleased", x=box[0], y=box[1], button="left",
+                            clickCount=1)
+                s.page.pump(3.5)
+            said = s.page.eval(hint)
+            check("no sound" in said and "click" not in said, "%s: the hint says %r" % (what, said))
         finally:
             s.close()
 
@@ -663,6 +1067,7 @@ def case_said_layout(folder, runner):
       const t = document.createRange(); t.selectNodeContents(document.getElementById('said'));
       const r = t.getBoundingClientRect();
       return { said: box('said'), text: [r.left, r.top, r.right, r.bottom], hint: box('hint'), mute: box('mute'),
+               awake: box('awake'),
                keys: box('keys'), screen: box('screen'), width: innerWidth, height: innerHeight }; })()"""
 
     def apart(a, b, gap):
@@ -693,11 +1098,14 @@ def case_said_layout(folder, runner):
                           "%s, %s: the line is not on the page: %s" % (what, state, b))
                     check(b["mute"] is not None and inside(b["mute"]) and b["mute"][2] - b["mute"][0] > 20,
                           "%s, %s: the Mute button is not all in sight: %s" % (what, state, b["mute"]))
+                    check(b["awake"] is not None and inside(b["awake"]) and b["awake"][2] - b["awake"][0] > 20 and
+                          apart(b["awake"], b["mute"], 0),
+                          "%s, %s: the Awake button is not all in sight beside Mute: %s" % (what, state, b["awake"]))
                     # The line's text (its box, cut to the line) apart from the hint, the button,
                     # the keys' line and the picture, with a gap beside any on its row.
                     text = [max(b["text"][0], b["said"][0], 0), b["text"][1],
                             min(b["text"][2], b["said"][2], b["width"]), b["text"][3]]
-                    for other in ("hint", "mute", "keys", "screen"):
+                    for other in ("hint", "mute", "awake", "keys", "screen"):
                         if b[other] is not None:
                             check(apart(text, b[other], 6),
                                   "%s, %s: the line %s runs into the %s %s" % (what, state, text, other, b[other]))
@@ -706,7 +1114,8 @@ def case_said_layout(folder, runner):
 
 
 CASES = {"screens": case_screens, "keys": case_keys, "chimes": case_chimes, "chimes-quiet": case_chimes_quiet,
-         "chimes-mute": case_chimes_mute, "hidden": case_hidden, "layout": case_layout, "page": case_page,
+         "chimes-mute": case_chimes_mute, "hidden": case_hidden, "layout": case_layout, "ratios": case_ratios, "touch": case_touch,
+         "awake": case_awake, "a11y": case_a11y, "page": case_page,
          "parameters": case_parameters, "later-years": case_later_years, "said-layout": case_said_layout}
 
 

@@ -60,6 +60,8 @@ EM_JS(void, web_page_tone, (int hz, int sounding), { ORV.tone(hz, sounding); });
 EM_JS(void, web_page_tone_stop, (int after_ms), { ORV.toneStop(after_ms); });
 EM_JS(void, web_page_mute, (), { ORV.mute(); });
 EM_JS(void, web_page_say, (const char* line), { ORV.say(UTF8ToString(line)); });
+EM_JS(void, web_page_awake, (int on), { ORV.setAwake(on !== 0); });
+EM_JS(void, web_page_shown, (int view, int year), { ORV.shown(view, year); });
 EM_JS(int, web_page_parameters_bytes, (), { return lengthBytesUTF8(location.search.substring(1)); });
 EM_JS(int, web_page_parameters, (char* text, int capacity), {
     return stringToUTF8(location.search.substring(1), text, capacity);
@@ -104,9 +106,24 @@ int64_t next_wake(int64_t now, bool* second_only) {
     return wake;
 }
 
+// What the program shows, told to the page when it changes (the page names its picture with it).
+int16_t told_view = -1;
+int16_t told_year = -1;
+
+void tell_shown() {
+    int16_t year = 0;
+    int16_t view = orvantilex_shown(&year);
+    if (view != told_view || (view != 0 && year != told_year)) {
+        told_view = view;
+        told_year = year;
+        web_page_shown(view, year);
+    }
+}
+
 // Presents, then sleeps for input or ms (until input when negative), then takes what came.
 bool idle_step(int64_t ms) {
     web_screen_present();
+    tell_shown();
     if (ms != 0) {
         web_page_sleep(ms > 1000 ? 1000 : (int)ms);
     }
@@ -219,6 +236,9 @@ void read_parameters() {
     if (options.muted) {
         web_page_mute();
     }
+    if (!read.awake) {
+        web_page_awake(0);
+    }
     if (!read.said.empty()) {
         web_page_say(read.said.c_str());
     }
@@ -242,6 +262,7 @@ int main() {
         tone_on = false;
         orvantilex_main();
         host_tone_stop();
+        tell_shown();  // ended
         // The page keeps the last screen presented, dimmed, until it is asked to start again.
         web_page_wait_restart();
     }

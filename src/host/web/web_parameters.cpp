@@ -105,6 +105,18 @@ std::string page_quoted(std::string_view text) {
 // One parameter, decoded, given to the window program's parser as its option: "" when it was
 // right, else what was wrong with it.
 std::string read_one(const std::string& name, const std::string& value, bool has_value, web_parameters* p) {
+    if (name == "awake") {
+        // The page's own: whether it keeps the screen on while the clock shows. No option of
+        // the window's, so read here.
+        if (!has_value) {
+            return "parameter awake needs a value, on or off";
+        }
+        if (value != "on" && value != "off") {
+            return "parameter awake: " + page_quoted(value) + " is not on or off";
+        }
+        p->awake = value == "on";
+        return "";
+    }
     std::string option;
     if (name == "almanac") {
         option = "--almanac";
@@ -113,7 +125,7 @@ std::string read_one(const std::string& name, const std::string& value, bool has
     } else if (name == "quiet") {
         option = "--quiet-hours";
     } else {
-        return "unknown parameter " + page_quoted(name) + " (almanac, mute, quiet=HH-HH)";
+        return "unknown parameter " + page_quoted(name) + " (almanac, mute, quiet=HH-HH, awake=off)";
     }
     std::string word = option, argument = value;
     bool separate = name == "quiet";

@@ -1,5 +1,5 @@
-// The page's address parameters ("?almanac&mute&quiet=22-7"), read as the window program reads
-// its options. Plain code, so the tests run it natively.
+// The page's address parameters ("?almanac&mute&quiet=22-7&awake=off"), read as the window
+// program reads its options (awake, the page's own, here). Plain code, so the tests run it natively.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -14,6 +14,7 @@ struct web_parameters {
     bool muted = false;
     int quiet_from = -1;  // -1: no quiet hours
     int quiet_to = -1;
+    bool awake = true;  // the screen kept on while the clock view shows
     // What was wrong, one line for the page (UTF-8); empty when everything was right. A parameter
     // that is wrong is left out, the others still count.
     std::string said;

@@ -1,7 +1,7 @@
-// The emulated screen through the presenter core into the page's canvas. The canvas holds the
-// screen's 640 x 480 pixels and the page shows it at the layout the presenter chooses for its
-// device pixels (web_fit), its blocks drawn by the browser (image-rendering: pixelated), so the
-// presenter writes at factor 1 and only what really changed goes out, as boxes of putImageData.
+// The emulated screen through the presenter core into the page's canvas. The frame holds the
+// screen's 640 x 480 pixels and the page blows each box up to the layout the presenter chooses for
+// its device pixels (web_fit) in the canvas' own device pixels, so the presenter writes at factor
+// 1 and only what really changed goes out, as boxes of putImageData.
 // The arrow is drawn over the frame, never into display memory, and only while a mouse is over
 // the canvas.
 #include <emscripten.h>
