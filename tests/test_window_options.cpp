@@ -124,6 +124,20 @@ TEST(WindowOptions, AlmanacGoesWithAWindowAndAnExport) {
     EXPECT_EQ(page.export_path, "2033.png");
 }
 
+// The daylight mode goes with a window (the map is the clock's); with an export it is refused as
+// every window option is, and nothing is written.
+TEST(WindowOptions, DaylightGoesWithAWindowOnly) {
+    EXPECT_FALSE(parse({}).daylight);
+    window_command run = parse({"--daylight", "--almanac"});
+    ASSERT_EQ(run.action, window_action::run) << run.error;
+    EXPECT_TRUE(run.daylight);
+    EXPECT_TRUE(run.almanac);
+    window_command page = parse({"--export-year", "2024", "--daylight", "2024.png"});
+    EXPECT_EQ(page.action, window_action::error);
+    EXPECT_NE(page.error.find("--export-year takes only"), std::string::npos) << page.error;
+    EXPECT_EQ(parse({"--daylight=1"}).action, window_action::error);
+}
+
 // The display is forced only by --display; its value is one of two names, as given.
 TEST(WindowOptions, DisplayChoice) {
     struct display_case {

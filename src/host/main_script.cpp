@@ -14,6 +14,7 @@
 
 #include "app/main_loop.h"
 #include "calendar/almanac.h"
+#include "render/daylight.h"
 #include "host/command_line.h"
 #include "host/export_year.h"
 #include "host/script.h"
@@ -34,6 +35,8 @@ const char USAGE[] =
     "  --scale N           with --export-year: each pixel a block of N x N (1 to 8, default 1)\n"
     "  --almanac           the calendar page shows festivals and solar terms, and lunar dates\n"
     "                      up to 2100 (with a script or with --export-year)\n"
+    "  --daylight          the clock's world map shows the night side, from the sun at the\n"
+    "                      minute; the virtual clock counts as UTC (with a script)\n"
     "  -h, --help          show this help and exit\n"
     "      --version       show the version and exit\n"
     "\n"
@@ -41,7 +44,7 @@ const char USAGE[] =
     "1 when a shot, the event log or the page could not be written; 2 when the command line or the\n"
     "script is wrong.\n";
 
-enum option_code { OPT_VERSION = 256, OPT_EXPORT_YEAR, OPT_SCALE, OPT_ALMANAC };
+enum option_code { OPT_VERSION = 256, OPT_EXPORT_YEAR, OPT_SCALE, OPT_ALMANAC, OPT_DAYLIGHT };
 
 const option OPTIONS[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -49,6 +52,7 @@ const option OPTIONS[] = {
     {"export-year", required_argument, nullptr, OPT_EXPORT_YEAR},
     {"scale", required_argument, nullptr, OPT_SCALE},
     {"almanac", no_argument, nullptr, OPT_ALMANAC},
+    {"daylight", no_argument, nullptr, OPT_DAYLIGHT},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -84,7 +88,7 @@ int run(int argc, char** argv) {
     // Past a file size limit a write fails with a reason instead of killing the process.
     signal(SIGXFSZ, SIG_IGN);
     long year = 0, scale = 1;
-    bool export_page = false, scale_given = false;
+    bool export_page = false, scale_given = false, daylight_given = false;
     opterr = 0;
     int code;
     while ((code = getopt_long(argc, argv, ":h", OPTIONS, nullptr)) != -1) {
@@ -108,6 +112,10 @@ int run(int argc, char** argv) {
         case OPT_ALMANAC:
             almanac_enable(true);
             break;
+        case OPT_DAYLIGHT:
+            daylight_enable(true);
+            daylight_given = true;
+            break;
         default:  // ':' or '?'
             return wrong(command_refusal(code, argv, OPTIONS));
         }
@@ -121,6 +129,9 @@ int run(int argc, char** argv) {
     }
     if (scale_given && !export_page) {
         return wrong_value("--scale goes with --export-year");
+    }
+    if (daylight_given && export_page) {
+        return wrong_value("--daylight goes with a script: the calendar page has no map");
     }
     if (export_page && (closed & 2) && std::strcmp(argv[optind], "-") == 0) {
         std::fprintf(stderr, "%s: standard output is closed: the page would be lost\n", PROGRAM);

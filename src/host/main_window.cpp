@@ -11,6 +11,7 @@
 
 #include "app/main_loop.h"
 #include "calendar/almanac.h"
+#include "render/daylight.h"
 #include "host/command_line.h"
 #include "host/export_year.h"
 #include "host/sdl_host.h"
@@ -132,6 +133,7 @@ int main(int argc, char** argv) {
     window_command command = parse_window_command(argc, argv, std::getenv("XSCREENSAVER_WINDOW"));
     // Before the program starts: the mode is read, never changed, while it runs.
     almanac_enable(command.almanac);
+    daylight_enable(command.daylight);
     switch (command.action) {
     case window_action::help:
         return command_print(PROGRAM, window_usage());
