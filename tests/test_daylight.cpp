@@ -232,6 +232,45 @@ TEST(DaylightRunner, MovingPartsAsWithoutAndNightOfEachMinute) {
     }
 }
 
+// The pixels the night takes from a shot of the same moment without the mode.
+std::vector<int> night_pixels(const std::string& clock, const std::vector<std::string>& options) {
+    std::string script = "clock " + clock + "\nwait 1\nshot s.png\n";
+    script_run_result plain = run_script(script);
+    std::vector<std::string> with = options;
+    with.push_back("--daylight");
+    script_run_result shaded = run_script(script, 600, with);
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(shaded.status, 0) << shaded.err;
+    shot_image a, b;
+    std::vector<int> night;
+    if (!read_shot(plain.dir + "/s.png", &a) || !read_shot(shaded.dir + "/s.png", &b)) {
+        ADD_FAILURE() << clock << ": no shot";
+        return night;
+    }
+    for (int i = 0; i < 640 * 480; i++) {
+        if (a.slots[i] != b.slots[i]) night.push_back(i);
+    }
+    return night;
+}
+
+// --utc-offset gives the runner's local clock a zone: 14:00 at +02:00 and 06:30 at -05:30 are
+// 12:00 UTC, and their night is the one of 12:00 at UTC; 14:00 at UTC is another.
+TEST(DaylightRunner, UtcOffsetGivesTheZone) {
+    std::vector<int> noon = night_pixels("2024-06-20 12:00:00", {});
+    ASSERT_GT(noon.size(), 5000u);
+    EXPECT_EQ(night_pixels("2024-06-20 14:00:00", {"--utc-offset", "+02:00"}), noon);
+    EXPECT_EQ(night_pixels("2024-06-20 06:30:00", {"--utc-offset=-05:30"}), noon);
+    EXPECT_NE(night_pixels("2024-06-20 14:00:00", {}), noon);
+    const char* const WRONG[] = {"2:00", "+2:00", "+02:60", "-14:01", "+0200", "+02:00x", ""};
+    for (const char* offset : WRONG) {
+        script_run_result r = run_script("clock 2024-06-20 12:00:00\nwait 1\n", 60, {"--utc-offset", offset});
+        EXPECT_EQ(r.status, 2) << offset;
+        EXPECT_NE(r.err.find("--utc-offset: '" + std::string(offset) + "' is not an offset from UTC"), std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.out, "") << offset;
+    }
+}
+
 // Refused where it has no meaning, with one line and status 2.
 TEST(DaylightRunner, NotWithTheYearExport) {
     script_run_result r = run_script("", 60, {"--daylight", "--export-year", "2024"});

@@ -14,11 +14,12 @@
 
 #include "app/main_loop.h"
 #include "calendar/almanac.h"
-#include "render/daylight.h"
 #include "host/command_line.h"
 #include "host/export_year.h"
+#include "host/headless_host.h"
 #include "host/script.h"
 #include "host/shot_png.h"
+#include "render/daylight.h"
 
 namespace {
 
@@ -37,6 +38,8 @@ const char USAGE[] =
     "                      up to 2100 (with a script or with --export-year)\n"
     "  --daylight          the clock's world map shows the night side, from the sun at the\n"
     "                      minute; the virtual clock counts as UTC (with a script)\n"
+    "  --utc-offset +HH:MM the virtual clock's offset from UTC, -14:00 to +14:00 (default\n"
+    "                      +00:00), as a real machine's time zone gives it\n"
     "  -h, --help          show this help and exit\n"
     "      --version       show the version and exit\n"
     "\n"
@@ -44,7 +47,7 @@ const char USAGE[] =
     "1 when a shot, the event log or the page could not be written; 2 when the command line or the\n"
     "script is wrong.\n";
 
-enum option_code { OPT_VERSION = 256, OPT_EXPORT_YEAR, OPT_SCALE, OPT_ALMANAC, OPT_DAYLIGHT };
+enum option_code { OPT_VERSION = 256, OPT_EXPORT_YEAR, OPT_SCALE, OPT_ALMANAC, OPT_DAYLIGHT, OPT_UTC_OFFSET };
 
 const option OPTIONS[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -53,8 +56,28 @@ const option OPTIONS[] = {
     {"scale", required_argument, nullptr, OPT_SCALE},
     {"almanac", no_argument, nullptr, OPT_ALMANAC},
     {"daylight", no_argument, nullptr, OPT_DAYLIGHT},
+    {"utc-offset", required_argument, nullptr, OPT_UTC_OFFSET},
     {nullptr, 0, nullptr, 0},
 };
+
+// +HH:MM or -HH:MM, the sign always written, -14:00 to +14:00: the zones there are.
+bool read_utc_offset(const char* text, int32_t* seconds) {
+    if ((text[0] != '+' && text[0] != '-') || std::strlen(text) != 6 || text[3] != ':') {
+        return false;
+    }
+    for (int i : {1, 2, 4, 5}) {
+        if (text[i] < '0' || text[i] > '9') {
+            return false;
+        }
+    }
+    int hours = (text[1] - '0') * 10 + (text[2] - '0');
+    int minutes = (text[4] - '0') * 10 + (text[5] - '0');
+    if (minutes > 59 || hours * 60 + minutes > 14 * 60) {
+        return false;
+    }
+    *seconds = (text[0] == '-' ? -1 : 1) * (hours * 3600 + minutes * 60);
+    return true;
+}
 
 // A word the command line does not take: one line, then the pointer to --help.
 int wrong(const std::string& what) {
@@ -116,6 +139,15 @@ int run(int argc, char** argv) {
             daylight_enable(true);
             daylight_given = true;
             break;
+        case OPT_UTC_OFFSET: {
+            int32_t seconds = 0;
+            if (!read_utc_offset(optarg, &seconds)) {
+                return wrong_value("--utc-offset: " + command_quoted(optarg) +
+                                   " is not an offset from UTC as +HH:MM or -HH:MM, -14:00 to +14:00");
+            }
+            headless_set_utc_offset(seconds);
+            break;
+        }
         default:  // ':' or '?'
             return wrong(command_refusal(code, argv, OPTIONS));
         }
