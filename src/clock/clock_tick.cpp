@@ -134,8 +134,7 @@ void redraw(const dos_time_of_day& now) {
     mouse_hide();
     // Before the first update nothing moving is on the screen and the face was drawn just now.
     if (daylight_enabled() && !first_draw) {
-        int64_t utc = calendar_time - dos_utc_offset();
-        if ((utc - ((utc % 60) + 60) % 60) / 60 != daylight_minute_prepared()) {
+        if (daylight_minute_of(calendar_time - dos_utc_offset()) != daylight_minute_prepared()) {
             repaint_daylight();
         }
     }

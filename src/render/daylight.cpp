@@ -99,7 +99,11 @@ void daylight_prepare(int64_t utc_seconds) {
         double longitude = LEFT_LONGITUDE + (x + 0.5) / PIXELS_PER_DEGREE;
         column_cos[x] = std::cos((longitude - sun.longitude) * DEGREE);
     }
-    minute_prepared = (utc_seconds - floor_mod(utc_seconds, 60)) / 60;
+    minute_prepared = daylight_minute_of(utc_seconds);
+}
+
+int64_t daylight_minute_of(int64_t utc_seconds) {
+    return (utc_seconds - floor_mod(utc_seconds, 60)) / 60;
 }
 
 int64_t daylight_minute_prepared() {

@@ -24,7 +24,9 @@ int64_t daylight_utc_now();
 
 // Works out the night side at a moment for daylight_word_mask and keeps its minute.
 void daylight_prepare(int64_t utc_seconds);
-// The minute (UTC seconds / 60) of the shading last worked out.
+// The minute of a moment (its UTC seconds / 60, rounded down), and the one of the shading last
+// worked out.
+int64_t daylight_minute_of(int64_t utc_seconds);
 int64_t daylight_minute_prepared();
 // Of the 16 pixels of map word k in row y (bit 15 at x = 16k), those that may show land: every
 // day pixel, and of the night pixels those where x + y is even.
