@@ -19,6 +19,8 @@ test_packages=(xvfb x11-utils x11-apps xdotool openbox strace imagemagick sox fa
 test_packages+=(locales)
 # The compositors, screenshots and key senders of the native Wayland tests.
 test_packages+=(sway grim wtype python3 libdecor-0-plugin-1-cairo)
+# The ephemeris the map's sun is checked against (tests/daylight_ephem.py).
+test_packages+=(python3-ephem)
 web_packages=(emscripten chromium python3-websocket)
 # nodejs runs the map's generator; its npm packages come with `npm ci` in tools/map. Debian's
 # nodejs has no npm of its own, so Debian's npm comes too, unless an npm is there already: a
