@@ -30,7 +30,7 @@ for case in Asia/Tokyo:+09:00 America/New_York:-04:00; do
     d=$(differing_pixels "$WORK/utc.png" "$WORK/script_2.5.png" "${MASK[@]}")
     [ "$d" -gt 1000 ] || fail "$zone: the night at $offset is the night at UTC within $d pixels: the check would prove nothing"
     sleep_until "$STARTED" 2.5
-    shot_like "$WORK/window_$zone.png" 3 "${MASK[*]}" "${candidates[@]}" || true
+    shot_like "$WORK/window_${zone//\//-}.png" 3 "${MASK[*]}" "${candidates[@]}" || true
     note "$zone ($offset): ${DIFFS[*]} pixels differ from the runner's at +1.5 to +5.5 s; the runner at UTC differs by $d"
     [ "$LIKE" != 0 ] || fail "$zone: the window's map is not the runner's at $offset"
     cp "$WORK/script_2.5.png" "$WORK/night_$offset.png"
