@@ -28,6 +28,8 @@
 #include "render/lunar_almanac_font.h"
 #include "render/lunar_font.h"
 #include "render/screen.h"
+#include "render/text_font.h"
+#include "gb2312_text.h"
 #include "script_harness.h"
 
 #include <sys/wait.h>
@@ -457,6 +459,78 @@ std::map<date, cell> label_cells(int year) {
     return cells;
 }
 
+// The header's two lunar-year names: three 12-pixel characters each, left of the year's number
+// and right of 年.
+struct header_box {
+    int x;
+};
+const header_box HEADER_BOXES[2] = {{262}, {348}};
+
+// The header as it should be: the two names drawn alone on a black screen, the rest of the row
+// as the page without the mode has it.
+picture expected_header(const picture& plain, const std::string& before, const std::string& after) {
+    start_screen();
+    fill_box(0, 0, 639, 479, 0);
+    draw_text((int16_t)HEADER_BOXES[0].x, 1, gb2312(before.c_str()).c_str(), 7, 0);
+    draw_text((int16_t)HEADER_BOXES[1].x, 1, gb2312(after.c_str()).c_str(), 15, 0);
+    picture names = screen();
+    picture row(plain.begin(), plain.begin() + 14 * SCREEN_WIDTH);
+    for (const header_box& h : HEADER_BOXES) {
+        for (int y = 0; y < 14; y++) {
+            for (int x = h.x; x < h.x + 36; x++) row[y * SCREEN_WIDTH + x] = names[y * SCREEN_WIDTH + x];
+        }
+    }
+    return row;
+}
+
+picture header_row(const picture& page) {
+    return picture(page.begin(), page.begin() + 14 * SCREEN_WIDTH);
+}
+
+// The header names the lunar year 1 January falls in and the one 春节 begins, by stem, branch and
+// animal, from the well-known cycle (甲子 1984, 甲辰 2024); on a page drawn whole and on one stepped
+// to, where the last year's names are cleared first. Past the range no names are left behind.
+TEST(AlmanacPage, HeaderNamesBothLunarYears) {
+    const struct {
+        int year;
+        const char* before;
+        const char* after;
+    } CASES[] = {
+        {1901, "庚子鼠", "辛丑牛"}, {1984, "癸亥猪", "甲子鼠"}, {2024, "癸卯兔", "甲辰龙"},
+        {2025, "甲辰龙", "乙巳蛇"}, {2033, "壬子鼠", "癸丑牛"}, {2049, "戊辰龙", "己巳蛇"},
+        {2057, "丙子鼠", "丁丑牛"}, {2100, "己未羊", "庚申猴"},
+    };
+    for (const auto& c : CASES) {
+        start_screen();
+        draw_year_page((int16_t)c.year, 1);
+        picture plain = screen();
+        almanac_on on;
+        picture want = expected_header(plain, c.before, c.after);
+        start_screen();
+        draw_year_page((int16_t)c.year, 1);
+        EXPECT_EQ(header_row(screen()), want) << c.year << " drawn whole";
+        // Stepped to from a year whose names are all different characters.
+        start_screen();
+        draw_year_page(1950, 1);
+        draw_year_page((int16_t)c.year, 0);
+        EXPECT_EQ(header_row(screen()), want) << c.year << " stepped to";
+    }
+    // Past the almanac's range the stepped page's header is the plain one.
+    int16_t last = 0;
+    {
+        almanac_on on;
+        last = lunar_last_year();
+    }
+    start_screen();
+    draw_year_page((int16_t)(last + 1), 1);
+    picture plain = screen();
+    almanac_on on;
+    start_screen();
+    draw_year_page(last, 1);
+    draw_year_page((int16_t)(last + 1), 0);
+    EXPECT_EQ(header_row(screen()), header_row(plain));
+}
+
 // Every day of these years shows the label the rules give, in its slot, glyph pixel by pixel; the
 // page differs from the default page only inside the cells of festival and term days.
 TEST(AlmanacPage, EveryLabelAsDrawn) {
@@ -498,6 +572,11 @@ TEST(AlmanacPage, EveryLabelAsDrawn) {
             }
         }
         EXPECT_GE(shown, 24) << year;  // 24 terms and 8 festivals, a few terms hidden by month starts
+        for (const header_box& h : HEADER_BOXES) {
+            for (int y = 1; y <= 13; y++) {
+                for (int x = h.x; x < h.x + 36; x++) changed_allowed[y * SCREEN_WIDTH + x] = true;
+            }
+        }
         for (size_t i = 0; i < page.size(); i++) {
             if (page[i] != plain[i]) {
                 ASSERT_TRUE(changed_allowed[i]) << year << ": pixel " << i % SCREEN_WIDTH << ", "

@@ -1,6 +1,7 @@
 // Pinned pictures: whole screens of the program (the clock view at a full hour, the year pages of
-// 1, 1901, 2024, 2049 and 9999, the year dialog and the about box, and the almanac pages of 2024,
-// 2033 and 2057) compared slot for slot and palette for palette with the PNGs saved in
+// 1, 1901, 2024, 2049 and 9999, the year dialog and the about box, and the almanac pages of 1901,
+// 2024, 2033, 2057, 2100 and 2101 stepped to, and the map's night at the 2024 equinoxes and
+// solstices) compared slot for slot and palette for palette with the PNGs saved in
 // tests/data/golden, one script there for each set, run with the runner options its first line
 // names. The unit tests compare drawings with the tables they draw from; these catch a changed
 // table (a glyph, a map row, a solar term) as well. tools/make_golden.sh takes the pictures again
@@ -108,7 +109,14 @@ TEST(GoldenScript, TakesEveryPinnedPicture) {
         {"scenes.script",
          {"clock-1200.png", "page-2024.png", "year-dialog.png", "page-0001.png", "page-1901.png", "page-2049.png",
           "page-9999.png", "about-box.png"}},
-        {"almanac.script", {"almanac-2024.png", "almanac-2033.png", "almanac-2057.png"}},
+        {"almanac.script",
+         {"almanac-2024.png", "almanac-2033.png", "almanac-2057.png", "almanac-1901.png", "almanac-2200.png",
+          "almanac-2201.png"}},
+        {"daylight-2024-03-20-0306.script", {"daylight-2024-03-20-0306.png"}},
+        {"daylight-2024-06-20-2051.script", {"daylight-2024-06-20-2051.png"}},
+        {"daylight-2024-09-22-1244.script", {"daylight-2024-09-22-1244.png"}},
+        {"daylight-2024-12-21-0920.script",
+         {"daylight-2024-12-21-0920.png", "daylight-2024-12-21-0920-entry.png", "daylight-2024-12-21-0921.png"}},
     };
     std::map<std::string, std::vector<std::string>> found;
     for (const std::string& name : script_names()) {

@@ -92,7 +92,8 @@ TEST(TextFontIndex, DoubleByteCharactersInOrderOfFirstAppearanceThenAscii) {
     }
     for (const std::string& text : {std::string(WEEKDAY_CHARS), gb2312("月"), gb2312("星期"),
                                     std::string(RIGHTS_TEXT), std::string(NOTICE_TEXT),
-                                    std::string(YEAR_PROMPT_TEXT)}) {
+                                    std::string(YEAR_PROMPT_TEXT), std::string(STEM_CHARS),
+                                    std::string(BRANCH_CHARS), std::string(ZODIAC_CHARS)}) {
         sources.push_back(text);
     }
     std::string expected;
@@ -123,7 +124,9 @@ TEST(TextFontIndex, DoubleByteCharactersInOrderOfFirstAppearanceThenAscii) {
         }
     }
     EXPECT_EQ(std::string(text_font_index), expected);
-    EXPECT_EQ(double_byte_length(), 102u);  // the 51 characters of the fixed texts
+    // The 51 characters of the fixed texts, then the almanac header's 10 stems, 12 branches and
+    // 12 animals.
+    EXPECT_EQ(double_byte_length(), 170u);
 }
 
 // Each character stands once, so the first occurrence draw_text finds is the only one.
@@ -402,7 +405,7 @@ TEST_F(DrawText, MissingCharactersAndHalfCharactersAreSkipped) {
     };
     const odd_case cases[] = {
         {"1Z2", "1 2"},
-        {"1龙2", "1  2"},
+        {"1廿2", "1  2"},
         {"年#年", "年 年"},
     };
     for (const odd_case& c : cases) {

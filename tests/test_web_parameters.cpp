@@ -25,13 +25,13 @@ const parameters_case CASES[] = {
     {"quiet=22-7&quiet=1-2", false, false, 1, 2, ""},
     // An unknown one is named decoded, in UTF-8; the others count.
     {"%E9%9D%99%E9%9F%B3&mute", false, true, -1, -1,
-     "unknown parameter '\xE9\x9D\x99\xE9\x9F\xB3' (almanac, mute, quiet=HH-HH, awake=off)"},
+     "unknown parameter '\xE9\x9D\x99\xE9\x9F\xB3' (almanac, daylight, mute, quiet=HH-HH, awake=off)"},
     {"\xE9\x9D\x99+\xE9\x9F\xB3", false, false, -1, -1,
-     "unknown parameter '\xE9\x9D\x99 \xE9\x9F\xB3' (almanac, mute, quiet=HH-HH, awake=off)"},
-    {"mute+", false, false, -1, -1, "unknown parameter 'mute ' (almanac, mute, quiet=HH-HH, awake=off)"},
-    {"a%3Db=1", false, false, -1, -1, "unknown parameter 'a=b' (almanac, mute, quiet=HH-HH, awake=off)"},
+     "unknown parameter '\xE9\x9D\x99 \xE9\x9F\xB3' (almanac, daylight, mute, quiet=HH-HH, awake=off)"},
+    {"mute+", false, false, -1, -1, "unknown parameter 'mute ' (almanac, daylight, mute, quiet=HH-HH, awake=off)"},
+    {"a%3Db=1", false, false, -1, -1, "unknown parameter 'a=b' (almanac, daylight, mute, quiet=HH-HH, awake=off)"},
     // Control characters are shown as their escapes, not put on the line.
-    {"x%0Ay&almanac", true, false, -1, -1, "unknown parameter 'x%0Ay' (almanac, mute, quiet=HH-HH, awake=off)"},
+    {"x%0Ay&almanac", true, false, -1, -1, "unknown parameter 'x%0Ay' (almanac, daylight, mute, quiet=HH-HH, awake=off)"},
     // The parser's own refusals, its option's name left off, the value as it was written.
     {"quiet=25-7&mute", false, true, -1, -1,
      "parameter quiet: '25-7' is not two different hours HH-HH from 0 to 24, such as 22-7"},
@@ -60,8 +60,8 @@ const parameters_case CASES[] = {
     {"awake=OFF", false, false, -1, -1, "parameter awake: 'OFF' is not on or off"},
     // Three are named; the rest counted.
     {"a&b&c&d&e&mute", false, true, -1, -1,
-     "unknown parameter 'a' (almanac, mute, quiet=HH-HH, awake=off); unknown parameter 'b' (almanac, mute, quiet=HH-HH, awake=off); "
-     "unknown parameter 'c' (almanac, mute, quiet=HH-HH, awake=off); and 2 more parameters wrong"},
+     "unknown parameter 'a' (almanac, daylight, mute, quiet=HH-HH, awake=off); unknown parameter 'b' (almanac, daylight, mute, quiet=HH-HH, awake=off); "
+     "unknown parameter 'c' (almanac, daylight, mute, quiet=HH-HH, awake=off); and 2 more parameters wrong"},
 };
 
 TEST(WebParameters, ReadAsTheWindowsOptionsOnceDecoded) {
@@ -84,7 +84,7 @@ TEST(WebParameters, LongQueriesAreReadWhole) {
     web_parameters p = read_web_parameters(query);
     EXPECT_TRUE(p.muted);
     EXPECT_EQ(p.quiet_from, 22);
-    EXPECT_EQ(p.said, "unknown parameter '" + std::string(40, 'x') + "...' (almanac, mute, quiet=HH-HH, awake=off)");
+    EXPECT_EQ(p.said, "unknown parameter '" + std::string(40, 'x') + "...' (almanac, daylight, mute, quiet=HH-HH, awake=off)");
 
     std::string wide;
     for (int i = 0; i < 50; i++) {
@@ -94,7 +94,7 @@ TEST(WebParameters, LongQueriesAreReadWhole) {
     for (int i = 0; i < 40; i++) {
         shown += "\xE9\x9D\x99";
     }
-    EXPECT_EQ(read_web_parameters(wide).said, "unknown parameter '" + shown + "...' (almanac, mute, quiet=HH-HH, awake=off)");
+    EXPECT_EQ(read_web_parameters(wide).said, "unknown parameter '" + shown + "...' (almanac, daylight, mute, quiet=HH-HH, awake=off)");
 
     // Up to the bound everything is read; past it nothing is, and the line says why.
     std::string longest = std::string(WEB_QUERY_MAX_BYTES - 5, 'x') + "&mute";
@@ -106,6 +106,20 @@ TEST(WebParameters, LongQueriesAreReadWhole) {
                             "none of them is used");
     EXPECT_EQ(refuse_web_query(2000000).said, "the address's parameters are 2000000 bytes, more than the 8192 "
                                                "the page reads: none of them is used");
+}
+
+// ?daylight turns the map's night on, alone or with the others; with a value it is refused and
+// the rest still count.
+TEST(WebParameters, Daylight) {
+    EXPECT_FALSE(read_web_parameters("almanac&mute").daylight);
+    web_parameters p = read_web_parameters("daylight&almanac");
+    EXPECT_TRUE(p.daylight);
+    EXPECT_TRUE(p.almanac);
+    EXPECT_EQ(p.said, "");
+    web_parameters q = read_web_parameters("daylight=yes&mute");
+    EXPECT_FALSE(q.daylight);
+    EXPECT_TRUE(q.muted);
+    EXPECT_EQ(q.said, "parameter daylight takes no value");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/common/host_time.h"
 #include "host/common/window_command.h"
 #include "platform/civil_date.h"
 
@@ -169,6 +170,20 @@ TEST(WindowOptions, AlmanacTextAndCalendarFile) {
         ASSERT_EQ(command.action, window_action::error);
         EXPECT_EQ(command.error, c.error);
     }
+}
+
+// The daylight mode goes with a window (the map is the clock's); with an export it is refused as
+// every window option is, and nothing is written.
+TEST(WindowOptions, DaylightGoesWithAWindowOnly) {
+    EXPECT_FALSE(parse({}).daylight);
+    window_command run = parse({"--daylight", "--almanac"});
+    ASSERT_EQ(run.action, window_action::run) << run.error;
+    EXPECT_TRUE(run.daylight);
+    EXPECT_TRUE(run.almanac);
+    window_command page = parse({"--export-year", "2024", "--daylight", "2024.png"});
+    EXPECT_EQ(page.action, window_action::error);
+    EXPECT_NE(page.error.find("--export-year takes only"), std::string::npos) << page.error;
+    EXPECT_EQ(parse({"--daylight=1"}).action, window_action::error);
 }
 
 // The display is forced only by --display; its value is one of two names, as given.
@@ -438,6 +453,30 @@ TEST_F(QuietHours, TheFarFutureChimesAsAnyOtherTime) {
     EXPECT_TRUE(chime_is_quiet(command.options, last - 3604));   // 22:59:55, a pip of 23:00
     EXPECT_TRUE(chime_is_quiet(command.options, last + 86400 * 400));
     EXPECT_TRUE(chime_is_quiet(command.options, INT64_MAX));
+}
+
+// The offset from UTC the window reports with each clock reading, for the map's daylight: the
+// zone's own, with its summer time, on either side of a local midnight and before 1970.
+using HostZone = QuietHours;  // the same zone switching
+TEST_F(HostZone, UtcOffsetOfTheZone) {
+    const struct {
+        const char* zone;
+        int64_t moment;
+        int32_t offset;
+    } CASES[] = {
+        {"UTC0", utc(12, 0, 0), 0},
+        {"JST-9", utc(20, 30, 0), 9 * 3600},  // 05:30 the next day there
+        {"EST5EDT,M3.2.0,M11.1.0", utc(2, 0, 0), -4 * 3600},  // 22:00 the day before, summer time
+        {"EST5EDT,M3.2.0,M11.1.0", utc(12, 0, 0, 15, 1), -5 * 3600},
+        {"<+0545>-5:45", utc(0, 0, 0), 5 * 3600 + 45 * 60},
+        {"<-0330>3:30", civil_day_number(1950, 3, 1) * 86400 + 1800, -(3 * 3600 + 30 * 60)},
+    };
+    for (const auto& c : CASES) {
+        in_zone(c.zone);
+        std::tm local;
+        ASSERT_FALSE(host_local_time(c.moment, &local)) << c.zone;
+        EXPECT_EQ(host_utc_offset(c.moment, local), c.offset) << c.zone << " at " << c.moment;
+    }
 }
 
 }  // namespace

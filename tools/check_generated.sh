@@ -45,6 +45,7 @@ fi
 run golden bash "$top/tools/make_golden.sh" --check "$build"
 run screenshots bash "$top/tools/make_screenshots.sh" --check "$build"
 run almanac-pictures bash "$top/tools/almanac/make_pictures.sh" --check "$build"
+run daylight-pictures bash "$top/tools/daylight/make_pictures.sh" --check "$build"
 run icons bash "$top/tools/make_icons.sh" --check "$build"
 
 [ ${#skipped[@]} -eq 0 ] || printf 'check_generated: skipped %s\n' "${skipped[@]}"

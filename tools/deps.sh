@@ -19,8 +19,8 @@ test_packages=(xvfb x11-utils x11-apps xdotool openbox strace imagemagick sox fa
 test_packages+=(locales)
 # The compositors, screenshots and key senders of the native Wayland tests.
 test_packages+=(sway grim wtype python3 libdecor-0-plugin-1-cairo)
-# The almanac text and calendar file's references: the ephemeris, a lunar table, an iCalendar
-# parser and a calendar program that imports the file.
+# The almanac text and calendar file's references, and the map's sun's (tests/daylight_ephem.py):
+# the ephemeris, a lunar table, an iCalendar parser and a calendar program that imports the file.
 test_packages+=(python3-ephem python3-lunardate python3-icalendar calcurse)
 web_packages=(emscripten chromium python3-websocket)
 # nodejs runs the map's generator; its npm packages come with `npm ci` in tools/map. Debian's

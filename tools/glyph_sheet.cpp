@@ -46,14 +46,20 @@ int draw_sheet() {
     while (doubles < index_length && (uint8_t)text_font_index[doubles] >= 0x80) {
         doubles++;
     }
+    // The almanac header's stems, branches and animals follow the fixed texts' characters; they
+    // are on the almanac's own sheet (tools/almanac/almanac_sheet.cpp).
+    size_t fixed_doubles = 0;
+    while (fixed_doubles < doubles && std::memcmp(text_font_index + fixed_doubles, STEM_CHARS, 2) != 0) {
+        fixed_doubles += 2;
+    }
     int y = 4;
-    for (size_t f = 0; f < doubles; f += 2) {
+    for (size_t f = 0; f < fixed_doubles; f += 2) {
         int k = (int)f / 2;
         int x = 4 + 20 * (k % 17), row = y + 16 * (k / 17);
         box(x, row, 12, 12, BOX);
         draw_one(x, row, text_font_index + f, 2);
     }
-    y += 16 * (int)((doubles / 2 + 16) / 17) + 4;
+    y += 16 * (int)((fixed_doubles / 2 + 16) / 17) + 4;
     for (size_t f = doubles; f < index_length; f++) {
         int k = (int)(f - doubles);
         int x = 4 + 12 * (k % 29), row = y + 16 * (k / 29);

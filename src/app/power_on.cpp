@@ -14,6 +14,7 @@
 #include "platform/devices.h"
 #include "platform/graphics.h"
 #include "platform/vga.h"
+#include "render/daylight.h"
 #include "render/glyph_writer.h"
 #include "render/input.h"
 #include "render/lunar_font.h"
@@ -35,6 +36,7 @@ void program_power_on() {
     palette_power_on();
     year_page_power_on();
     almanac_power_on();
+    daylight_power_on();
     status_line_power_on();
     year_dialog_power_on();
     about_box_power_on();

@@ -33,6 +33,31 @@ char cell_text[3];
 char number_text[5];
 char day_label[5];  // the lunar label being drawn
 
+// The almanac page's header: the lunar year the Gregorian year begins in, left of its number, and
+// the one that begins at 春节, right of 年, so the number reads between the two. Each is its stem,
+// branch and animal, 36 pixels, 7 clear of the number on either side.
+constexpr int16_t HEADER_YEAR_BEFORE_X = 262;
+constexpr int16_t HEADER_YEAR_AFTER_X = 348;
+constexpr int16_t HEADER_YEAR_WIDTH = 36;
+constexpr int16_t HEADER_YEAR_BEFORE_COLOUR = 7;
+constexpr int16_t HEADER_YEAR_AFTER_COLOUR = TEXT_COLOUR;
+int16_t header_lunar_years[2];  // the lunar years of 1 January and 31 December, as walked
+char header_year_text[7];
+
+void draw_lunar_year_name(int16_t x, int16_t lunar_year, int16_t colour) {
+    // The cycle counts from 甲子, 4 AD; the years here are all after it.
+    int16_t stem = (int16_t)((lunar_year - 4) % 10);
+    int16_t branch = (int16_t)((lunar_year - 4) % 12);
+    header_year_text[0] = STEM_CHARS[2 * stem];
+    header_year_text[1] = STEM_CHARS[2 * stem + 1];
+    header_year_text[2] = BRANCH_CHARS[2 * branch];
+    header_year_text[3] = BRANCH_CHARS[2 * branch + 1];
+    header_year_text[4] = ZODIAC_CHARS[2 * branch];
+    header_year_text[5] = ZODIAC_CHARS[2 * branch + 1];
+    header_year_text[6] = '\0';
+    draw_text(x, 1, header_year_text, colour, 0);
+}
+
 void draw_block_furniture(int16_t month) {
     int16_t bx = block_x(month);
     int16_t by = block_y(month);
@@ -112,6 +137,10 @@ void draw_lunar_label(void*, const lunar_walk_day& d) {
     int16_t x = (int16_t)(block_x(d.month) + BLOCK_INSET + DAY_COLUMN_PITCH * d.column);
     int16_t y = (int16_t)(block_y(d.month) + DAY_ROW_PITCH * d.row + 26);
     if (almanac_enabled()) {
+        if (d.month == 1 && d.day_of_month == 1) {
+            header_lunar_years[0] = d.lunar_year;
+        }
+        header_lunar_years[1] = d.lunar_year;
         int16_t colour = build_almanac_label(d.year, d.month, d.day_of_month, d.lunar_year, d.code, d.day, day_label);
         draw_almanac_text(x, y, day_label, colour);
         return;
@@ -144,8 +173,17 @@ void draw_year_page(int16_t year, int16_t full) {
     std::snprintf(number_text, sizeof number_text, "%04u", (unsigned)year % 10000u);
     draw_text(304, 1, number_text, YEAR_COLOUR, 0);
     draw_day_numbers(year, column);
+    if (almanac_enabled()) {
+        fill_box(HEADER_YEAR_BEFORE_X, 1, (int16_t)(HEADER_YEAR_BEFORE_X + HEADER_YEAR_WIDTH - 1), 13, 0);
+        fill_box(HEADER_YEAR_AFTER_X, 1, (int16_t)(HEADER_YEAR_AFTER_X + HEADER_YEAR_WIDTH - 1), 13, 0);
+    }
     if (year >= LUNAR_FIRST_YEAR && year <= lunar_last_year()) {
         walk_lunar_year(year, draw_lunar_label, nullptr, nullptr);
+        // Every Gregorian year of the table holds two lunar years: 春节 is never on 1 January.
+        if (almanac_enabled()) {
+            draw_lunar_year_name(HEADER_YEAR_BEFORE_X, header_lunar_years[0], HEADER_YEAR_BEFORE_COLOUR);
+            draw_lunar_year_name(HEADER_YEAR_AFTER_X, header_lunar_years[1], HEADER_YEAR_AFTER_COLOUR);
+        }
     }
     mouse_show();
 }
@@ -154,4 +192,6 @@ void year_page_power_on() {
     std::memset(cell_text, 0, sizeof cell_text);
     std::memset(number_text, 0, sizeof number_text);
     std::memset(day_label, 0, sizeof day_label);
+    std::memset(header_lunar_years, 0, sizeof header_lunar_years);
+    std::memset(header_year_text, 0, sizeof header_year_text);
 }

@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "clock/clock_face.h"
 #include "clock/palette.h"
 #include "platform/devices.h"
 #include "platform/graphics.h"
+#include "render/daylight.h"
 #include "render/screen.h"
 #include "render/text_font.h"
 #include "render/texts.h"
@@ -111,12 +113,34 @@ void update_date_line(int64_t calendar_time) {
     calendar_year = (int16_t)clamp_year(today.da_year);
 }
 
+// With the daylight mode, once the minute of the map's shading has passed: the static picture
+// again, with the night of this minute, then every moving part where it stands, so the screen is
+// what it was but for the map.
+void repaint_daylight() {
+    setwritemode(COPY_PUT);
+    draw_clock_face();
+    setwritemode(XOR_PUT);
+    draw_text(TIME_X, TIME_Y, time_shown, HAND_COLOUR, 1);
+    setlinestyle(SOLID_LINE, 0, NORM_WIDTH);
+    setcolor(HAND_COLOUR);
+    line(CENTRE_X, CENTRE_Y, second_tip.x, second_tip.y);
+    drawpoly(5, minute_hand);
+    drawpoly(5, hour_hand);
+    draw_text(DATE_X, DATE_Y, date_shown, HAND_COLOUR, 1);
+}
+
 void redraw(const dos_time_of_day& now) {
     int64_t calendar_time = dos_time();
     bool clock_jumped = !first_draw && (calendar_time < calendar_time_drawn ||
                                         calendar_time > calendar_time_drawn + CLOCK_JUMP_SECONDS);
     calendar_time_drawn = calendar_time;
     mouse_hide();
+    // Before the first update nothing moving is on the screen and the face was drawn just now.
+    if (daylight_enabled() && !first_draw) {
+        if (daylight_minute_of(calendar_time - dos_utc_offset()) != daylight_minute_prepared()) {
+            repaint_daylight();
+        }
+    }
     draw_text(TIME_X, TIME_Y, time_shown, HAND_COLOUR, 1);
     draw_text(TIME_X, TIME_Y, time_new, HAND_COLOUR, 1);
     std::strcpy(time_shown, time_new);

@@ -170,6 +170,12 @@ int64_t dos_time() {
            now.second;
 }
 
+int32_t dos_utc_offset() {
+    host_clock_reading now;
+    host->read_clock(&now);
+    return now.utc_offset;
+}
+
 void dos_localtime(int64_t t, std::tm* out) {
     int64_t days = civil_floor_div(t, 86400);
     int64_t second_of_day = t - days * 86400;

@@ -29,6 +29,9 @@ void getdate(dos_date* d);
 // Calendar time and its conversion: seconds counted in the machine's local time; dos_localtime
 // gives the local date and time back (tm_year is year - 1900, tm_wday 0 = Sunday).
 int64_t dos_time();
+// The local clock's offset from UTC in seconds (east positive), as the host reports it with each
+// reading; 0 when it reports none. A device of this machine alone: DOS kept no such thing.
+int32_t dos_utc_offset();
 void dos_localtime(int64_t t, std::tm* out);
 // The program's own environment: the zone it names is kept but every reading stays the machine's
 // local time.

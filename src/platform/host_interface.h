@@ -6,6 +6,9 @@
 struct host_clock_reading {
     int32_t year;
     uint8_t month, day, hour, minute, second, hundredths;
+    // How far this local time is ahead of UTC, in seconds, when the host knows it: the machine's
+    // clock gives local time only, and the map's daylight needs UTC. 0 leaves the clock as UTC.
+    int32_t utc_offset = 0;
 };
 
 struct platform_host {

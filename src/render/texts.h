@@ -22,6 +22,11 @@ extern const char MENU_LABELS[30];  // 上年\0下年\0某年\0时钟\0关于\0�
 extern const char DATE_FORMAT[18];  // %Y年%m月%d日 星期
 // After the year on the year page.
 extern const char YEAR_CHAR[3];  // 年
+// The almanac page's header names the lunar year by its stem, branch and animal, each text one
+// character per entry (2 bytes), counted from 甲, 子 and 鼠.
+extern const char STEM_CHARS[21];  // 甲乙丙丁戊己庚辛壬癸
+extern const char BRANCH_CHARS[25];  // 子丑寅卯辰巳午未申酉戌亥
+extern const char ZODIAC_CHARS[25];  // 鼠牛虎兔龙蛇马羊猴鸡狗猪
 
 // Drawn with the lunar font.
 // Lunar day labels: the month's name on its first day, otherwise the day as 初五, 十八 or 廿三.

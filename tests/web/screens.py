@@ -154,12 +154,12 @@ def undo_factor(rgba, width, left, top, factor):
     return bytes(out), mixed
 
 
-def run_runner(runner, script, env_tz="UTC", almanac=False):
-    """Runs orvantilex-script on a script whose shots name files relative to a fresh folder;
-    returns (folder, event lines)."""
+def run_runner(runner, script, env_tz="UTC", almanac=False, options=()):
+    """Runs orvantilex-script, with any further options, on a script whose shots name files
+    relative to a fresh folder; returns (folder, event lines)."""
     folder = tempfile.mkdtemp(prefix="orv-web-ref-")
     text = script.replace("@", folder + "/")
-    args = [runner] + (["--almanac"] if almanac else []) + ["-"]
+    args = [runner] + (["--almanac"] if almanac else []) + list(options) + ["-"]
     r = subprocess.run(args, input=text.encode(), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                        env=dict(os.environ, TZ=env_tz), timeout=120)
     if r.returncode != 0:

@@ -914,6 +914,19 @@ def case_page(folder, runner):
     finally:
         s.close()
 
+    # ?daylight: the map's night from the browser's own zone, Berlin's summer time (UTC+2), as the
+    # runner draws it for a clock two hours ahead of UTC; no message.
+    drefs, _ = screens.run_runner(runner, "clock %s\nwait 0.05\nshot @clock.png\n" % START, ZONE,
+                                  options=("--daylight", "--utc-offset", "+02:00"))
+    daylight_clock = screens.RunnerShot(os.path.join(drefs, "clock.png"))
+    check(daylight_clock.slots != clock.slots, "the daylight map is the plain one: the check would prove nothing")
+    s = Session(folder, START + ".050", query="?daylight")
+    try:
+        s.wait_screen(daylight_clock, "?daylight: the clock view with the night at UTC+2")
+        check(s.page.eval("document.getElementById('said').hidden"), "?daylight: a message is shown")
+    finally:
+        s.close()
+
     # The requests: the page's own files only, every one found; then offline from the worker.
     s = Session(folder, START + ".050")
     try:

@@ -1,6 +1,7 @@
 // almanac_sheet OUT.png: the almanac's glyphs and labels on the emulated screen, at four times
 // their size. Row 1: the new glyphs on 8 x 12 boxes (dark grey), in the order of their index.
-// Below: the festival and term names at the labels' real spacing, in their colours, then white.
+// Below: the festival and term names at the labels' real spacing, in their colours, then white;
+// then the header's 12 x 12 stems, branches and animals on their boxes, and a header's two years.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,6 +17,8 @@
 #include "platform/vga_present.h"
 #include "render/lunar_almanac_font.h"
 #include "render/screen.h"
+#include "render/text_font.h"
+#include "render/texts.h"
 
 namespace {
 
@@ -49,6 +52,21 @@ int draw_sheet() {
         }
         y += 16 * 3 + 6;
     }
+    for (const char* set : {STEM_CHARS, BRANCH_CHARS, ZODIAC_CHARS}) {
+        for (int k = 0; set[2 * k] != 0; k++) {
+            int x = 4 + 16 * k;
+            for (int r = 0; r < 12; r++) vga_fill_span(y + r, x, x + 11, BOX);
+            char text[3] = {set[2 * k], set[2 * k + 1], 0};
+            draw_text((int16_t)x, (int16_t)y, text, 15, 0);
+        }
+        y += 16;
+    }
+    // 癸卯兔 and 甲辰龙, as the header of 2024 has them.
+    const char before[] = {STEM_CHARS[18], STEM_CHARS[19], BRANCH_CHARS[6], BRANCH_CHARS[7], ZODIAC_CHARS[6], ZODIAC_CHARS[7], 0};
+    const char after[] = {STEM_CHARS[0], STEM_CHARS[1], BRANCH_CHARS[8], BRANCH_CHARS[9], ZODIAC_CHARS[8], ZODIAC_CHARS[9], 0};
+    draw_text(4, (int16_t)(y + 2), before, 7, 0);
+    draw_text(46, (int16_t)(y + 2), after, 15, 0);
+    y += 20;
     return y;
 }
 

@@ -37,7 +37,8 @@ ROWS = 12
 # Texts whose double-byte characters make up the index, in this order (a NAME is from texts.txt,
 # anything else stands for itself).
 DOUBLE_BYTE_SOURCES = ['STUDIO_TEXT', 'TITLE_TEXT', 'AUTHOR_TEXT', 'MENU_LABELS', 'WEEKDAY_CHARS',
-                       '月', '星期', 'RIGHTS_TEXT', 'NOTICE_TEXT', 'YEAR_PROMPT_TEXT']
+                       '月', '星期', 'RIGHTS_TEXT', 'NOTICE_TEXT', 'YEAR_PROMPT_TEXT',
+                       'STEM_CHARS', 'BRANCH_CHARS', 'ZODIAC_CHARS']
 ASCII_BASE = '- 0123456789.:()'
 ASCII_SOURCES = ['EMAIL_TEXT', 'PHONE_TEXT', 'STUDIO_TEXT', 'TITLE_TEXT', 'AUTHOR_TEXT']
 LUNAR_INDEX = '一二三四五六七八九十廿闰初正冬腊月星期日'

@@ -134,6 +134,20 @@ bool host_local_time(int64_t seconds, std::tm* local) {
     return true;
 }
 
+int32_t host_utc_offset(int64_t seconds, const std::tm& local) {
+    // The local fields counted as if they were UTC (days from 1970 of the proleptic Gregorian
+    // date, by March-based years), less the moment itself.
+    int64_t year = local.tm_year + 1900 - (local.tm_mon < 2);
+    int64_t era = (year >= 0 ? year : year - 399) / 400;
+    int64_t year_of_era = year - era * 400;
+    int64_t month = local.tm_mon < 2 ? local.tm_mon + 10 : local.tm_mon - 2;
+    int64_t day_of_year = (153 * month + 2) / 5 + local.tm_mday - 1;
+    int64_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+    int64_t days = era * 146097 + day_of_era - 719468;
+    int64_t local_seconds = days * 86400 + local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+    return (int32_t)(local_seconds - seconds);
+}
+
 void host_local_reading(host_clock_reading* reading) {
     int64_t now = host_wall_us();
     std::tm local;
@@ -145,6 +159,7 @@ void host_local_reading(host_clock_reading* reading) {
     reading->minute = (uint8_t)local.tm_min;
     reading->second = (uint8_t)local.tm_sec;
     reading->hundredths = held ? 99 : (uint8_t)((now - floor_div(now, SECOND_US) * SECOND_US) / 10000);
+    reading->utc_offset = held ? 0 : host_utc_offset(floor_div(now, SECOND_US), local);
     if (held && !past_end_said) {
         past_end_said = true;
         const char line[] = "orvantilex: the system clock is past 9999-12-31 23:59:59, the last moment the clock can show; it stays there\n";

@@ -26,6 +26,7 @@ enum option_id {
     OPT_CHIMES,
     OPT_EXPORT_YEAR,
     OPT_ALMANAC,
+    OPT_DAYLIGHT,
     OPT_VERSION,
     OPT_DISPLAY,
     OPT_ALMANAC_TEXT,
@@ -45,6 +46,7 @@ const option LONG_OPTIONS[] = {
     {"chimes", no_argument, nullptr, OPT_CHIMES},
     {"export-year", required_argument, nullptr, OPT_EXPORT_YEAR},
     {"almanac", no_argument, nullptr, OPT_ALMANAC},
+    {"daylight", no_argument, nullptr, OPT_DAYLIGHT},
     {"display", required_argument, nullptr, OPT_DISPLAY},
     {"almanac-text", required_argument, nullptr, OPT_ALMANAC_TEXT},
     {"export-ics", required_argument, nullptr, OPT_EXPORT_ICS},
@@ -169,6 +171,9 @@ window_command parse_window_command(int argc, char** argv, const char* screensav
         case OPT_ALMANAC:
             command.almanac = true;
             break;
+        case OPT_DAYLIGHT:
+            command.daylight = window_options_given = true;
+            break;
         case OPT_DISPLAY:
             if (std::strcmp(arg, "x11") == 0) {
                 options.display = "x11";
@@ -289,6 +294,8 @@ const char* window_usage() {
         "                       where WAYLAND_DISPLAY is set, else X11)\n"
         "  --almanac            the calendar page shows festivals and solar terms, and lunar\n"
         "                       dates up to 2200 (also with --export-year)\n"
+        "  --daylight           the clock's world map shows the night side, from the sun at\n"
+        "                       the minute\n"
         "  --export-year YEAR   write the calendar page of YEAR (1 to 9999) to FILE.png, at\n"
         "                       --scale N (1 to 8, default 1), and end\n"
         "  --almanac-text YEAR  print the almanac of YEAR (1901 to 2200) as UTF-8 text: its\n"

@@ -14,6 +14,7 @@ struct window_command {
     window_action action = window_action::run;
     host_options options;
     bool almanac = false;  // festivals and solar terms on the calendar page, lunar dates to 2200
+    bool daylight = false;  // the night side on the clock's world map
     // export_year: the calendar page of this year as a PNG at this scale.
     int export_year = 0;
     int export_scale = 1;

@@ -143,6 +143,7 @@ static bool tone_unlogged = false;
 static uint16_t tone_hz = 0;
 static int64_t tone_at_ms = 0;
 static bool events_lost = false;
+static int32_t utc_offset = 0;  // of the virtual local clock, as the command line set it
 
 static int64_t ms_of(const host_clock_reading& r) {
     return civil_day_number(r.year, r.month, r.day) * MS_PER_DAY +
@@ -179,6 +180,11 @@ static void local_time_at(int64_t elapsed_ms, host_clock_reading* reading) {
     reading->minute = (uint8_t)(ms / 60000 % 60);
     reading->second = (uint8_t)(ms / 1000 % 60);
     reading->hundredths = (uint8_t)(ms / 10 % 100);
+    reading->utc_offset = utc_offset;
+}
+
+void headless_set_utc_offset(int32_t seconds) {
+    utc_offset = seconds;
 }
 
 // One event line, written whole and at once: a run that is killed leaves only whole lines, and a

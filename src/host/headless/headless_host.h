@@ -121,6 +121,10 @@ const platform_host* headless_host();
 // millisecond on (never from after_action), then calls this so the host sees the new next action.
 void headless_timeline_grew();
 
+// How far the virtual local clock is ahead of UTC, reported with every reading; 0 (the clock is
+// UTC) unless set, for every run after.
+void headless_set_utc_offset(int32_t seconds);
+
 // Virtual milliseconds since the start, and the virtual local time now.
 int64_t headless_elapsed_ms();
 void headless_local_time(host_clock_reading* reading);

@@ -17,8 +17,10 @@
 #include "host/common/almanac_out.h"
 #include "host/common/command_line.h"
 #include "host/common/export_year.h"
-#include "host/headless/script.h"
 #include "host/common/shot_png.h"
+#include "host/headless/headless_host.h"
+#include "host/headless/script.h"
+#include "render/daylight.h"
 
 namespace {
 
@@ -42,6 +44,10 @@ const char USAGE[] =
     "                      and the lunar months\n"
     "  --export-ics FROM[-TO] FILE  write the solar terms and festivals of those years (1901\n"
     "                      to 2200) to FILE as an iCalendar file (- for standard output)\n"
+    "  --daylight          the clock's world map shows the night side, from the sun at the\n"
+    "                      minute; the virtual clock counts as UTC (with a script)\n"
+    "  --utc-offset +HH:MM the virtual clock's offset from UTC, -14:00 to +14:00 (default\n"
+    "                      +00:00), as a real machine's time zone gives it\n"
     "  -h, --help          show this help and exit\n"
     "      --version       show the version and exit\n"
     "\n"
@@ -49,7 +55,16 @@ const char USAGE[] =
     "1 when a shot, the event log, the page or the almanac could not be written; 2 when the command\n"
     "line or the script is wrong.\n";
 
-enum option_code { OPT_VERSION = 256, OPT_EXPORT_YEAR, OPT_SCALE, OPT_ALMANAC, OPT_ALMANAC_TEXT, OPT_EXPORT_ICS };
+enum option_code {
+    OPT_VERSION = 256,
+    OPT_EXPORT_YEAR,
+    OPT_SCALE,
+    OPT_ALMANAC,
+    OPT_ALMANAC_TEXT,
+    OPT_EXPORT_ICS,
+    OPT_DAYLIGHT,
+    OPT_UTC_OFFSET
+};
 
 const option OPTIONS[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -59,8 +74,29 @@ const option OPTIONS[] = {
     {"almanac", no_argument, nullptr, OPT_ALMANAC},
     {"almanac-text", required_argument, nullptr, OPT_ALMANAC_TEXT},
     {"export-ics", required_argument, nullptr, OPT_EXPORT_ICS},
+    {"daylight", no_argument, nullptr, OPT_DAYLIGHT},
+    {"utc-offset", required_argument, nullptr, OPT_UTC_OFFSET},
     {nullptr, 0, nullptr, 0},
 };
+
+// +HH:MM or -HH:MM, the sign always written, -14:00 to +14:00: the zones there are.
+bool read_utc_offset(const char* text, int32_t* seconds) {
+    if ((text[0] != '+' && text[0] != '-') || std::strlen(text) != 6 || text[3] != ':') {
+        return false;
+    }
+    for (int i : {1, 2, 4, 5}) {
+        if (text[i] < '0' || text[i] > '9') {
+            return false;
+        }
+    }
+    int hours = (text[1] - '0') * 10 + (text[2] - '0');
+    int minutes = (text[4] - '0') * 10 + (text[5] - '0');
+    if (minutes > 59 || hours * 60 + minutes > 14 * 60) {
+        return false;
+    }
+    *seconds = (text[0] == '-' ? -1 : 1) * (hours * 3600 + minutes * 60);
+    return true;
+}
 
 // A word the command line does not take: one line, then the pointer to --help.
 int wrong(const std::string& what) {
@@ -94,7 +130,7 @@ int run(int argc, char** argv) {
     // Past a file size limit a write fails with a reason instead of killing the process.
     signal(SIGXFSZ, SIG_IGN);
     long year = 0, scale = 1;
-    bool export_page = false, scale_given = false;
+    bool export_page = false, scale_given = false, daylight_given = false;
     const char* almanac_text_year = nullptr;
     const char* ics_years = nullptr;
     opterr = 0;
@@ -126,6 +162,19 @@ int run(int argc, char** argv) {
         case OPT_EXPORT_ICS:
             ics_years = optarg;
             break;
+        case OPT_DAYLIGHT:
+            daylight_enable(true);
+            daylight_given = true;
+            break;
+        case OPT_UTC_OFFSET: {
+            int32_t seconds = 0;
+            if (!read_utc_offset(optarg, &seconds)) {
+                return wrong_value("--utc-offset: " + command_quoted(optarg) +
+                                   " is not an offset from UTC as +HH:MM or -HH:MM, -14:00 to +14:00");
+            }
+            headless_set_utc_offset(seconds);
+            break;
+        }
         default:  // ':' or '?'
             return wrong(command_refusal(code, argv, OPTIONS));
         }
@@ -165,6 +214,9 @@ int run(int argc, char** argv) {
     }
     if (scale_given && !export_page) {
         return wrong_value("--scale goes with --export-year");
+    }
+    if (daylight_given && export_page) {
+        return wrong_value("--daylight goes with a script: the calendar page has no map");
     }
     if (export_page && (closed & 2) && std::strcmp(argv[optind], "-") == 0) {
         std::fprintf(stderr, "%s: standard output is closed: the page would be lost\n", PROGRAM);

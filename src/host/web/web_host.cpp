@@ -17,6 +17,7 @@
 #include "app/main_loop.h"
 #include "calendar/almanac.h"
 #include "host/common/host_time.h"
+#include "render/daylight.h"
 #include "host/web/web_host.h"
 #include "host/web/web_parameters.h"
 #include "host/common/window_command.h"
@@ -162,6 +163,7 @@ void host_read_clock(host_clock_reading* reading) {
     reading->minute = (uint8_t)local.tm_min;
     reading->second = (uint8_t)local.tm_sec;
     reading->hundredths = held ? 99 : (uint8_t)((now - second * SECOND_MS) / HUNDREDTH_MS);
+    reading->utc_offset = held ? 0 : host_utc_offset(second, local);
     wait_allowed = true;
 }
 
@@ -229,6 +231,9 @@ void read_parameters() {
     }
     if (read.almanac) {
         almanac_enable(true);
+    }
+    if (read.daylight) {
+        daylight_enable(true);
     }
     options.muted = read.muted;
     options.quiet_from = read.quiet_from;

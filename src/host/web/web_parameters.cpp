@@ -120,12 +120,14 @@ std::string read_one(const std::string& name, const std::string& value, bool has
     std::string option;
     if (name == "almanac") {
         option = "--almanac";
+    } else if (name == "daylight") {
+        option = "--daylight";
     } else if (name == "mute") {
         option = "--mute";
     } else if (name == "quiet") {
         option = "--quiet-hours";
     } else {
-        return "unknown parameter " + page_quoted(name) + " (almanac, mute, quiet=HH-HH, awake=off)";
+        return "unknown parameter " + page_quoted(name) + " (almanac, daylight, mute, quiet=HH-HH, awake=off)";
     }
     std::string word = option, argument = value;
     bool separate = name == "quiet";
@@ -151,6 +153,8 @@ std::string read_one(const std::string& name, const std::string& value, bool has
     }
     if (name == "almanac") {
         p->almanac = true;
+    } else if (name == "daylight") {
+        p->daylight = true;
     } else if (name == "mute") {
         p->muted = true;
     } else {

@@ -1,5 +1,6 @@
-// The page's address parameters ("?almanac&mute&quiet=22-7&awake=off"), read as the window
-// program reads its options (awake, the page's own, here). Plain code, so the tests run it natively.
+// The page's address parameters ("?almanac&daylight&mute&quiet=22-7&awake=off"), read as the
+// window program reads its options (awake, the page's own, here). Plain code, so the tests run it
+// natively.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -11,6 +12,7 @@ constexpr size_t WEB_QUERY_MAX_BYTES = 8192;
 
 struct web_parameters {
     bool almanac = false;
+    bool daylight = false;
     bool muted = false;
     int quiet_from = -1;  // -1: no quiet hours
     int quiet_to = -1;

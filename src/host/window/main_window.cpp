@@ -14,8 +14,9 @@
 #include "host/common/almanac_out.h"
 #include "host/common/command_line.h"
 #include "host/common/export_year.h"
-#include "host/window/window_host.h"
 #include "host/common/window_command.h"
+#include "host/window/window_host.h"
+#include "render/daylight.h"
 #include "platform/host_interface.h"
 
 namespace {
@@ -133,6 +134,7 @@ int main(int argc, char** argv) {
     window_command command = parse_window_command(argc, argv, std::getenv("XSCREENSAVER_WINDOW"));
     // Before the program starts: the mode is read, never changed, while it runs.
     almanac_enable(command.almanac);
+    daylight_enable(command.daylight);
     switch (command.action) {
     case window_action::help:
         return command_print(PROGRAM, window_usage());
