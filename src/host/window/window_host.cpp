@@ -299,30 +299,6 @@ bool sdl_video_open(const char* driver_wanted, const char** driver_chosen, char*
     return true;
 }
 
-void sdl_driver_named(char* name, size_t size) {
-    const char* asked = std::getenv("SDL_VIDEODRIVER");
-    name[0] = 0;
-    if (!asked || size == 0) {
-        return;
-    }
-    size_t n = std::strcspn(asked, ",");
-    n = n < size - 1 ? n : size - 1;
-    for (size_t i = 0; i < n; i++) {
-        name[i] = (char)(asked[i] >= 'A' && asked[i] <= 'Z' ? asked[i] - 'A' + 'a' : asked[i]);
-    }
-    name[n] = 0;
-}
-
-void sdl_driver_asked(char* text, size_t size, bool* x11_next) {
-    const char* list = std::getenv("SDL_VIDEODRIVER");
-    list = list ? list : "";
-    std::snprintf(text, size, "SDL_VIDEODRIVER=%s", list);
-    *x11_next = false;
-    for (const char* next = std::strchr(list, ','); next; next = std::strchr(next + 1, ',')) {
-        *x11_next |= strncasecmp(next + 1, "x11", 3) == 0 && (next[4] == ',' || next[4] == 0);
-    }
-}
-
 void sdl_video_close() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
