@@ -29,7 +29,6 @@
 #include "host/common/host_time.h"
 #include "host/window/window_host.h"
 #include "host/window/window_internal.h"
-#include "host/window/x11/x11_present.h"
 #include "platform/vga_present.h"
 
 namespace {
@@ -236,6 +235,28 @@ bool no_session_bus() {
     return stat(path, &info) != 0 || !S_ISSOCK(info.st_mode);
 }
 
+// True when a backend made ready for its display, which SDL is about to try first. Only X11's
+// backend has such a display (SDL tries X11 first, and only where one is named).
+bool video_start_hooks_before(const char* driver_wanted) {
+    const display_backend* const built[] = {x11_backend(), wayland_backend(), sdl_backend()};
+    bool x11_first = false;
+    for (const display_backend* b : built) {
+        if (b && b->before_video_start && b->before_video_start(driver_wanted)) {
+            x11_first |= std::strcmp(b->name, "x11") == 0;
+        }
+    }
+    return x11_first;
+}
+
+void video_start_hooks_after(const char* driver_chosen) {
+    const display_backend* const built[] = {x11_backend(), wayland_backend(), sdl_backend()};
+    for (const display_backend* b : built) {
+        if (b && b->after_video_start) {
+            b->after_video_start(driver_chosen);
+        }
+    }
+}
+
 }  // namespace
 
 bool sdl_video_open(const char* driver_wanted, const char** driver_chosen, char* why, size_t why_size) {
@@ -248,7 +269,8 @@ bool sdl_video_open(const char* driver_wanted, const char** driver_chosen, char*
     // (milliseconds to load at start under a UTF-8 locale) is not needed; a file the user names
     // still counts. Only for X11: xkbcommon, which reads the same variable on Wayland, would
     // complain.
-    bool compose_off = x11_filter_errors_before_init(driver_wanted) && !std::getenv("XCOMPOSEFILE");
+    bool x11_first = video_start_hooks_before(driver_wanted);
+    bool compose_off = x11_first && !std::getenv("XCOMPOSEFILE");
     if (compose_off) {
         setenv("XCOMPOSEFILE", "/dev/null", 1);
     }
@@ -280,7 +302,7 @@ bool sdl_video_open(const char* driver_wanted, const char** driver_chosen, char*
     const char* driver = SDL_GetCurrentVideoDriver();
     driver = driver ? driver : "";
     bool x11 = std::strcmp(driver, "x11") == 0;
-    x11_filter_errors_after_init(x11);
+    video_start_hooks_after(driver);
     if (compose_off && !x11) {
         unsetenv("XCOMPOSEFILE");
     }
