@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/core/chime_timing.h"
 #include "host/common/window_command.h"
 #include "platform/civil_date.h"
 

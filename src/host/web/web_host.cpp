@@ -20,7 +20,8 @@
 #include "host/core/pacing.h"
 #include "host/web/web_host.h"
 #include "host/web/web_parameters.h"
-#include "host/common/window_command.h"
+#include "host/common/host_options.h"
+#include "host/core/chime_timing.h"
 #include "platform/device_inputs.h"
 #include "platform/host_interface.h"
 

@@ -9,7 +9,7 @@
 //
 // Start-up: a sound server can take a second or two to play the first buffer of a new stream
 // (PulseAudio's null sink renders up to two seconds ahead while nothing else plays). The pips come
-// at known moments, the last seconds before every full hour, so the output is opened WARM_LEAD
+// at known moments, the last seconds before every full hour, so the output is opened a few seconds
 // before the first pip, silent, and is running when it starts. Nothing opens between chimes, and
 // quiet hours, muting and --chimes off open nothing.
 //
@@ -39,10 +39,10 @@
 #include <thread>
 
 #include "host/window/speaker_stop.h"
+#include "host/common/host_options.h"
 #include "host/core/chime_timing.h"
 #include "host/common/host_time.h"
 #include "host/window/window_host.h"
-#include "host/common/window_command.h"
 
 namespace {
 
@@ -52,8 +52,6 @@ constexpr int BUFFER_SAMPLES = 512;
 // SDL's disk driver sleeps whole milliseconds a buffer: at 1024 samples its clock is within 1% of
 // the real one (at 512, 5% fast).
 constexpr int DISK_BUFFER_SAMPLES = 1024;
-constexpr int RAMP_MS = 4;
-constexpr double LEVEL = 0.3 * 32767;  // full scale is needlessly loud for a beeper
 constexpr int64_t MS_NS = 1000000;
 constexpr int64_t SECOND_NS = 1000 * MS_NS;
 // From a change asked for to its sample: one buffer (a change may come just after the callback
@@ -69,11 +67,9 @@ constexpr auto LOSS_CHECK = std::chrono::milliseconds(250);
 // as callbacks that stop. An output that has kept its pace (output_clock) and then gives none for
 // this long is taken as gone; a server starting cold pauses longer, but only before that.
 constexpr int64_t SILENT_OUTPUT_NS = 1000 * MS_NS;
-// The output opens this long before the first pip (hh:59:55), so that a server slow to start
-// plays from the first pip on; it stays open until the tone has ended and CLOSE_AFTER_NS more.
-// Drivers that write a file or nothing start at once and are not warmed.
-constexpr int WARM_LEAD_S = 4;
-constexpr int FIRST_PIP_SECOND = 55;
+// The output opens before the first pip (chime_warm_seconds) and stays open until the tone has
+// ended and CLOSE_AFTER_NS more. Drivers that write a file or nothing start at once and are not
+// warmed.
 constexpr auto END_WAIT = std::chrono::milliseconds(300);  // for the output thread at the program's end
 
 // The program's thread's own.
@@ -111,97 +107,26 @@ int64_t failed_at_ns = 0;
 // The output thread's own.
 SDL_AudioDeviceID device = 0;
 
-// The callback's own; set by open_device before the device starts.
-int64_t latency_ns = 0;               // from a change asked for to its sample
-int64_t made = 0;                     // samples made since the output opened
-output_clock pace;                    // when the output plays its samples
-bool trust_first = false;             // a file's or nothing's output: on time from its first callback
-tone_change due[2 * MAX_CHANGES];     // taken from `changes`, not yet at their sample
-int due_count = 0;
-chime_schedule schedule;              // what has been made of the changes so far
-double phase = 0;                     // 0 to 1 along one period
-double phase_step = 0;
-double gain = 0;                      // 0 to 1, ramped
-bool sounding = false;
+// The callback's own; set by open_device before the device starts: the changes taken, where
+// they land on the output's sample clock and the wave they make (chime_timing.h).
+tone_output output;
 
 int64_t now_ns() {
     return (int64_t)host_monotonic_ns();
 }
 
-int64_t samples_ns(int64_t samples) {
-    return samples / SAMPLE_RATE * SECOND_NS + samples % SAMPLE_RATE * SECOND_NS / SAMPLE_RATE;
-}
-
-void apply(const tone_change& change) {
-    sounding = change.hz != 0;
-    if (sounding) {
-        phase_step = (double)change.hz / SAMPLE_RATE;
-    }
-}
-
-// Each change lands where chime_place puts it: a start at the sample that plays latency_ns after
-// its second, or not at all when the output cannot have it there (it started late, or stalled);
-// a stop as far after its start as it was asked.
 void fill(void*, Uint8* stream, int bytes) {
     {
         std::lock_guard<std::mutex> hold(shared);
-        for (int i = 0; i < change_count; i++) {
-            if (due_count == 2 * MAX_CHANGES) {
-                due[0] = due[due_count - 1];  // flooded: only the latest wish counts
-                due_count = 1;
-            }
-            due[due_count++] = changes[i];
-        }
+        tone_output_take(&output, changes, change_count);
         change_count = 0;
     }
-    auto* out = (int16_t*)stream;
-    int samples = bytes / (int)sizeof(int16_t);
     int64_t moment = now_ns();
-    output_clock_callback(&pace, moment, samples_ns(made));
-    int64_t zero = pace.zero_ns;
-    bool settled = trust_first || output_clock_settled(pace);
-    if (output_clock_settled(pace)) {
+    bool silenced = muted.load(std::memory_order_relaxed) || ending.load(std::memory_order_relaxed);
+    tone_output_fill(&output, moment, (int16_t*)stream, bytes / (int)sizeof(int16_t), silenced);
+    if (output_clock_settled(output.pace)) {
         settled_callback_ns.store(moment, std::memory_order_relaxed);
     }
-    bool silenced = muted.load(std::memory_order_relaxed) || ending.load(std::memory_order_relaxed);
-    double ramp_step = 1.0 / (SAMPLE_RATE * RAMP_MS / 1000);
-    int next = 0;
-    bool placed = false;
-    tone_place place{};  // of due[next], once worked out
-    for (int i = 0; i < samples; i++) {
-        while (next < due_count) {
-            const tone_change& change = due[next];
-            if (!placed) {
-                place = chime_place(schedule, change, zero, latency_ns, made + i, SAMPLE_RATE, settled);
-                placed = true;
-            }
-            if (!place.left_out && made + i < place.sample) {
-                break;
-            }
-            if (!place.left_out) {
-                // Reached: whether it sounds is decided here, at its sample.
-                place = chime_place(schedule, change, zero, latency_ns, made + i, SAMPLE_RATE, settled);
-            }
-            if (!place.left_out) {
-                apply(change);
-            }
-            chime_made(&schedule, change, place);
-            next++;
-            placed = false;
-        }
-        gain += sounding && !silenced ? ramp_step : -ramp_step;
-        gain = gain < 0 ? 0 : (gain > 1 ? 1 : gain);
-        out[i] = (int16_t)(gain * LEVEL * (phase < 0.5 ? 1 : -1));
-        phase += phase_step;
-        if (phase >= 1) {
-            phase -= 1;
-        }
-    }
-    for (int i = next; i < due_count; i++) {
-        due[i - next] = due[i];
-    }
-    due_count -= next;
-    made += samples;
 }
 
 // Under `shared`.
@@ -211,15 +136,15 @@ void queue_change(uint16_t hz) {
         change_count = 1;
     }
     int64_t at = now_ns();
-    int64_t due = at;
+    int64_t wall = 0;
+    bool held = false;
     if (hz != 0) {
-        int64_t wall = host_wall_us();
+        wall = host_wall_us();
         int64_t seconds = wall / 1000000 - (wall % 1000000 < 0 ? 1 : 0);
         std::tm local;
-        // A clock held at its last moment shows a second that ended long before: its tones are late.
-        due = host_local_time(seconds, &local) ? at - 1000000000LL : tone_due_ns(at, wall);
+        held = host_local_time(seconds, &local);
     }
-    changes[change_count++] = tone_change{at, due, hz};
+    changes[change_count++] = tone_change_asked(at, wall, hz, held);
 }
 
 // ALSA reports a missing sound card with a screenful of its own lines on standard error. When the
@@ -265,20 +190,14 @@ bool open_device() {
     wanted.samples = disk ? DISK_BUFFER_SAMPLES : BUFFER_SAMPLES;
     wanted.callback = fill;
     SDL_AudioSpec got;
-    made = 0;
-    pace = output_clock{};
     settled_callback_ns.store(0);
-    trust_first = disk || starts_at_once;
-    due_count = 0;
-    schedule = chime_schedule{};
-    gain = 0;
-    sounding = false;
+    output = tone_output_open(SAMPLE_RATE, 0, disk || starts_at_once);
     device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, 0);
     if (!device) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
-    latency_ns = samples_ns(got.samples) + UNEVENNESS_NS;
+    output.latency_ns = tone_samples_ns(output, got.samples) + UNEVENNESS_NS;
     SDL_PauseAudioDevice(device, 0);
     return true;
 }
@@ -333,7 +252,7 @@ void run_output() {
         int64_t now = now_ns();
         // A file is not opened again: that would start it afresh, or block on a FIFO nobody reads.
         int64_t last_callback = settled_callback_ns.load(std::memory_order_relaxed);
-        bool gone = !trust_first && (SDL_GetAudioDeviceStatus(device) == SDL_AUDIO_STOPPED ||
+        bool gone = !output.trust_first && (SDL_GetAudioDeviceStatus(device) == SDL_AUDIO_STOPPED ||
                                      (last_callback != 0 && now - last_callback > SILENT_OUTPUT_NS));
         if (ending.load() || gone || (!tone_on && now >= keep_open_until_ns)) {
             output_open = false;  // a tone from now on asks for it to be opened again
@@ -412,14 +331,6 @@ bool start_output_thread() {
     return started;
 }
 
-// Whether the chime around a moment is left out by the quiet hours.
-bool quiet_at(int64_t wall_seconds) {
-    if (chosen.quiet_from < 0) {
-        return false;
-    }
-    return chime_is_quiet(chosen, wall_seconds);
-}
-
 // Under `shared`: whether an output may be asked for now (a tone or the warming).
 bool may_open(int64_t now) {
     return output_open || thread_alive || !failed_once || now - failed_at_ns >= RETRY_AFTER_NS;
@@ -433,22 +344,18 @@ void warm_before_chime() {
         return;
     }
     warm_checked_second = wall_s;
-    if (!chosen.chimes || starts_at_once || muted.load() || ending.load() || stuck) {
+    if (starts_at_once || ending.load() || stuck) {
         return;
     }
-    std::tm local;
-    host_local_time(wall_s, &local);
-    if (local.tm_min != 59 || local.tm_sec < FIRST_PIP_SECOND - WARM_LEAD_S || local.tm_sec >= FIRST_PIP_SECOND) {
-        return;
-    }
-    if (quiet_at(wall_s + FIRST_PIP_SECOND - local.tm_sec)) {
+    int keep_open_s = chime_warm_seconds(chosen, muted.load(), wall_s);
+    if (keep_open_s == 0) {
         return;
     }
     int64_t now = now_ns();
     {
         std::lock_guard<std::mutex> hold(shared);
         // Open until the full-hour tone has had its time.
-        int64_t until = now + (int64_t)(FIRST_PIP_SECOND - local.tm_sec + 6) * SECOND_NS + CLOSE_AFTER_NS;
+        int64_t until = now + (int64_t)keep_open_s * SECOND_NS + CLOSE_AFTER_NS;
         keep_open_until_ns = until > keep_open_until_ns ? until : keep_open_until_ns;
         if (output_open || !may_open(now)) {
             return;
@@ -525,7 +432,7 @@ bool audio_close() {
 }
 
 void audio_tone_start(uint16_t hz) {
-    if (!chosen.chimes || hz == 0 || quiet_at(host_wall_seconds())) {
+    if (!chosen.chimes || hz == 0 || chime_is_quiet(chosen, host_wall_seconds())) {
         return;  // the program still waits out the tone: only the sound is left out
     }
     if (ending.load() || stuck) {
