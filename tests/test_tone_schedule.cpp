@@ -136,6 +136,36 @@ TEST(ToneSchedule, AServersOutputIsTrustedOnlyOnceItsClockSettles) {
     EXPECT_TRUE(run(asked, zero, 2 * S, true, true).changes.empty());
 }
 
+TEST(ToneSchedule, AStartBelongsToTheStartOfItsSecondAndAHeldClocksIsLate) {
+    struct asked_case {
+        const char* what;
+        int64_t at_ns, wall_us;
+        uint16_t hz;
+        bool held;
+        int64_t due_ns;
+    };
+    const asked_case cases[] = {
+        {"a start on its second", 50 * S, 1718452795000000, 900, false, 50 * S},
+        {"a start 300 ms into its second", 50 * S, 1718452795300000, 900, false, 50 * S - 300 * MS},
+        {"a stop: due when asked", 50 * S, 1718452795300000, 0, false, 50 * S},
+        {"a held clock's start: a second late", 50 * S, 1718452795000000, 900, true, 49 * S},
+    };
+    for (const asked_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tone_change change = tone_change_asked(c.at_ns, c.wall_us, c.hz, c.held);
+        EXPECT_EQ(change.at_ns, c.at_ns);
+        EXPECT_EQ(change.due_ns, c.due_ns);
+        EXPECT_EQ(change.hz, c.hz);
+    }
+    // Played: the held clock's tone is not heard, the same tone on a running clock is.
+    const int64_t zero = 10 * S;
+    for (bool held : {false, true}) {
+        tone_change start = tone_change_asked(11 * S, 1718452795000000, 900, held);
+        std::vector<tone_change> asked = {start, {11 * S + 500 * MS, 11 * S + 500 * MS, 0}};
+        EXPECT_EQ(run(asked, zero, 2 * S, true).changes.size(), held ? 0u : 2u) << (held ? "held" : "running");
+    }
+}
+
 // ---- The chime, from a program started at any tenth of a second around a full hour.
 
 constexpr int64_t HOUR = 1718452800LL;  // 2024-06-15 12:00:00 UTC: a full hour, in seconds
