@@ -328,7 +328,7 @@ bool fill_recoloured(presenter* p, const area& a, const uint8_t* slots, const pr
     int budget = size_of(a) / 8 + 16;
     int first[17];
     if (!recoloured_rects(slots, a.x0, a.y0, a.x1, a.y1, p->colours_changed, p->layout, p->rects,
-                          budget < presenter::MAX_RECTS ? budget : presenter::MAX_RECTS, first)) {
+                          budget < presenter::MAX_RECTS ? budget : presenter::MAX_RECTS, first, &p->runs)) {
         return false;
     }
     for (int slot = 0; slot < 16; slot++) {
