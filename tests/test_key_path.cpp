@@ -4,6 +4,7 @@
 
 #include "host/core/key_path.h"
 #include "platform/bios_keys.h"
+#include "platform/device_inputs.h"
 
 namespace {
 
@@ -110,3 +111,41 @@ TEST(KeyPath, EveryPrintableCharacterHasItsKey) {
 }
 
 }  // namespace
+
+// The key path's outcome goes where it belongs: a keystroke to the program, the window's keys to
+// the host that has them, and nothing for a key of neither.
+TEST(KeyDispatch, EachOutcomeReachesItsOneTaker) {
+    struct taken {
+        int strokes = 0, fullscreen = 0, mute = 0;
+        uint8_t ascii = 0, scan = 0;
+    };
+    key_actions actions;
+    actions.keystroke = [](void* context, uint8_t ascii, uint8_t scan) {
+        taken* t = (taken*)context;
+        t->strokes++;
+        t->ascii = ascii;
+        t->scan = scan;
+    };
+    actions.toggle_fullscreen = [](void* context) { ((taken*)context)->fullscreen++; };
+    actions.toggle_mute = [](void* context) { ((taken*)context)->mute++; };
+    for (const key_case& c : KEYS) {
+        SCOPED_TRACE(c.what);
+        taken t;
+        actions.context = &t;
+        key_outcome outcome = key_dispatch(c.event, actions);
+        EXPECT_EQ(outcome.kind, c.kind);
+        EXPECT_EQ(t.strokes, c.kind == STROKE ? 1 : 0);
+        EXPECT_EQ(t.fullscreen, c.kind == FULL ? 1 : 0);
+        EXPECT_EQ(t.mute, c.kind == MUTE ? 1 : 0);
+        if (c.kind == STROKE) {
+            EXPECT_EQ(t.ascii, c.ascii);
+            EXPECT_EQ(t.scan, c.scan);
+        }
+    }
+    // A host without a window action drops it; a keystroke with no taker goes to the keyboard.
+    key_actions none;
+    EXPECT_EQ(key_dispatch(key(host_key::f11), none).kind, FULL);
+    int before = keyboard_waiting();
+    key_dispatch(key(host_key::escape), none);
+    EXPECT_EQ(keyboard_waiting(), before + 1);
+}

@@ -555,7 +555,7 @@ TEST(PresenterFrames, RandomChangesAgainstTheReference) {
 // hands and digits written beside them, the arrow moved. Boxes of different kinds then touch and
 // are joined, and a joined box that holds a written pixel must go as a picture, not as rectangles
 // of the recoloured slot's colour.
-TEST(PresenterFrames, SeveralKindsOfChangeInOneFrame) {
+TEST(PresenterFrames, PulseStepsBesideDrawingInOneFrame) {
     const size_case SIZES[] = {{640, 480}, {1280, 960}, {476, 1051}, {1916, 241}};
     const int PULSE = 2;
     for (const size_case& size : SIZES) {
@@ -589,6 +589,51 @@ TEST(PresenterFrames, SeveralKindsOfChangeInOneFrame) {
                 }
                 run.frame(s);
                 ASSERT_TRUE(run.matches(s)) << "step " << step;
+            }
+        }
+    }
+}
+
+// Several kinds of change in one frame, as the clock view makes them: a palette step, drawing
+// and the arrow moving. A box that only recoloured goes as rectangles of the new colour; one
+// joined with a box that was drawn in must go as a picture, or the drawing is lost. Cases: the
+// recoloured box above, below and beside the drawn one, in tiles that touch so the two are joined.
+TEST(PresenterFrames, SeveralKindsOfChangeInOneFrame) {
+    struct joined_case {
+        const char* what;
+        int recolour_tx, recolour_ty;  // a tile of slot 5 only, which the palette step recolours
+        int draw_tx, draw_ty;          // a tile drawn in, whose pixels move to another slot
+    };
+    const joined_case cases[] = {
+        {"recoloured above the drawing", 4, 3, 4, 4},
+        {"recoloured below the drawing", 7, 6, 7, 5},
+        {"recoloured and drawn in tiles side by side in a row", 10, 8, 11, 8},
+        {"drawn first in the row, recoloured after it", 13, 9, 12, 9},
+    };
+    const size_case SIZES[] = {{640, 480}, {1280, 960}, {1300, 1001}};
+    for (const joined_case& c : cases) {
+        for (const size_case& size : SIZES) {
+            for (mode m : MODES) {
+                SCOPED_TRACE(::testing::Message() << c.what << ", " << size.w << "x" << size.h << ", " << mode_name(m));
+                screen s;  // all slot 0
+                for (int y = 0; y < VGA_TILE; y++) {
+                    for (int x = 0; x < VGA_TILE; x++) {
+                        s.set(c.recolour_tx * VGA_TILE + x, c.recolour_ty * VGA_TILE + y, 5);
+                    }
+                }
+                s.cursor = {true, 300, 300};
+                presenting run(size.w, size.h, m);
+                run.frame(s);
+                ASSERT_TRUE(run.matches(s)) << "first frame";
+                s.recolour(5, 250, 40, 40);
+                for (int y = 0; y < VGA_TILE; y++) {
+                    for (int x = 0; x < VGA_TILE; x++) {
+                        s.set(c.draw_tx * VGA_TILE + x, c.draw_ty * VGA_TILE + y, (uint8_t)(7 + (x + y) % 3));
+                    }
+                }
+                s.cursor = {true, 500, 40};
+                run.frame(s);
+                ASSERT_TRUE(run.matches(s)) << "the palette step, the drawing and the arrow in one frame";
             }
         }
     }

@@ -68,13 +68,15 @@ const area_case AREAS[] = {{0, 0, W, H}, {288, 192, 320, 224}, {13, 401, 14, 479
 TEST(RecolouredRects, CoverExactlyThePixelsOfTheRecolouredSlots) {
     std::vector<uint8_t> slots = busy_slots();
     static fill_rect rects[W * H];
+    recolour_runs runs;
     for (const layout_case& c : LAYOUTS) {
         const picture_layout& l = c.layout;
         int out_w = l.origin_x + l.pic_w + 2, out_h = l.origin_y + l.pic_h + 2;
         for (const area_case& a : AREAS) {
             for (uint16_t recoloured : {(uint16_t)(1u << 2), (uint16_t)(1u << 2 | 1u << 7 | 1u << 15)}) {
                 int first[17];
-                ASSERT_TRUE(recoloured_rects(slots.data(), a.x0, a.y0, a.x1, a.y1, recoloured, l, rects, W * H, first))
+                ASSERT_TRUE(recoloured_rects(slots.data(), a.x0, a.y0, a.x1, a.y1, recoloured, l, rects, W * H, first,
+                                             &runs))
                     << c.what;
                 // Each window pixel: how many rectangles cover it, and of which slot.
                 std::vector<uint8_t> covers((size_t)out_w * out_h, 0), slot_of((size_t)out_w * out_h, 0xFF);
@@ -123,9 +125,10 @@ TEST(RecolouredRects, ABlockGoesAsOneRectangleAndTheBudgetHolds) {
     }
     slots[100 * W + 50] = 2;
     fill_rect rects[4];
+    recolour_runs runs;
     int first[17];
     picture_layout twice = {2, 1280, 960, 10, 0};
-    ASSERT_TRUE(recoloured_rects(slots.data(), 0, 0, W, H, 1u << 2, twice, rects, 4, first));
+    ASSERT_TRUE(recoloured_rects(slots.data(), 0, 0, W, H, 1u << 2, twice, rects, 4, first, &runs));
     ASSERT_EQ(first[3] - first[2], 2) << "the block and the lone pixel";
     EXPECT_EQ(rects[first[2]].x, 110);
     EXPECT_EQ(rects[first[2]].y, 200);
@@ -134,8 +137,8 @@ TEST(RecolouredRects, ABlockGoesAsOneRectangleAndTheBudgetHolds) {
     EXPECT_EQ(rects[first[2] + 1].y, 400);
     EXPECT_EQ(rects[first[2] + 1].width, 18);
     EXPECT_EQ(rects[first[2] + 1].height, 18);
-    EXPECT_FALSE(recoloured_rects(slots.data(), 0, 0, W, H, 1u << 2, twice, rects, 1, first))
+    EXPECT_FALSE(recoloured_rects(slots.data(), 0, 0, W, H, 1u << 2, twice, rects, 1, first, &runs))
         << "two rectangles do not fit a budget of one";
-    ASSERT_TRUE(recoloured_rects(slots.data(), 0, 0, W, H, 1u << 5, twice, rects, 1, first));
+    ASSERT_TRUE(recoloured_rects(slots.data(), 0, 0, W, H, 1u << 5, twice, rects, 1, first, &runs));
     EXPECT_EQ(first[16], 0) << "a slot no pixel shows needs no rectangle";
 }

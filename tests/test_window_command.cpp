@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/common/host_time.h"
+#include "host/core/chime_timing.h"
 #include "host/common/window_command.h"
 #include "platform/civil_date.h"
 

@@ -5,6 +5,10 @@
 #  - the display-free host (src/host/core/, src/host/common/) or the script runner
 #    (src/host/headless/) includes anything of the window host or the page (src/host/window/,
 #    src/host/web/), the page anything of the window host, or the window host the page;
+#  - the window host's own files (directly in src/host/window/) include a backend folder's header
+#    (window/x11/, window/wayland/, window/sdl/): they reach the backends through
+#    display_backend.h's table only; window/sdl/'s headers are for the SDL-based backends (sdl/,
+#    x11/) only, and no backend includes another's;
 #  - the program (src/app, render, clock, calendar, dialogs) or the machine (src/platform)
 #    includes a host header (src/host/...);
 #  - the machine includes the program;
@@ -17,7 +21,7 @@
 #  - src/render includes a view;
 #  - a view includes another view's files;
 #  - two or more modules of src/ (a module is x.h with x.cpp) include each other in a circle.
-# Comments are left out, so a comment may name SDL. Run by ctest as check_layers.
+# Comments and texts are left out, so a comment or a message may name SDL. Run by ctest as check_layers.
 # Usage: tools/check_layers.sh [source tree]
 set -uo pipefail
 top=${1:-$(cd "$(dirname "$0")/.." && pwd)}
@@ -25,9 +29,10 @@ cd "$top" || exit 2
 failed=0
 checked=0
 
-# Lines of code matching a pattern, "N:text", with // comments removed.
+# Lines of code matching a pattern, "N:text", with // comments removed, and string literals but
+# an #include's emptied (a text may name an environment variable such as SDL_VIDEODRIVER).
 code_matching() {
-    sed -e 's://.*$::' "$1" | grep -nE "$2"
+    sed -E -e '/^[[:space:]]*#[[:space:]]*include/!s/"([^"\\]|\\.)*"/""/g' -e 's://.*$::' "$1" | grep -nE "$2"
 }
 
 complain() {  # file, matches (N:text lines), rule
@@ -54,6 +59,9 @@ INSPECT_HEADER='#[[:space:]]*include[[:space:]]*"platform/vga_inspect\.h"'
 WINDOW_HEADER='#[[:space:]]*include[[:space:]]*"host/window/'
 PAGE_HEADER='#[[:space:]]*include[[:space:]]*"host/web/'
 WINDOW_OR_PAGE_HEADER='#[[:space:]]*include[[:space:]]*"host/(window|web)/'
+X11_FOLDER_HEADER='#[[:space:]]*include[[:space:]]*"host/window/x11/'
+WAYLAND_FOLDER_HEADER='#[[:space:]]*include[[:space:]]*"host/window/wayland/'
+SDL_FOLDER_HEADER='#[[:space:]]*include[[:space:]]*"host/window/sdl/'
 MACHINE_READERS='#[[:space:]]*include[[:space:]]*"platform/vga_(present|pixels|inspect)\.h"'
 
 while IFS= read -r -d '' file; do
@@ -80,6 +88,25 @@ while IFS= read -r -d '' file; do
         ;;
     src/host/window/*)
         check "$file" "$PAGE_HEADER" "the window host includes nothing of the page"
+        ;;
+    esac
+    case $file in
+    src/host/window/*/*) ;;
+    src/host/window/*)
+        check "$file" "$X11_FOLDER_HEADER|$WAYLAND_FOLDER_HEADER|$SDL_FOLDER_HEADER" \
+            "the window host reaches its backends through display_backend.h's table only"
+        ;;
+    esac
+    case $file in
+    src/host/window/x11/*)
+        check "$file" "$WAYLAND_FOLDER_HEADER" "no backend includes another's files"
+        ;;
+    src/host/window/sdl/*)
+        check "$file" "$X11_FOLDER_HEADER|$WAYLAND_FOLDER_HEADER" "no backend includes another's files"
+        ;;
+    src/host/window/wayland/*)
+        check "$file" "$X11_FOLDER_HEADER|$SDL_FOLDER_HEADER" \
+            "window/sdl/ is for the SDL-based backends (sdl/, x11/); no backend includes another's files"
         ;;
     esac
     case $file in

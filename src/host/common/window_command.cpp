@@ -309,20 +309,3 @@ const char* window_usage() {
         "\n"
         "Keys of the window: F11 or Alt+Enter fullscreen, Ctrl+M mute; Esc ends.\n";
 }
-
-bool chime_is_quiet(const host_options& options, int64_t seconds) {
-    if (options.quiet_from < 0) {
-        return false;
-    }
-    std::tm local;
-    bool held = host_local_time(seconds, &local);  // at the clock's last moment no hour follows
-    if (!held && local.tm_min == 59 && local.tm_sec >= 50) {
-        host_local_time(seconds + 60 - local.tm_sec, &local);
-    }
-    int chime_hour = local.tm_hour;
-    int from = options.quiet_from, to = options.quiet_to;
-    if (from < to) {
-        return chime_hour >= from && chime_hour < to;
-    }
-    return chime_hour >= from || chime_hour < to;
-}

@@ -33,9 +33,3 @@ window_command parse_window_command(int argc, char** argv, const char* screensav
 
 // The text of --help.
 const char* window_usage();
-
-// Whether the tone starting at this moment (seconds since 1970) belongs to a chime in the quiet
-// hours. A chime is heard or not as a whole: the pips of the last seconds before a full hour belong
-// to the hour the clock shows next, in local time then (across a change to or from summer time,
-// the hour after the change).
-bool chime_is_quiet(const host_options& options, int64_t seconds);

@@ -1,6 +1,7 @@
 #include "host/core/key_path.h"
 
 #include "platform/bios_keys.h"
+#include "platform/device_inputs.h"
 
 namespace {
 
@@ -100,4 +101,30 @@ key_outcome key_translate(const key_event& event) {
     case host_key::keypad_3: return stroke(0, SCAN_PAGE_DOWN);
     default: return key_outcome{};
     }
+}
+
+key_outcome key_dispatch(const key_event& event, const key_actions& actions) {
+    key_outcome outcome = key_translate(event);
+    switch (outcome.kind) {
+    case key_outcome::keystroke:
+        if (actions.keystroke) {
+            actions.keystroke(actions.context, outcome.ascii, outcome.scan);
+        } else {
+            keyboard_push(outcome.ascii, outcome.scan);
+        }
+        break;
+    case key_outcome::toggle_fullscreen:
+        if (actions.toggle_fullscreen) {
+            actions.toggle_fullscreen(actions.context);  // the host's own key: the program never sees it
+        }
+        break;
+    case key_outcome::toggle_mute:
+        if (actions.toggle_mute) {
+            actions.toggle_mute(actions.context);
+        }
+        break;
+    case key_outcome::nothing:
+        break;
+    }
+    return outcome;
 }

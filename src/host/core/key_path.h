@@ -76,3 +76,16 @@ key_outcome key_translate(const key_event& event);
 
 // The scan code a US keyboard gives a printable ASCII character, 0 for none.
 uint8_t key_scan_of_character(char c);
+
+// Where a key's outcome goes: a keystroke to the program's keyboard (keyboard_push, or `keystroke`
+// where one is given), the window's own actions to the host that has them. The host's context
+// is handed to each.
+struct key_actions {
+    void* context = nullptr;
+    void (*toggle_fullscreen)(void* context) = nullptr;
+    void (*toggle_mute)(void* context) = nullptr;
+    void (*keystroke)(void* context, uint8_t ascii, uint8_t scan) = nullptr;
+};
+
+// Translates the key and does what it means; returns what it meant.
+key_outcome key_dispatch(const key_event& event, const key_actions& actions);

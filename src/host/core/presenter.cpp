@@ -334,7 +334,7 @@ bool fill_recoloured(presenter* p, const area& a, const uint8_t* slots, const pr
     fill_rect* out = one_slot >= 0 ? p->step_rects + p->step_rect_count : p->rects;
     int room = one_slot >= 0 ? presenter::MAX_RECTS - p->step_rect_count : presenter::MAX_RECTS;
     if (!recoloured_rects(slots, a.x0, a.y0, a.x1, a.y1, p->colours_changed, p->layout, out,
-                          budget < room ? budget : room, first)) {
+                          budget < room ? budget : room, first, &p->runs)) {
         return false;
     }
     if (one_slot >= 0) {

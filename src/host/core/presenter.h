@@ -89,6 +89,7 @@ struct presenter {
 
     static constexpr int MAX_RECTS = 2048;
     fill_rect rects[MAX_RECTS];
+    recolour_runs runs;  // recoloured_rects' room
 
     static constexpr int SCRATCH_PIXELS = 640 * 64;
     uint32_t scratch[SCRATCH_PIXELS];

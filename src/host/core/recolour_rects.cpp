@@ -7,9 +7,6 @@ namespace {
 constexpr int SCREEN_W = 640;
 constexpr int SCREEN_H = 480;
 
-// Rectangles ending at the row above and at this one, left to right.
-int16_t runs_above[SCREEN_W / 2 + 1];
-int16_t runs_here[SCREEN_W / 2 + 1];
 
 // Output pixel o shows screen pixel (2o + 1) * screen / (2 picture), rounded down; the first
 // output pixel showing screen pixel i or one after it is the least o with (2o + 1) * screen >=
@@ -29,7 +26,10 @@ int picture_row(const picture_layout& layout, int y) {
 }
 
 bool recoloured_rects(const uint8_t* slots, int x0, int y0, int x1, int y1, uint16_t recoloured,
-                      const picture_layout& layout, fill_rect* rects, int budget, int first[17]) {
+                      const picture_layout& layout, fill_rect* rects, int budget, int first[17],
+                      recolour_runs* runs) {
+    int16_t* runs_above = runs->above;
+    int16_t* runs_here = runs->here;
     int n = 0;
     for (int slot = 0; slot < 16; slot++) {
         first[slot] = n;
@@ -74,7 +74,7 @@ bool recoloured_rects(const uint8_t* slots, int x0, int y0, int x1, int y1, uint
                 rects[n] = fill_rect{(int16_t)ox0, (int16_t)oy0, (uint16_t)(ox1 - ox0), (uint16_t)(oy1 - oy0)};
                 runs_here[here++] = (int16_t)n++;
             }
-            std::memcpy(runs_above, runs_here, sizeof runs_here[0] * (size_t)here);
+            std::memcpy(runs_above, runs_here, sizeof runs->here[0] * (size_t)here);
             above = here;
         }
     }

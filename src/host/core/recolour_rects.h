@@ -23,10 +23,18 @@ struct fill_rect {
     uint16_t width, height;
 };
 
+// Rectangles ending at the row above and at this one, left to right: the caller's room for them,
+// so that no call allocates.
+struct recolour_runs {
+    int16_t above[640 / 2 + 1];
+    int16_t here[640 / 2 + 1];
+};
+
 // The rectangles, in window pixels, that cover exactly the output pixels of the screen pixels in
 // x0..x1 - 1 by y0..y1 - 1 whose slot (slots[y * 640 + x] & 15) has its bit set in recoloured:
 // those of slot s are rects[first[s]] .. rects[first[s + 1] - 1]. A run of a row that covers the
 // same output columns as a run of the row above lengthens that rectangle. False, and nothing
 // usable, when more than budget rectangles would be needed.
 bool recoloured_rects(const uint8_t* slots, int x0, int y0, int x1, int y1, uint16_t recoloured,
-                      const picture_layout& layout, fill_rect* rects, int budget, int first[17]);
+                      const picture_layout& layout, fill_rect* rects, int budget, int first[17],
+                      recolour_runs* runs);

@@ -17,34 +17,36 @@
 #include "app/main_loop.h"
 #include "calendar/almanac.h"
 #include "host/common/host_time.h"
+#include "host/core/pacing.h"
 #include "render/daylight.h"
 #include "host/web/web_host.h"
 #include "host/web/web_parameters.h"
-#include "host/common/window_command.h"
+#include "host/common/host_options.h"
+#include "host/core/chime_timing.h"
 #include "platform/device_inputs.h"
 #include "platform/host_interface.h"
 
 namespace {
 
-constexpr int POLLS_PER_WAIT = 16;
 constexpr int64_t HUNDREDTH_MS = 10;
 constexpr int64_t SECOND_MS = 1000;
-constexpr int64_t NEXT_STEP_MS = 11 * HUNDREDTH_MS;
 
-host_options options;  // the chime options, read from the page's address
-bool wait_allowed = false;
-bool woke_on_second = false;
-int polls_since_wait = 0;
+// The host's state, in one struct.
+struct web_host_state {
+    host_options options;  // the chime options, read from the page's address
+    pacing_state pacing;
+    // The tone sounding: how long the program has waited since it started, which is when it ends
+    // however late the browser wakes the program.
+    bool tone_on = false;
+    uint32_t tone_waited_ms = 0;
+    uint32_t tone_stop_sent_ms = UINT32_MAX;  // the end the page has been given for it
+    // What the program showed when the page was last told (view, and year in the calendar).
+    int16_t told_view = -1;
+    int16_t told_year = -1;
+};
 
-constexpr int EXPECTED_STEPS = 4;
-int64_t expected_steps[EXPECTED_STEPS];
-int expected_count = 0;
-
-// The tone sounding: how long the program has waited since it started, which is when it ends
-// however late the browser wakes the program.
-bool tone_on = false;
-uint32_t tone_waited_ms = 0;
-uint32_t tone_stop_sent_ms = UINT32_MAX;  // the end the page has been given for it
+web_host_state the_host;
+web_host_state* const host = &the_host;
 
 }  // namespace
 
@@ -74,49 +76,13 @@ int64_t wall_ms() {
     return (int64_t)web_page_now_ms();
 }
 
-void expect_step(int64_t at) {
-    for (int i = 0; i < expected_count; i++) {
-        if (expected_steps[i] == at) {
-            return;
-        }
-    }
-    if (expected_count == EXPECTED_STEPS) {
-        for (int i = 1; i < EXPECTED_STEPS; i++) {
-            expected_steps[i - 1] = expected_steps[i];
-        }
-        expected_count--;
-    }
-    expected_steps[expected_count++] = at;
-}
-
-int64_t next_wake(int64_t now, bool* second_only) {
-    int64_t second = (now / SECOND_MS + 1) * SECOND_MS;
-    int64_t wake = second;
-    int kept = 0;
-    for (int i = 0; i < expected_count; i++) {
-        if (expected_steps[i] > now) {
-            expected_steps[kept++] = expected_steps[i];
-            wake = expected_steps[i] < wake ? expected_steps[i] : wake;
-        }
-    }
-    expected_count = kept;
-    *second_only = wake == second;
-    for (int i = 0; i < expected_count; i++) {
-        *second_only &= expected_steps[i] != second;
-    }
-    return wake;
-}
-
 // What the program shows, told to the page when it changes (the page names its picture with it).
-int16_t told_view = -1;
-int16_t told_year = -1;
-
 void tell_shown() {
     int16_t year = 0;
     int16_t view = orvantilex_shown(&year);
-    if (view != told_view || (view != 0 && year != told_year)) {
-        told_view = view;
-        told_year = year;
+    if (view != host->told_view || (view != 0 && year != host->told_year)) {
+        host->told_view = view;
+        host->told_year = year;
         web_page_shown(view, year);
     }
 }
@@ -135,20 +101,16 @@ void host_poll() {
     if (web_input_counts_poll()) {
         return;  // no sleeping while a click's release is held back
     }
-    if (!wait_allowed && ++polls_since_wait < POLLS_PER_WAIT) {
+    if (!pacing_poll_waits(&host->pacing)) {
         return;
     }
     int64_t now = wall_ms();
     bool palette = false;
-    if (web_screen_take_changes(&palette) && (palette || !woke_on_second)) {
-        expect_step(now / HUNDREDTH_MS * HUNDREDTH_MS + NEXT_STEP_MS);
-    }
-    bool second_only = false;
-    int64_t wake = next_wake(now, &second_only);
-    bool input = idle_step(wake - now);
-    woke_on_second = second_only && !input;
-    wait_allowed = false;
-    polls_since_wait = 0;
+    bool changed = web_screen_take_changes(&palette);
+    pacing_wake wake = pacing_next_wake(&host->pacing, now, changed, palette, false);
+    bool input = idle_step(wake.at - now);
+    pacing_woke(&host->pacing, wake.second_only && !input);
+    pacing_poll_done(&host->pacing);
 }
 
 void host_read_clock(host_clock_reading* reading) {
@@ -164,39 +126,39 @@ void host_read_clock(host_clock_reading* reading) {
     reading->second = (uint8_t)local.tm_sec;
     reading->hundredths = held ? 99 : (uint8_t)((now - second * SECOND_MS) / HUNDREDTH_MS);
     reading->utc_offset = held ? 0 : host_utc_offset(second, local);
-    wait_allowed = true;
+    pacing_clock_read(&host->pacing);
 }
 
 bool quiet_now() {
-    if (options.quiet_from < 0) {
+    if (host->options.quiet_from < 0) {
         return false;
     }
     int64_t now = wall_ms();
-    return chime_is_quiet(options, now / SECOND_MS - (now % SECOND_MS < 0));
+    return chime_is_quiet(host->options, now / SECOND_MS - (now % SECOND_MS < 0));
 }
 
 void host_tone_start(uint16_t hz) {
-    tone_on = true;
-    tone_waited_ms = 0;
-    tone_stop_sent_ms = UINT32_MAX;
+    host->tone_on = true;
+    host->tone_waited_ms = 0;
+    host->tone_stop_sent_ms = UINT32_MAX;
     web_page_tone(hz, quiet_now() ? 0 : 1);
 }
 
 void host_tone_stop() {
-    if (tone_on && tone_stop_sent_ms != tone_waited_ms) {
-        web_page_tone_stop((int)tone_waited_ms);
+    if (host->tone_on && host->tone_stop_sent_ms != host->tone_waited_ms) {
+        web_page_tone_stop((int)host->tone_waited_ms);
     }
-    tone_on = false;
+    host->tone_on = false;
 }
 
 // The program stands still for ms, as on DOS, while the page stays alive. A tone sounding ends
 // when this wait does, unless the program says otherwise: its end is scheduled now, so that a
 // wake-up the browser delays (a busy page, a hidden tab's slowed timers) leaves the pip as long.
 void host_wait(uint16_t ms) {
-    if (tone_on) {
-        tone_waited_ms += ms;
-        web_page_tone_stop((int)tone_waited_ms);
-        tone_stop_sent_ms = tone_waited_ms;
+    if (host->tone_on) {
+        host->tone_waited_ms += ms;
+        web_page_tone_stop((int)host->tone_waited_ms);
+        host->tone_stop_sent_ms = host->tone_waited_ms;
     }
     double end = web_page_monotonic_ms() + ms;
     web_input_take();
@@ -235,10 +197,10 @@ void read_parameters() {
     if (read.daylight) {
         daylight_enable(true);
     }
-    options.muted = read.muted;
-    options.quiet_from = read.quiet_from;
-    options.quiet_to = read.quiet_to;
-    if (options.muted) {
+    host->options.muted = read.muted;
+    host->options.quiet_from = read.quiet_from;
+    host->options.quiet_to = read.quiet_to;
+    if (host->options.muted) {
         web_page_mute();
     }
     if (!read.awake) {
@@ -260,11 +222,8 @@ int main() {
         web_screen_mark_all();
         // No sleep before the program first reads the clock: its first pass draws the hands and
         // the time, and the picture is whole only then.
-        wait_allowed = false;
-        woke_on_second = false;
-        polls_since_wait = 0;
-        expected_count = 0;
-        tone_on = false;
+        host->pacing = pacing_start(HUNDREDTH_MS, false);
+        host->tone_on = false;
         orvantilex_main();
         host_tone_stop();
         tell_shown();  // ended

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "host/core/click_hold.h"
 #include "host/core/key_path.h"
 #include "host/web/web_host.h"
 #include "platform/device_inputs.h"
@@ -80,47 +81,19 @@ void take_key(const char* name, int32_t flags) {
             event.key = host_key::keypad_enter;
         }
     }
-    key_outcome outcome = key_translate(event);
-    switch (outcome.kind) {
-    case key_outcome::keystroke:
-        keyboard_push(outcome.ascii, outcome.scan);
-        break;
-    case key_outcome::toggle_fullscreen:
-        web_page_toggle_fullscreen();
-        break;
-    case key_outcome::toggle_mute:
-        web_page_toggle_mute();
-        break;
-    case key_outcome::nothing:
-        break;
-    }
+    key_actions actions;
+    actions.toggle_fullscreen = [](void*) { web_page_toggle_fullscreen(); };
+    actions.toggle_mute = [](void*) { web_page_toggle_mute(); };
+    key_dispatch(event, actions);
 }
 
-// The program reads the buttons' state, not their changes, so a click whose press and release
-// arrive together would pass unseen: a release waits until the press has been there for a few
-// polls (a pass of the program's loop reads the keyboard and both buttons). A tap is the same.
-constexpr int HOLD_POLLS = 4;
-uint16_t buttons = 0;
-uint16_t buttons_shown = 0;
-uint16_t release_waiting = 0;
-int polls_since_press = HOLD_POLLS;
+// The input's state: the click hold-back (click_hold.h; a tap is held back as a click is).
+struct web_input_state {
+    click_hold hold;
+};
 
-void set_button(uint16_t bit, bool down) {
-    if (down) {
-        buttons |= bit;
-        buttons_shown |= bit;
-        release_waiting &= (uint16_t)~bit;
-        polls_since_press = 0;
-    } else {
-        buttons &= (uint16_t)~bit;
-        if (polls_since_press < HOLD_POLLS) {
-            release_waiting |= bit;
-        } else {
-            buttons_shown &= (uint16_t)~bit;
-        }
-    }
-    mouse_set_buttons(buttons_shown);
-}
+web_input_state the_input;
+web_input_state* const input = &the_input;
 
 }  // namespace
 
@@ -146,13 +119,13 @@ bool web_input_take() {
         case EVENT_PRESS:
         case EVENT_RELEASE:
             mouse_set_position((int16_t)event[1], (int16_t)event[2]);
-            set_button((uint16_t)event[3], event[0] == EVENT_PRESS);
+            mouse_set_buttons(click_hold_button(&input->hold, (uint16_t)event[3], event[0] == EVENT_PRESS));
             break;
         case EVENT_OVER:
             web_screen_pointer_over(event[1] != 0);
             break;
         case EVENT_BLUR:
-            buttons = buttons_shown = release_waiting = 0;  // a release outside would never arrive
+            click_hold_drop(&input->hold);  // a release outside would never arrive
             mouse_set_buttons(0);
             break;
         case EVENT_SHOWN:
@@ -166,18 +139,14 @@ bool web_input_take() {
 }
 
 bool web_input_counts_poll() {
-    if (!release_waiting) {
-        return false;
+    bool released = false;
+    bool holding = click_hold_poll(&input->hold, &released);
+    if (released) {
+        mouse_set_buttons(input->hold.shown);
     }
-    if (++polls_since_press >= HOLD_POLLS) {
-        buttons_shown = (uint16_t)((buttons_shown & ~release_waiting) | buttons);
-        release_waiting = 0;
-        mouse_set_buttons(buttons_shown);
-    }
-    return true;
+    return holding;
 }
 
 void web_input_power_on() {
-    buttons = buttons_shown = release_waiting = 0;
-    polls_since_press = HOLD_POLLS;
+    input->hold = click_hold{};
 }

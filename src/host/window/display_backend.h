@@ -32,6 +32,12 @@ struct display_backend {
     // Milliseconds until the backend must be called again though nothing arrives (say, to ask
     // again for the window to be mapped); -1 when never.
     int (*ms_to_next)(window_host* host);
+    // Around the start of SDL's video (null where a backend has nothing to do then), called for
+    // every backend built: before it with the driver the command line forces (null: SDL's own
+    // choice), true when this backend's display is the one SDL is about to try first and the
+    // backend made ready for it; after it with the driver SDL chose.
+    bool (*before_video_start)(const char* driver_wanted);
+    void (*after_video_start)(const char* driver_chosen);
 };
 
 // The backends this build has; null where it has none of that kind. wayland_backend is the

@@ -13,8 +13,3 @@ bool display_open(window_host* host, const host_options& options);
 // reason in why; *driver_chosen is SDL's driver name.
 bool sdl_video_open(const char* driver_wanted, const char** driver_chosen, char* why, size_t why_size);
 void sdl_video_close();
-// The first driver SDL's variable for it names ("x11,wayland": x11), in lower case; "" for none.
-void sdl_driver_named(char* name, size_t size);
-// That variable as a line quotes it ("SDL_VIDEODRIVER=wayland,x11"), and whether its list goes on
-// to x11 after the first.
-void sdl_driver_asked(char* text, size_t size, bool* x11_next);

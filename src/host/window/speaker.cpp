@@ -9,7 +9,7 @@
 //
 // Start-up: a sound server can take a second or two to play the first buffer of a new stream
 // (PulseAudio's null sink renders up to two seconds ahead while nothing else plays). The pips come
-// at known moments, the last seconds before every full hour, so the output is opened WARM_LEAD
+// at known moments, the last seconds before every full hour, so the output is opened a few seconds
 // before the first pip, silent, and is running when it starts. Nothing opens between chimes, and
 // quiet hours, muting and --chimes off open nothing.
 //
@@ -39,10 +39,10 @@
 #include <thread>
 
 #include "host/window/speaker_stop.h"
+#include "host/common/host_options.h"
 #include "host/core/chime_timing.h"
 #include "host/common/host_time.h"
 #include "host/window/window_host.h"
-#include "host/common/window_command.h"
 
 namespace {
 
@@ -52,8 +52,6 @@ constexpr int BUFFER_SAMPLES = 512;
 // SDL's disk driver sleeps whole milliseconds a buffer: at 1024 samples its clock is within 1% of
 // the real one (at 512, 5% fast).
 constexpr int DISK_BUFFER_SAMPLES = 1024;
-constexpr int RAMP_MS = 4;
-constexpr double LEVEL = 0.3 * 32767;  // full scale is needlessly loud for a beeper
 constexpr int64_t MS_NS = 1000000;
 constexpr int64_t SECOND_NS = 1000 * MS_NS;
 // From a change asked for to its sample: one buffer (a change may come just after the callback
@@ -69,157 +67,94 @@ constexpr auto LOSS_CHECK = std::chrono::milliseconds(250);
 // as callbacks that stop. An output that has kept its pace (output_clock) and then gives none for
 // this long is taken as gone; a server starting cold pauses longer, but only before that.
 constexpr int64_t SILENT_OUTPUT_NS = 1000 * MS_NS;
-// The output opens this long before the first pip (hh:59:55), so that a server slow to start
-// plays from the first pip on; it stays open until the tone has ended and CLOSE_AFTER_NS more.
-// Drivers that write a file or nothing start at once and are not warmed.
-constexpr int WARM_LEAD_S = 4;
-constexpr int FIRST_PIP_SECOND = 55;
+// The output opens before the first pip (chime_warm_seconds) and stays open until the tone has
+// ended and CLOSE_AFTER_NS more. Drivers that write a file or nothing start at once and are not
+// warmed.
 constexpr auto END_WAIT = std::chrono::milliseconds(300);  // for the output thread at the program's end
 
-// The program's thread's own.
-host_options chosen;
-std::thread output_thread;
-int64_t warm_checked_second = -1;
-bool starts_at_once = false;  // the driver chosen writes a file or nothing: no warming
-bool stuck = false;  // audio_close found the output stuck and left it to the end of the process
-
 static_assert(std::atomic<bool>::is_always_lock_free, "the stop flags are set where no lock may be taken");
-std::atomic<bool> muted{false};
-std::atomic<bool> thread_finished{false};  // the output thread has ended and waits to be joined
-// Written by the callback, read by the output thread: when it last came, once the output settled
-// (0 before).
-std::atomic<int64_t> settled_callback_ns{0};
-// Set once the program is ending (or has lost its display): the output falls silent and closes.
-// Read without the lock by the callback, set by audio_stop_at_once from anywhere.
-std::atomic<bool> ending{false};
-
-// Shared by the program's thread, the output thread and SDL's callback, under `shared`.
-std::mutex shared;
-std::condition_variable output_wakes;  // a change for the output thread
-std::condition_variable output_ended;
 constexpr int MAX_CHANGES = 16;
-tone_change changes[MAX_CHANGES];
-int change_count = 0;
-bool tone_on = false;
-int64_t keep_open_until_ns = 0;  // the output closes when no tone sounds and this has passed
-bool thread_alive = false;
-bool open_wanted = false;
-bool output_open = false;
-bool failed_once = false;
-int64_t failed_at_ns = 0;
 
-// The output thread's own.
-SDL_AudioDeviceID device = 0;
+// The speaker's state, in one struct: the program's thread's, the shared part under its lock, the
+// output thread's and the callback's (SDL hands the callback the struct).
+struct speaker_state {
+    // The program's thread's own.
+    host_options chosen;
+    std::thread output_thread;
+    int64_t warm_checked_second = -1;
+    bool starts_at_once = false;  // the driver chosen writes a file or nothing: no warming
+    bool stuck = false;  // audio_close found the output stuck and left it to the end of the process
 
-// The callback's own; set by open_device before the device starts.
-int64_t latency_ns = 0;               // from a change asked for to its sample
-int64_t made = 0;                     // samples made since the output opened
-output_clock pace;                    // when the output plays its samples
-bool trust_first = false;             // a file's or nothing's output: on time from its first callback
-tone_change due[2 * MAX_CHANGES];     // taken from `changes`, not yet at their sample
-int due_count = 0;
-chime_schedule schedule;              // what has been made of the changes so far
-double phase = 0;                     // 0 to 1 along one period
-double phase_step = 0;
-double gain = 0;                      // 0 to 1, ramped
-bool sounding = false;
+    std::atomic<bool> muted{false};
+    std::atomic<bool> thread_finished{false};  // the output thread has ended and waits to be joined
+    // Written by the callback, read by the output thread: when it last came, once the output settled
+    // (0 before).
+    std::atomic<int64_t> settled_callback_ns{0};
+    // Set once the program is ending (or has lost its display): the output falls silent and closes.
+    // Read without the lock by the callback, set by audio_stop_at_once from anywhere.
+    std::atomic<bool> ending{false};
+
+    // Shared by the program's thread, the output thread and SDL's callback, under `shared`.
+    std::mutex shared;
+    std::condition_variable output_wakes;  // a change for the output thread
+    std::condition_variable output_ended;
+    tone_change changes[MAX_CHANGES];
+    int change_count = 0;
+    bool tone_on = false;
+    int64_t keep_open_until_ns = 0;  // the output closes when no tone sounds and this has passed
+    bool thread_alive = false;
+    bool open_wanted = false;
+    bool output_open = false;
+    bool failed_once = false;
+    int64_t failed_at_ns = 0;
+
+    // The output thread's own.
+    SDL_AudioDeviceID device = 0;
+
+    // The callback's own; set by open_device before the device starts: the changes taken, where
+    // they land on the output's sample clock and the wave they make (chime_timing.h).
+    tone_output output;
+    bool alsa_quieted = false;
+};
+
+speaker_state the_speaker;
+speaker_state& sp = the_speaker;
 
 int64_t now_ns() {
     return (int64_t)host_monotonic_ns();
 }
 
-int64_t samples_ns(int64_t samples) {
-    return samples / SAMPLE_RATE * SECOND_NS + samples % SAMPLE_RATE * SECOND_NS / SAMPLE_RATE;
-}
-
-void apply(const tone_change& change) {
-    sounding = change.hz != 0;
-    if (sounding) {
-        phase_step = (double)change.hz / SAMPLE_RATE;
-    }
-}
-
-// Each change lands where chime_place puts it: a start at the sample that plays latency_ns after
-// its second, or not at all when the output cannot have it there (it started late, or stalled);
-// a stop as far after its start as it was asked.
-void fill(void*, Uint8* stream, int bytes) {
+void fill(void* state, Uint8* stream, int bytes) {
+    speaker_state& s = *(speaker_state*)state;
     {
-        std::lock_guard<std::mutex> hold(shared);
-        for (int i = 0; i < change_count; i++) {
-            if (due_count == 2 * MAX_CHANGES) {
-                due[0] = due[due_count - 1];  // flooded: only the latest wish counts
-                due_count = 1;
-            }
-            due[due_count++] = changes[i];
-        }
-        change_count = 0;
+        std::lock_guard<std::mutex> hold(s.shared);
+        tone_output_take(&s.output, s.changes, s.change_count);
+        s.change_count = 0;
     }
-    auto* out = (int16_t*)stream;
-    int samples = bytes / (int)sizeof(int16_t);
     int64_t moment = now_ns();
-    output_clock_callback(&pace, moment, samples_ns(made));
-    int64_t zero = pace.zero_ns;
-    bool settled = trust_first || output_clock_settled(pace);
-    if (output_clock_settled(pace)) {
-        settled_callback_ns.store(moment, std::memory_order_relaxed);
+    bool silenced = s.muted.load(std::memory_order_relaxed) || s.ending.load(std::memory_order_relaxed);
+    tone_output_fill(&s.output, moment, (int16_t*)stream, bytes / (int)sizeof(int16_t), silenced);
+    if (output_clock_settled(s.output.pace)) {
+        s.settled_callback_ns.store(moment, std::memory_order_relaxed);
     }
-    bool silenced = muted.load(std::memory_order_relaxed) || ending.load(std::memory_order_relaxed);
-    double ramp_step = 1.0 / (SAMPLE_RATE * RAMP_MS / 1000);
-    int next = 0;
-    bool placed = false;
-    tone_place place{};  // of due[next], once worked out
-    for (int i = 0; i < samples; i++) {
-        while (next < due_count) {
-            const tone_change& change = due[next];
-            if (!placed) {
-                place = chime_place(schedule, change, zero, latency_ns, made + i, SAMPLE_RATE, settled);
-                placed = true;
-            }
-            if (!place.left_out && made + i < place.sample) {
-                break;
-            }
-            if (!place.left_out) {
-                // Reached: whether it sounds is decided here, at its sample.
-                place = chime_place(schedule, change, zero, latency_ns, made + i, SAMPLE_RATE, settled);
-            }
-            if (!place.left_out) {
-                apply(change);
-            }
-            chime_made(&schedule, change, place);
-            next++;
-            placed = false;
-        }
-        gain += sounding && !silenced ? ramp_step : -ramp_step;
-        gain = gain < 0 ? 0 : (gain > 1 ? 1 : gain);
-        out[i] = (int16_t)(gain * LEVEL * (phase < 0.5 ? 1 : -1));
-        phase += phase_step;
-        if (phase >= 1) {
-            phase -= 1;
-        }
-    }
-    for (int i = next; i < due_count; i++) {
-        due[i - next] = due[i];
-    }
-    due_count -= next;
-    made += samples;
 }
 
 // Under `shared`.
 void queue_change(uint16_t hz) {
-    if (change_count == MAX_CHANGES) {
-        changes[0] = changes[change_count - 1];  // flooded: only the latest wish counts
-        change_count = 1;
+    if (sp.change_count == MAX_CHANGES) {
+        sp.changes[0] = sp.changes[sp.change_count - 1];  // flooded: only the latest wish counts
+        sp.change_count = 1;
     }
     int64_t at = now_ns();
-    int64_t due = at;
+    int64_t wall = 0;
+    bool held = false;
     if (hz != 0) {
-        int64_t wall = host_wall_us();
+        wall = host_wall_us();
         int64_t seconds = wall / 1000000 - (wall % 1000000 < 0 ? 1 : 0);
         std::tm local;
-        // A clock held at its last moment shows a second that ended long before: its tones are late.
-        due = host_local_time(seconds, &local) ? at - 1000000000LL : tone_due_ns(at, wall);
+        held = host_local_time(seconds, &local);
     }
-    changes[change_count++] = tone_change{at, due, hz};
+    sp.changes[sp.change_count++] = tone_change_asked(at, wall, hz, held);
 }
 
 // ALSA reports a missing sound card with a screenful of its own lines on standard error. When the
@@ -228,11 +163,10 @@ void queue_change(uint16_t hz) {
 void alsa_report(const char*, int, const char*, int, const char*, ...) {}
 
 void quiet_alsa() {
-    static bool done = false;
-    if (done) {
+    if (sp.alsa_quieted) {
         return;
     }
-    done = true;
+    sp.alsa_quieted = true;
     const char* driver = std::getenv("SDL_AUDIODRIVER");
     if (driver && *driver && !std::strstr(driver, "alsa")) {
         return;  // the user chose a driver that is not ALSA
@@ -264,61 +198,56 @@ bool open_device() {
     wanted.channels = 1;
     wanted.samples = disk ? DISK_BUFFER_SAMPLES : BUFFER_SAMPLES;
     wanted.callback = fill;
+    wanted.userdata = &sp;
     SDL_AudioSpec got;
-    made = 0;
-    pace = output_clock{};
-    settled_callback_ns.store(0);
-    trust_first = disk || starts_at_once;
-    due_count = 0;
-    schedule = chime_schedule{};
-    gain = 0;
-    sounding = false;
-    device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, 0);
-    if (!device) {
+    sp.settled_callback_ns.store(0);
+    sp.output = tone_output_open(SAMPLE_RATE, 0, disk || sp.starts_at_once);
+    sp.device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, 0);
+    if (!sp.device) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
-    latency_ns = samples_ns(got.samples) + UNEVENNESS_NS;
-    SDL_PauseAudioDevice(device, 0);
+    sp.output.latency_ns = tone_samples_ns(sp.output, got.samples) + UNEVENNESS_NS;
+    SDL_PauseAudioDevice(sp.device, 0);
     return true;
 }
 
 void close_device() {
-    SDL_CloseAudioDevice(device);
-    device = 0;
+    SDL_CloseAudioDevice(sp.device);
+    sp.device = 0;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 // Under `shared`: no sound output; said once.
 void output_failed(const char* why) {
-    if (!failed_once) {
+    if (!sp.failed_once) {
         std::fprintf(stderr, "orvantilex: no sound output (%s); the chimes are silent\n",
                      why && *why ? why : "no driver could open one");
     }
-    failed_once = true;
-    failed_at_ns = now_ns();
-    change_count = 0;  // those tones cannot be played
+    sp.failed_once = true;
+    sp.failed_at_ns = now_ns();
+    sp.change_count = 0;  // those tones cannot be played
 }
 
 // The output thread: opens the output when a tone (or the warming) wants it, closes it a few
 // seconds after the last tone (or when the program ends), and ends when it is closed and nothing
 // wants it.
 void run_output() {
-    std::unique_lock<std::mutex> hold(shared);
+    std::unique_lock<std::mutex> hold(sp.shared);
     bool lost = false;  // the output went away while it was wanted: reopened until it is back
     for (;;) {
-        if (!output_open) {
-            if (ending.load() || !open_wanted) {
+        if (!sp.output_open) {
+            if (sp.ending.load() || !sp.open_wanted) {
                 break;
             }
-            open_wanted = false;
+            sp.open_wanted = false;
             hold.unlock();
             bool opened = open_device();
             std::string why = opened ? "" : SDL_GetError();
             hold.lock();
-            if (!opened && lost && !ending.load() && (tone_on || now_ns() < keep_open_until_ns)) {
-                open_wanted = true;  // the server is not back yet
-                output_wakes.wait_for(hold, LOSS_CHECK);
+            if (!opened && lost && !sp.ending.load() && (sp.tone_on || now_ns() < sp.keep_open_until_ns)) {
+                sp.open_wanted = true;  // the server is not back yet
+                sp.output_wakes.wait_for(hold, LOSS_CHECK);
                 continue;
             }
             if (!opened) {
@@ -326,31 +255,31 @@ void run_output() {
                 break;
             }
             lost = false;
-            output_open = true;
-            open_wanted = false;  // tones that came while it opened are in the list already
+            sp.output_open = true;
+            sp.open_wanted = false;  // tones that came while it opened are in the list already
             continue;
         }
         int64_t now = now_ns();
         // A file is not opened again: that would start it afresh, or block on a FIFO nobody reads.
-        int64_t last_callback = settled_callback_ns.load(std::memory_order_relaxed);
-        bool gone = !trust_first && (SDL_GetAudioDeviceStatus(device) == SDL_AUDIO_STOPPED ||
+        int64_t last_callback = sp.settled_callback_ns.load(std::memory_order_relaxed);
+        bool gone = !sp.output.trust_first && (SDL_GetAudioDeviceStatus(sp.device) == SDL_AUDIO_STOPPED ||
                                      (last_callback != 0 && now - last_callback > SILENT_OUTPUT_NS));
-        if (ending.load() || gone || (!tone_on && now >= keep_open_until_ns)) {
-            output_open = false;  // a tone from now on asks for it to be opened again
-            lost = gone && !ending.load() && (tone_on || now < keep_open_until_ns);
-            open_wanted = open_wanted || lost;
+        if (sp.ending.load() || gone || (!sp.tone_on && now >= sp.keep_open_until_ns)) {
+            sp.output_open = false;  // a tone from now on asks for it to be opened again
+            lost = gone && !sp.ending.load() && (sp.tone_on || now < sp.keep_open_until_ns);
+            sp.open_wanted = sp.open_wanted || lost;
             hold.unlock();
             close_device();
             hold.lock();
             continue;
         }
-        int64_t left = tone_on ? INT64_MAX : keep_open_until_ns - now;
-        output_wakes.wait_for(hold, left < LOSS_CHECK.count() * MS_NS ? std::chrono::nanoseconds(left)
+        int64_t left = sp.tone_on ? INT64_MAX : sp.keep_open_until_ns - now;
+        sp.output_wakes.wait_for(hold, left < LOSS_CHECK.count() * MS_NS ? std::chrono::nanoseconds(left)
                                                                       : std::chrono::nanoseconds(LOSS_CHECK));
     }
-    thread_alive = false;
-    thread_finished.store(true);
-    output_ended.notify_all();
+    sp.thread_alive = false;
+    sp.thread_finished.store(true);
+    sp.output_ended.notify_all();
     hold.unlock();
     // SDL keeps per-thread data (its error text) for a thread it did not start until told: this
     // one is ours, so it is freed here, or every output opened would leave it behind.
@@ -362,33 +291,33 @@ void run_output() {
 void reap_output_thread() {
     bool ended;
     {
-        std::lock_guard<std::mutex> hold(shared);
-        ended = !thread_alive;
+        std::lock_guard<std::mutex> hold(sp.shared);
+        ended = !sp.thread_alive;
     }
-    if (ended && output_thread.joinable()) {
-        output_thread.join();  // thread_alive went false as its last step
+    if (ended && sp.output_thread.joinable()) {
+        sp.output_thread.join();  // thread_alive went false as its last step
     }
     if (ended) {
-        thread_finished.store(false);
+        sp.thread_finished.store(false);
     }
 }
 
 // Starts the output thread when none runs, to open the output. False when it cannot be had (the
 // reason said once). Only this thread starts one, so one that is not alive stays so.
 bool start_output_thread() {
-    if (stuck || ending.load()) {
+    if (sp.stuck || sp.ending.load()) {
         return false;
     }
     {
-        std::lock_guard<std::mutex> hold(shared);
-        open_wanted = true;
-        if (thread_alive) {
-            output_wakes.notify_all();
+        std::lock_guard<std::mutex> hold(sp.shared);
+        sp.open_wanted = true;
+        if (sp.thread_alive) {
+            sp.output_wakes.notify_all();
             return true;
         }
     }
     reap_output_thread();
-    std::lock_guard<std::mutex> hold(shared);
+    std::lock_guard<std::mutex> hold(sp.shared);
     // The thread (and SDL's audio thread, which it starts) takes no stop signal: those are the
     // program's to handle, on its own thread.
     sigset_t stop_signals, before;
@@ -399,7 +328,7 @@ bool start_output_thread() {
     pthread_sigmask(SIG_BLOCK, &stop_signals, &before);
     bool started = true;
     try {
-        output_thread = std::thread(run_output);
+        sp.output_thread = std::thread(run_output);
     } catch (const std::system_error& error) {
         started = false;
         char why[200];
@@ -407,50 +336,38 @@ bool start_output_thread() {
         output_failed(why);
     }
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    thread_alive = started;
-    open_wanted = started;
+    sp.thread_alive = started;
+    sp.open_wanted = started;
     return started;
-}
-
-// Whether the chime around a moment is left out by the quiet hours.
-bool quiet_at(int64_t wall_seconds) {
-    if (chosen.quiet_from < 0) {
-        return false;
-    }
-    return chime_is_quiet(chosen, wall_seconds);
 }
 
 // Under `shared`: whether an output may be asked for now (a tone or the warming).
 bool may_open(int64_t now) {
-    return output_open || thread_alive || !failed_once || now - failed_at_ns >= RETRY_AFTER_NS;
+    return sp.output_open || sp.thread_alive || !sp.failed_once || now - sp.failed_at_ns >= RETRY_AFTER_NS;
 }
 
 // Once a second, on the program's thread: opens the output ahead of the pips when they will be
 // heard.
 void warm_before_chime() {
     int64_t wall_s = host_wall_seconds();
-    if (wall_s == warm_checked_second) {
+    if (wall_s == sp.warm_checked_second) {
         return;
     }
-    warm_checked_second = wall_s;
-    if (!chosen.chimes || starts_at_once || muted.load() || ending.load() || stuck) {
+    sp.warm_checked_second = wall_s;
+    if (sp.starts_at_once || sp.ending.load() || sp.stuck) {
         return;
     }
-    std::tm local;
-    host_local_time(wall_s, &local);
-    if (local.tm_min != 59 || local.tm_sec < FIRST_PIP_SECOND - WARM_LEAD_S || local.tm_sec >= FIRST_PIP_SECOND) {
-        return;
-    }
-    if (quiet_at(wall_s + FIRST_PIP_SECOND - local.tm_sec)) {
+    int keep_open_s = chime_warm_seconds(sp.chosen, sp.muted.load(), wall_s);
+    if (keep_open_s == 0) {
         return;
     }
     int64_t now = now_ns();
     {
-        std::lock_guard<std::mutex> hold(shared);
+        std::lock_guard<std::mutex> hold(sp.shared);
         // Open until the full-hour tone has had its time.
-        int64_t until = now + (int64_t)(FIRST_PIP_SECOND - local.tm_sec + 6) * SECOND_NS + CLOSE_AFTER_NS;
-        keep_open_until_ns = until > keep_open_until_ns ? until : keep_open_until_ns;
-        if (output_open || !may_open(now)) {
+        int64_t until = now + (int64_t)keep_open_s * SECOND_NS + CLOSE_AFTER_NS;
+        sp.keep_open_until_ns = until > sp.keep_open_until_ns ? until : sp.keep_open_until_ns;
+        if (sp.output_open || !may_open(now)) {
             return;
         }
     }
@@ -460,10 +377,10 @@ void warm_before_chime() {
 }  // namespace
 
 void audio_configure(const host_options& options) {
-    chosen = options;
-    muted.store(options.muted);
+    sp.chosen = options;
+    sp.muted.store(options.muted);
     const char* driver = std::getenv("SDL_AUDIODRIVER");
-    starts_at_once = driver && (strcasecmp(driver, "disk") == 0 || strcasecmp(driver, "dummy") == 0);
+    sp.starts_at_once = driver && (strcasecmp(driver, "disk") == 0 || strcasecmp(driver, "dummy") == 0);
     // What the desktop's mixer shows for the stream.
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Orvantilex");
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Hourly chime");
@@ -486,83 +403,83 @@ void audio_configure(const host_options& options) {
 }
 
 bool audio_toggle_mute() {
-    bool now_muted = !muted.load();
-    muted.store(now_muted);
+    bool now_muted = !sp.muted.load();
+    sp.muted.store(now_muted);
     return now_muted;
 }
 
 void audio_idle() {
-    if (thread_finished.load(std::memory_order_relaxed)) {
+    if (sp.thread_finished.load(std::memory_order_relaxed)) {
         reap_output_thread();
     }
     warm_before_chime();
 }
 
 void audio_stop_at_once() {
-    ending.store(true);
+    sp.ending.store(true);
 }
 
 bool audio_close() {
-    if (stuck) {
+    if (sp.stuck) {
         return false;
     }
-    ending.store(true);
+    sp.ending.store(true);
     {
-        std::unique_lock<std::mutex> hold(shared);
-        output_wakes.notify_all();
-        if (thread_alive && !output_ended.wait_for(hold, END_WAIT, [] { return !thread_alive; })) {
+        std::unique_lock<std::mutex> hold(sp.shared);
+        sp.output_wakes.notify_all();
+        if (sp.thread_alive && !sp.output_ended.wait_for(hold, END_WAIT, [] { return !sp.thread_alive; })) {
             // Stuck in the output: it is left to the end of the process, which must not wait
             // for it (nor let SDL's own clean-up wait for it).
-            output_thread.detach();
-            stuck = true;
+            sp.output_thread.detach();
+            sp.stuck = true;
             return false;
         }
     }
-    if (output_thread.joinable()) {
-        output_thread.join();
+    if (sp.output_thread.joinable()) {
+        sp.output_thread.join();
     }
     return true;
 }
 
 void audio_tone_start(uint16_t hz) {
-    if (!chosen.chimes || hz == 0 || quiet_at(host_wall_seconds())) {
+    if (!sp.chosen.chimes || hz == 0 || chime_is_quiet(sp.chosen, host_wall_seconds())) {
         return;  // the program still waits out the tone: only the sound is left out
     }
-    if (ending.load() || stuck) {
+    if (sp.ending.load() || sp.stuck) {
         return;
     }
     bool start_thread = false;
     {
-        std::lock_guard<std::mutex> hold(shared);
-        if (!output_open && !thread_alive) {
-            if (muted.load()) {
+        std::lock_guard<std::mutex> hold(sp.shared);
+        if (!sp.output_open && !sp.thread_alive) {
+            if (sp.muted.load()) {
                 return;  // a muted tone never opens the output
             }
             if (!may_open(now_ns())) {
                 return;  // no output lately: the next try comes with a later tone
             }
             start_thread = true;
-        } else if (!output_open) {
-            open_wanted = true;
+        } else if (!sp.output_open) {
+            sp.open_wanted = true;
         }
-        tone_on = true;
+        sp.tone_on = true;
         queue_change(hz);
-        output_wakes.notify_all();
+        sp.output_wakes.notify_all();
     }
     if (start_thread && !start_output_thread()) {
-        std::lock_guard<std::mutex> hold(shared);
-        tone_on = false;
+        std::lock_guard<std::mutex> hold(sp.shared);
+        sp.tone_on = false;
     }
 }
 
 void audio_tone_stop() {
-    std::lock_guard<std::mutex> hold(shared);
-    if (!thread_alive) {
+    std::lock_guard<std::mutex> hold(sp.shared);
+    if (!sp.thread_alive) {
         return;
     }
-    tone_on = false;
+    sp.tone_on = false;
     int64_t until = now_ns() + CLOSE_AFTER_NS;
-    keep_open_until_ns = until > keep_open_until_ns ? until : keep_open_until_ns;
+    sp.keep_open_until_ns = until > sp.keep_open_until_ns ? until : sp.keep_open_until_ns;
     queue_change(0);
-    output_wakes.notify_all();
+    sp.output_wakes.notify_all();
 }

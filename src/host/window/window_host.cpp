@@ -29,7 +29,6 @@
 #include "host/common/host_time.h"
 #include "host/window/window_host.h"
 #include "host/window/window_internal.h"
-#include "host/window/x11/x11_present.h"
 #include "platform/vga_present.h"
 
 namespace {
@@ -38,52 +37,11 @@ namespace {
 window_host the_host;
 window_host* const host = &the_host;
 
-constexpr int POLLS_PER_WAIT = 16;
 // Wall-clock moments are microseconds since 1970: nanoseconds would overflow in 2262.
 constexpr int64_t HUNDREDTH_US = 10000;
-constexpr int64_t SECOND_US = 100 * HUNDREDTH_US;
-constexpr int64_t NEXT_STEP_US = 11 * HUNDREDTH_US;
 
 int64_t wall_us() {
     return host_wall_us();
-}
-
-void expect_step(int64_t at) {
-    for (int i = 0; i < host->pacing.expected_count; i++) {
-        if (host->pacing.expected_steps[i] == at) {
-            return;
-        }
-    }
-    if (host->pacing.expected_count == WINDOW_EXPECTED_STEPS) {
-        for (int i = 1; i < WINDOW_EXPECTED_STEPS; i++) {
-            host->pacing.expected_steps[i - 1] = host->pacing.expected_steps[i];
-        }
-        host->pacing.expected_count--;
-    }
-    host->pacing.expected_steps[host->pacing.expected_count++] = at;
-}
-
-// The next moment worth waking for, after now; *second_only when it is a whole second that no
-// expected step shares.
-int64_t next_wake(int64_t now, bool hidden, bool* second_only) {
-    int64_t second = (civil_floor_div(now, SECOND_US) + 1) * SECOND_US;
-    int64_t wake = second;
-    int kept = 0;
-    for (int i = 0; i < host->pacing.expected_count; i++) {
-        if (host->pacing.expected_steps[i] > now) {
-            host->pacing.expected_steps[kept++] = host->pacing.expected_steps[i];
-            wake = host->pacing.expected_steps[i] < wake ? host->pacing.expected_steps[i] : wake;
-        }
-    }
-    host->pacing.expected_count = kept;
-    if (hidden) {
-        wake = second;
-    }
-    *second_only = wake == second;
-    for (int i = 0; i < host->pacing.expected_count; i++) {
-        *second_only &= host->pacing.expected_steps[i] != second;
-    }
-    return wake;
 }
 
 // Presents what the program drew, then waits for input or the moment wake (wall clock),
@@ -146,34 +104,30 @@ void idle_step(int64_t wake, int limit_ms, bool second_only) {
     } else {
         input = pump();
     }
-    host->pacing.woke_on_second = second_only && !limited && !input;
+    pacing_woke(&host->pacing, second_only && !limited && !input);
 }
 
 void host_poll() {
     if (input_counts_poll(host)) {
         return;  // no waiting while a click's release is held back
     }
-    if (!host->pacing.wait_allowed && ++host->pacing.polls_since_wait < POLLS_PER_WAIT) {
+    if (!pacing_poll_waits(&host->pacing)) {
         return;
     }
     int64_t now = wall_us();
     bool palette = false;
-    if (window_take_changes(host, &palette) && (palette || !host->pacing.woke_on_second)) {
-        expect_step(civil_floor_div(now, HUNDREDTH_US) * HUNDREDTH_US + NEXT_STEP_US);
-    }
-    bool second_only = false;
-    int64_t wake = next_wake(now, host->hidden, &second_only);
-    idle_step(wake, 1000, second_only);
+    bool changed = window_take_changes(host, &palette);
+    pacing_wake wake = pacing_next_wake(&host->pacing, now, changed, palette, host->hidden);
+    idle_step(wake.at, 1000, wake.second_only);
     audio_idle();
-    host->pacing.wait_allowed = false;
-    host->pacing.polls_since_wait = 0;
+    pacing_poll_done(&host->pacing);
 }
 
 // The machine's local time, in the zone of this process (TZ, the system's setting), to the
 // hundredth.
 void host_read_clock(host_clock_reading* reading) {
     host_local_reading(reading);
-    host->pacing.wait_allowed = true;
+    pacing_clock_read(&host->pacing);
 }
 
 // The program stands still for ms, as on DOS, while the window stays alive: input is queued,
@@ -281,6 +235,28 @@ bool no_session_bus() {
     return stat(path, &info) != 0 || !S_ISSOCK(info.st_mode);
 }
 
+// True when a backend made ready for its display, which SDL is about to try first. Only X11's
+// backend has such a display (SDL tries X11 first, and only where one is named).
+bool video_start_hooks_before(const char* driver_wanted) {
+    const display_backend* const built[] = {x11_backend(), wayland_backend(), sdl_backend()};
+    bool x11_first = false;
+    for (const display_backend* b : built) {
+        if (b && b->before_video_start && b->before_video_start(driver_wanted)) {
+            x11_first |= std::strcmp(b->name, "x11") == 0;
+        }
+    }
+    return x11_first;
+}
+
+void video_start_hooks_after(const char* driver_chosen) {
+    const display_backend* const built[] = {x11_backend(), wayland_backend(), sdl_backend()};
+    for (const display_backend* b : built) {
+        if (b && b->after_video_start) {
+            b->after_video_start(driver_chosen);
+        }
+    }
+}
+
 }  // namespace
 
 bool sdl_video_open(const char* driver_wanted, const char** driver_chosen, char* why, size_t why_size) {
@@ -293,7 +269,8 @@ bool sdl_video_open(const char* driver_wanted, const char** driver_chosen, char*
     // (milliseconds to load at start under a UTF-8 locale) is not needed; a file the user names
     // still counts. Only for X11: xkbcommon, which reads the same variable on Wayland, would
     // complain.
-    bool compose_off = x11_filter_errors_before_init(driver_wanted) && !std::getenv("XCOMPOSEFILE");
+    bool x11_first = video_start_hooks_before(driver_wanted);
+    bool compose_off = x11_first && !std::getenv("XCOMPOSEFILE");
     if (compose_off) {
         setenv("XCOMPOSEFILE", "/dev/null", 1);
     }
@@ -325,7 +302,7 @@ bool sdl_video_open(const char* driver_wanted, const char** driver_chosen, char*
     const char* driver = SDL_GetCurrentVideoDriver();
     driver = driver ? driver : "";
     bool x11 = std::strcmp(driver, "x11") == 0;
-    x11_filter_errors_after_init(x11);
+    video_start_hooks_after(driver);
     if (compose_off && !x11) {
         unsetenv("XCOMPOSEFILE");
     }
@@ -344,30 +321,6 @@ bool sdl_video_open(const char* driver_wanted, const char** driver_chosen, char*
     return true;
 }
 
-void sdl_driver_named(char* name, size_t size) {
-    const char* asked = std::getenv("SDL_VIDEODRIVER");
-    name[0] = 0;
-    if (!asked || size == 0) {
-        return;
-    }
-    size_t n = std::strcspn(asked, ",");
-    n = n < size - 1 ? n : size - 1;
-    for (size_t i = 0; i < n; i++) {
-        name[i] = (char)(asked[i] >= 'A' && asked[i] <= 'Z' ? asked[i] - 'A' + 'a' : asked[i]);
-    }
-    name[n] = 0;
-}
-
-void sdl_driver_asked(char* text, size_t size, bool* x11_next) {
-    const char* list = std::getenv("SDL_VIDEODRIVER");
-    list = list ? list : "";
-    std::snprintf(text, size, "SDL_VIDEODRIVER=%s", list);
-    *x11_next = false;
-    for (const char* next = std::strchr(list, ','); next; next = std::strchr(next + 1, ',')) {
-        *x11_next |= strncasecmp(next + 1, "x11", 3) == 0 && (next[4] == ',' || next[4] == 0);
-    }
-}
-
 void sdl_video_close() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
@@ -378,8 +331,7 @@ bool window_host_open(const host_options& options) {
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_APP_NAME, "Orvantilex");
     presenter_init(&host->screen);
-    host->pacing = window_pacing{};
-    host->pacing.wait_allowed = true;
+    host->pacing = pacing_start(HUNDREDTH_US, true);
     window_input_configure(host, options);
     if (!display_open(host, options)) {
         SDL_Quit();
@@ -456,8 +408,7 @@ void window_set_hidden(window_host* h, bool hidden) {
         presenter_mark_all(&h->screen);  // what it showed is gone or stale: all of it again
         // Hidden, the host woke for the seconds only, so no step of the program's is expected any
         // more: one is looked for again, and a running pulse is found and followed as before.
-        int64_t now = wall_us();
-        expect_step(civil_floor_div(now, HUNDREDTH_US) * HUNDREDTH_US + NEXT_STEP_US);
+        pacing_shown(&h->pacing, wall_us());
     }
     h->hidden = hidden;
 }

@@ -10,7 +10,6 @@
 namespace {
 
 constexpr uint64_t TITLE_NOTE_NS = 2000000000;
-constexpr int HOLD_POLLS = 4;
 
 void note_in_title(window_host* host, const char* note) {
     char title[192];
@@ -21,6 +20,15 @@ void note_in_title(window_host* host, const char* note) {
     host->input.title_noted_at_ns = host_monotonic_ns();
 }
 
+void toggle_fullscreen(void* context) {
+    window_host* host = (window_host*)context;
+    host->backend->toggle_fullscreen(host);
+}
+
+void toggle_mute(void* context) {
+    note_in_title((window_host*)context, audio_toggle_mute() ? "muted" : "sound on");
+}
+
 }  // namespace
 
 volatile sig_atomic_t input_stop_asked = 0;
@@ -29,20 +37,11 @@ void window_key(window_host* host, const key_event& event) {
     if (host->input.ignored) {
         return;
     }
-    key_outcome outcome = key_translate(event);
-    switch (outcome.kind) {
-    case key_outcome::keystroke:
-        keyboard_push(outcome.ascii, outcome.scan);
-        break;
-    case key_outcome::toggle_fullscreen:
-        host->backend->toggle_fullscreen(host);  // the host's own key: the program never sees it
-        break;
-    case key_outcome::toggle_mute:
-        note_in_title(host, audio_toggle_mute() ? "muted" : "sound on");
-        break;
-    case key_outcome::nothing:
-        break;
-    }
+    key_actions actions;
+    actions.context = host;
+    actions.toggle_fullscreen = toggle_fullscreen;
+    actions.toggle_mute = toggle_mute;
+    key_dispatch(event, actions);
 }
 
 void window_pointer(window_host* host, int device_x, int device_y) {
@@ -58,47 +57,27 @@ void window_button(window_host* host, int button, bool down) {
     if (host->input.ignored) {
         return;
     }
-    window_input& in = host->input;
     uint16_t bit = button == 1 ? 1 : button == 3 ? 2 : 0;
-    if (down) {
-        in.buttons |= bit;
-        in.buttons_shown |= bit;
-        in.release_waiting &= (uint16_t)~bit;
-        in.polls_since_press = 0;
-    } else {
-        in.buttons &= (uint16_t)~bit;
-        if (in.polls_since_press < HOLD_POLLS) {
-            in.release_waiting |= bit;
-        } else {
-            in.buttons_shown &= (uint16_t)~bit;
-        }
-    }
-    mouse_set_buttons(in.buttons_shown);
+    mouse_set_buttons(click_hold_button(&host->input.hold, bit, down));
 }
 
 void window_focus_lost(window_host* host) {
-    window_input& in = host->input;
-    in.buttons = in.buttons_shown = in.release_waiting = 0;
+    click_hold_drop(&host->input.hold);
     mouse_set_buttons(0);
 }
 
 void window_input_configure(window_host* host, const host_options& options) {
     host->input = window_input{};
     host->input.ignored = options.root_window || options.foreign_window;
-    host->input.polls_since_press = HOLD_POLLS;
 }
 
 bool input_counts_poll(window_host* host) {
-    window_input& in = host->input;
-    if (!in.release_waiting) {
-        return false;
+    bool released = false;
+    bool holding = click_hold_poll(&host->input.hold, &released);
+    if (released) {
+        mouse_set_buttons(host->input.hold.shown);
     }
-    if (++in.polls_since_press >= HOLD_POLLS) {
-        in.buttons_shown = (uint16_t)((in.buttons_shown & ~in.release_waiting) | in.buttons);
-        in.release_waiting = 0;
-        mouse_set_buttons(in.buttons_shown);
-    }
-    return true;
+    return holding;
 }
 
 int input_ms_to_title(window_host* host) {

@@ -5,36 +5,19 @@
 #include <cstdint>
 
 #include "host/window/display_backend.h"
+#include "host/core/click_hold.h"
 #include "host/core/key_path.h"
+#include "host/core/pacing.h"
 #include "host/core/presenter.h"
 #include "host/common/host_options.h"
 
 // The input's state (window_input.cpp).
 struct window_input {
     bool ignored;  // screensaver mode: the clock only shows
-    // The program reads the buttons' state, not their changes, so a click whose press and
-    // release arrive together would pass unseen: a release waits until the press has been there
-    // for a few polls (a pass of the program's loop reads the keyboard and both buttons).
-    uint16_t buttons;        // as they are
-    uint16_t buttons_shown;  // as the program is told
-    uint16_t release_waiting;
-    int polls_since_press;
+    click_hold hold;  // a release waits for the program to see its press
     // The mute key's answer shows in the window title for a moment.
     bool title_noted;
     uint64_t title_noted_at_ns;  // host_monotonic_ns
-};
-
-// When the host's waits end (window_host.cpp).
-constexpr int WINDOW_EXPECTED_STEPS = 4;
-struct window_pacing {
-    bool wait_allowed;
-    // The last wait ran to a whole second, with no input and no expected step at that moment:
-    // what the program changes then is the second's own redraw, after which no step follows.
-    bool woke_on_second;
-    int polls_since_wait;
-    // Moments at which a step of something the program changed lately may come, oldest first.
-    int64_t expected_steps[WINDOW_EXPECTED_STEPS];
-    int expected_count;
 };
 
 struct window_host {
@@ -50,7 +33,7 @@ struct window_host {
     bool hidden;
     uint32_t palette_seen;
     window_input input;
-    window_pacing pacing;
+    pacing_state pacing;  // when the host's waits end
 };
 
 // The window's title, and the same with a note after it.

@@ -74,7 +74,8 @@ int sdl_ms_to_next(window_host* host) {
 }
 
 const display_backend SDL_BACKEND = {"sdl",       sdl_open,   sdl_close,      sdl_wait,
-                                     sdl_present, sdl_toggle_fullscreen, sdl_set_title, sdl_ms_to_next};
+                                     sdl_present, sdl_toggle_fullscreen, sdl_set_title, sdl_ms_to_next,
+                                     nullptr,     nullptr};
 
 }  // namespace
 

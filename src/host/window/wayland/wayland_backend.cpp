@@ -37,7 +37,8 @@ int ms_to_next(window_host*) {
     return wayland_ms_to_next();
 }
 
-const display_backend WAYLAND = {"wayland", open, close, wait, present, toggle_fullscreen, set_title, ms_to_next};
+const display_backend WAYLAND = {"wayland",  open,      close,  wait, present, toggle_fullscreen, set_title, ms_to_next,
+                                 nullptr,    nullptr};
 
 }  // namespace
 

@@ -158,8 +158,13 @@ int x11_ms_to_next(window_host* host) {
     return sdl_window_ms_to_map_again(&state_of(host)->window);
 }
 
+void x11_after_video_start(const char* driver) {
+    x11_filter_errors_after_init(std::strcmp(driver, "x11") == 0);
+}
+
 const display_backend X11_BACKEND = {"x11",           x11_open,          x11_close,     x11_wait_events,
-                                     x11_present_frame, x11_toggle_fullscreen, x11_set_title, x11_ms_to_next};
+                                     x11_present_frame, x11_toggle_fullscreen, x11_set_title, x11_ms_to_next,
+                                     x11_filter_errors_before_init, x11_after_video_start};
 
 }  // namespace
 
