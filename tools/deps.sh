@@ -10,8 +10,8 @@
 #   web      what the web page's build (tools/web.sh) and its browser tests need
 set -euo pipefail
 
-build_packages=(cmake make g++ pkg-config libsdl2-dev libx11-dev libxcb1-dev libpng-dev libgtest-dev libbenchmark-dev
-  libwayland-dev libxkbcommon-dev wayland-protocols libdecor-0-dev)
+build_packages=(cmake make g++ pkg-config libsdl2-dev libx11-dev libxcb1-dev libxinerama-dev libpng-dev libgtest-dev
+  libbenchmark-dev libwayland-dev libxkbcommon-dev wayland-protocols libdecor-0-dev)
 package_packages=(dpkg-dev file lintian appstream desktop-file-utils man-db)
 test_packages=(xvfb x11-utils x11-apps xdotool openbox strace imagemagick sox faketime libfaketime clang dbus
   debootstrap wget weston pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus-daemon)
@@ -19,6 +19,9 @@ test_packages=(xvfb x11-utils x11-apps xdotool openbox strace imagemagick sox fa
 test_packages+=(locales)
 # The compositors, screenshots and key senders of the native Wayland tests.
 test_packages+=(sway grim wtype python3 libdecor-0-plugin-1-cairo)
+# The root window over two RandR monitors (a test client sets them), and other hacks' xscreensaver
+# settings files to hold the program's against.
+test_packages+=(libxrandr-dev xscreensaver-data)
 web_packages=(emscripten chromium python3-websocket)
 # nodejs runs the map's generator; its npm packages come with `npm ci` in tools/map. Debian's
 # nodejs has no npm of its own, so Debian's npm comes too, unless an npm is there already: a
