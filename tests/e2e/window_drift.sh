@@ -61,8 +61,8 @@ box_origin() {
     sed 's/^[0-9]*x[0-9]*+\([0-9]*\)+\([0-9]*\)$/\1 \2/' <<<"$1"
 }
 
-# Two seconds before a step of the walk (10:02:00 is a whole number of periods since 1970).
-START="2024-06-15 10:01:58"
+# Three seconds before a step of the walk (10:02:00 is a whole number of periods since 1970).
+START="2024-06-15 10:01:57"
 START_EPOCH=$(date -u -d "$START" +%s)
 for mode in root window still; do
     drifting=1
@@ -95,7 +95,7 @@ for mode in root window still; do
     check_place "$mode, before the step" 1400 1000 "$drifting"
     before=$PLACE
     box_before=$(box_origin "$BOX")
-    sleep_until "$STARTED" 4
+    sleep_until "$STARTED" 5
     check_place "$mode, after the step" 1400 1000 "$drifting"
     after=$PLACE
     box_after=$(box_origin "$BOX")

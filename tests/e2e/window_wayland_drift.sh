@@ -20,8 +20,8 @@ clamp() {
     awk -v c="$1" -v d="$2" -v s="$3" 'BEGIN { o = c + d; if (s <= 0) o = c; else if (o < 0) o = 0; else if (o > s) o = s; print o }'
 }
 
-# Two seconds before a step of the walk.
-START="2024-06-15 10:01:58"
+# Three seconds before a step of the walk.
+START="2024-06-15 10:01:57"
 START_EPOCH=$(date -u -d "$START" +%s)
 PROG_ARGS=(--drift)
 start_wayland_program "$START"
@@ -61,7 +61,7 @@ place_at() {
 sleep_until "$STARTED" 0.8
 place_at "before the step"
 read -r x0 y0 <<<"$PLACE"
-sleep_until "$STARTED" 4
+sleep_until "$STARTED" 5
 place_at "after the step"
 read -r x1 y1 <<<"$PLACE"
 moved=$(( (x1 > x0 ? x1 - x0 : x0 - x1) + (y1 > y0 ? y1 - y0 : y0 - y1) ))
