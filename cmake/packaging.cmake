@@ -61,6 +61,9 @@ set(ORV_APP_ID io.github.orvantilex.Orvantilex)
 if(TARGET orvantilex)
   install(FILES packaging/${ORV_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   install(FILES packaging/${ORV_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+  # xscreensaver's settings dialog lists a hack of programs: with its options from this file,
+  # found by the command's first word.
+  install(FILES packaging/xscreensaver/orvantilex.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
   # The icons are drawn by tools/make_icon with the program's own emblem; the PNGs are kept in
   # packaging/icons so that installing needs no tool run.
   foreach(icon_size 16 22 24 32 48 64 128 256)

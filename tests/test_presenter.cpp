@@ -5,11 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <random>
+#include <set>
+#include <utility>
 #include <vector>
 
+#include "host/core/drift.h"
 #include "host/core/presenter.h"
 #include "platform/vga_present.h"
 
@@ -74,11 +79,12 @@ screen busy_screen(unsigned seed) {
     return s;
 }
 
-// The window by definition: what device pixel (dx, dy) shows.
-uint32_t reference_pixel(const screen& s, int out_w, int out_h, int dx, int dy) {
+// The picture's size in a window of out_w x out_h by definition.
+void reference_size(int out_w, int out_h, int* picture_w, int* picture_h) {
     int fx = out_w / W, fy = out_h / H;
     int f = fx < fy ? fx : fy;
-    int pic_w, pic_h;
+    int& pic_w = *picture_w;
+    int& pic_h = *picture_h;
     if (f >= 1) {
         pic_w = W * f;
         pic_h = H * f;
@@ -93,6 +99,12 @@ uint32_t reference_pixel(const screen& s, int out_w, int out_h, int dx, int dy) 
         pic_w = pic_w < 1 ? 1 : pic_w;
         pic_h = pic_h < 1 ? 1 : pic_h;
     }
+}
+
+// The window by definition: what device pixel (dx, dy) shows.
+uint32_t reference_pixel(const screen& s, int out_w, int out_h, int dx, int dy) {
+    int pic_w, pic_h;
+    reference_size(out_w, out_h, &pic_w, &pic_h);
     int ox = (out_w - pic_w) / 2, oy = (out_h - pic_h) / 2;
     int px = dx - ox, py = dy - oy;
     if (px < 0 || py < 0 || px >= pic_w || py >= pic_h) {
@@ -782,6 +794,287 @@ TEST(PresenterPointer, DevicePixelToScreenPixel) {
         EXPECT_EQ(x, c.sx);
         EXPECT_EQ(y, c.sy);
     }
+}
+
+// ---- Drift and views ------------------------------------------------------------------------
+
+// What a view shows by definition: the picture centred in the area, then moved by the offset as
+// far as the black in that direction goes; outside every area the window keeps what it had.
+uint32_t view_pixel(const screen& s, const presenter_rect& area, int off_x, int off_y, int x, int y) {
+    int pic_w, pic_h;
+    reference_size(area.w, area.h, &pic_w, &pic_h);
+    auto shift = [](int spare, int offset) {
+        int centred = spare / 2;
+        int origin = spare <= 0 ? centred : std::min(std::max(centred + offset, 0), spare);
+        return origin - centred;
+    };
+    return reference_pixel(s, area.w, area.h, x - area.x - shift(area.w - pic_w, off_x),
+                           y - area.y - shift(area.h - pic_h, off_y));
+}
+
+::testing::AssertionResult views_match(const presenting& run, const screen& s, const std::vector<presenter_rect>& areas,
+                                       int off_x, int off_y) {
+    if (run.win.outside) {
+        return ::testing::AssertionFailure() << "written or damaged outside the window";
+    }
+    for (int y = 0; y < run.win.h; y++) {
+        for (int x = 0; x < run.win.w; x++) {
+            uint32_t want = 0xDEADBEEF;  // never written
+            for (const presenter_rect& a : areas) {
+                if (x >= a.x && x < a.x + a.w && y >= a.y && y < a.y + a.h) {
+                    want = view_pixel(s, a, off_x, off_y, x, y);
+                    break;
+                }
+            }
+            uint32_t got = run.win.pixels[(size_t)y * run.win.w + x];
+            if (got != want) {
+                return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << std::hex << got
+                                                     << ", should be " << want;
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The walk: every one of the 36 places once a round, each a neighbour of the one before (the last
+// of the first), at most 5 pixels from the centre each way; the same round before 1970.
+TEST(PresenterDrift, WalkVisitsEveryPlaceOnceStepByStep) {
+    for (int64_t start : {(int64_t)0, (int64_t)1718445600, (int64_t)-7200 * 37, (int64_t)253402300799 - 119}) {
+        SCOPED_TRACE(::testing::Message() << "from " << start);
+        std::set<std::pair<int, int>> seen;
+        for (int i = 0; i < DRIFT_PLACES; i++) {
+            drift_offset a = drift_at(start + (int64_t)i * DRIFT_PERIOD_SECONDS);
+            drift_offset b = drift_at(start + (int64_t)(i + 1) * DRIFT_PERIOD_SECONDS);
+            EXPECT_LE(std::abs(a.dx), 5);
+            EXPECT_LE(std::abs(a.dy), 5);
+            EXPECT_EQ(std::abs(a.dx - b.dx) + std::abs(a.dy - b.dy), DRIFT_STEP) << "step " << i;
+            seen.insert({a.dx, a.dy});
+        }
+        EXPECT_EQ((int)seen.size(), DRIFT_PLACES);
+        drift_offset round = drift_at(start + (int64_t)DRIFT_PLACES * DRIFT_PERIOD_SECONDS);
+        EXPECT_EQ(round.dx, drift_at(start).dx);
+        EXPECT_EQ(round.dy, drift_at(start).dy);
+    }
+    // A step lands on the whole period, and the wait for it ends there.
+    EXPECT_EQ(drift_ms_to_next((int64_t)1718445600 * 1000000 - 1500), 2);
+    EXPECT_EQ(drift_ms_to_next((int64_t)1718445600 * 1000000), DRIFT_PERIOD_SECONDS * 1000);
+    EXPECT_EQ(drift_ms_to_next(-1), 1);
+}
+
+// An hour of virtual time, second by second, as the window host asks (the offset from the wall
+// clock before every frame): the picture moves only at the steps, by DRIFT_STEP device pixels,
+// never leaves the black (never cut), keeps its factor and size (never scaled), and with room
+// to move stands still no longer than a step; with no black it never moves and costs no frame.
+TEST(PresenterDrift, AnHourOfVirtualTime) {
+    struct hour_case {
+        int w, h;
+        int places;  // where the picture stood in the hour (31 steps: it starts and ends mid-step)
+    };
+    const int64_t START = 1718445600 + 37 * 60 + 17;  // 2024-06-15 10:37:17 UTC, mid-step
+    const hour_case CASES[] = {
+        {1400, 1000, 31},  // twice 640 x 480, black 60 and 20 each side: the whole walk's room
+        {1283, 963, 9},    // three pixels of black: three places each way
+        {1280, 960, 1},    // no black: it stays
+        {700, 500, 31},    // 1x, black 30 and 10
+        {1916, 241, 6},    // scaled down, black left and right only
+    };
+    for (const hour_case& c : CASES) {
+        for (mode m : {mode::buffer, mode::bands_and_fills}) {
+            SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << ", " << mode_name(m));
+            screen s = busy_screen(21);
+            presenting run(c.w, c.h, m);
+            picture_layout fitted = presenter_fit(c.w, c.h);
+            drift_offset d = drift_at(START);
+            presenter_set_offset(run.p.get(), d.dx, d.dy);
+            run.frame(s);
+            ASSERT_TRUE(views_match(run, s, {{0, 0, c.w, c.h}}, d.dx, d.dy));
+            std::set<std::pair<int, int>> places;
+            int held = 0, longest = 0, min_x = c.w, max_x = -1, frames = 0;
+            picture_layout last = run.p->layout;
+            for (int64_t t = START + 1; t <= START + 3600; t++) {
+                d = drift_at(t);
+                presenter_set_offset(run.p.get(), d.dx, d.dy);
+                const picture_layout& l = run.p->layout;
+                ASSERT_EQ(l.factor, fitted.factor);
+                ASSERT_EQ(l.pic_w, fitted.pic_w);
+                ASSERT_EQ(l.pic_h, fitted.pic_h);
+                ASSERT_TRUE(l.origin_x >= 0 && l.origin_y >= 0 && l.origin_x + l.pic_w <= c.w &&
+                            l.origin_y + l.pic_h <= c.h)
+                    << "cut at " << t;
+                bool moved = l.origin_x != last.origin_x || l.origin_y != last.origin_y;
+                if (moved) {
+                    ASSERT_EQ(t % DRIFT_PERIOD_SECONDS, 0) << "moved between steps at " << t;
+                    ASSERT_LE(std::abs(l.origin_x - last.origin_x) + std::abs(l.origin_y - last.origin_y), DRIFT_STEP);
+                    held = 0;
+                }
+                held++;
+                longest = std::max(longest, held);
+                places.insert({l.origin_x, l.origin_y});
+                min_x = std::min(min_x, l.origin_x);
+                max_x = std::max(max_x, l.origin_x);
+                ASSERT_EQ(presenter_wants_frame(run.p.get(), s.cursor), moved) << "at " << t;
+                if (moved) {
+                    run.frame(s);
+                    frames++;
+                    ASSERT_TRUE(views_match(run, s, {{0, 0, c.w, c.h}}, d.dx, d.dy)) << "at " << t;
+                }
+                last = l;
+            }
+            EXPECT_EQ((int)places.size(), c.places);
+            if (c.places == 31) {
+                EXPECT_EQ(longest, DRIFT_PERIOD_SECONDS);
+                EXPECT_EQ(max_x - min_x, 10);
+                EXPECT_EQ(frames, 30);
+            }
+            if (c.places == 1) {
+                EXPECT_EQ(frames, 0);
+            }
+        }
+    }
+}
+
+// Burn-in over an hour: a picture of one-pixel lines (the clock's hands, marks and glyph strokes
+// are such), twice 640 x 480 in a 1400 x 1000 window, sent by the presenter as the window host
+// sends it. Without drift every lit device pixel is lit all the hour. With it a line lights a
+// device pixel only while the picture is at one of the 6 heights (or columns) of the walk that
+// put the line there, 6 steps of a round; where two lines cross, 11: no pixel is lit for more
+// than 11 of the hour's 30 steps. (An area wider than the walk, 10 pixels, keeps its inside lit:
+// drift moves edges, it does not dim.)
+TEST(PresenterDrift, NoPixelLitInOnePlaceAllTheHour) {
+    screen s;
+    for (int x = 0; x < W; x++) {
+        s.slots[240 * W + x] = 15;
+    }
+    for (int y = 0; y < H; y++) {
+        s.slots[y * W + 320] = 15;
+    }
+    const uint32_t lit = s.colour(15);
+    const int64_t START = 1718445600 + 11 * 60;
+    double share[2];
+    for (bool drift : {false, true}) {
+        SCOPED_TRACE(drift ? "with drift" : "without drift");
+        presenting run(1400, 1000, mode::bands_and_fills);
+        std::vector<int> seconds((size_t)1400 * 1000, 0);
+        int held = 0;
+        for (int64_t t = START; t <= START + 3600; t++) {
+            drift_offset d = drift_at(t);
+            if (drift) {
+                presenter_set_offset(run.p.get(), d.dx, d.dy);
+            }
+            if (t == START + 3600 || (t > START && presenter_wants_frame(run.p.get(), s.cursor))) {
+                for (size_t i = 0; i < seconds.size(); i++) {
+                    seconds[i] += run.win.pixels[i] == lit ? held : 0;
+                }
+                held = 0;
+            }
+            if (presenter_wants_frame(run.p.get(), s.cursor)) {
+                run.frame(s);
+            }
+            held++;
+        }
+        int most = 0;
+        for (int v : seconds) {
+            most = std::max(most, v);
+        }
+
+        share[drift] = most / 3600.0;
+        std::printf("%s: the most lit device pixel is lit %d s of 3600 (%.1f%%)\n", drift ? "with drift" : "without drift",
+                    most, 100.0 * share[drift]);
+    }
+    EXPECT_EQ(share[0], 1.0);
+    EXPECT_LE(share[1], 11.0 / 30);
+}
+
+// Two monitors side by side under one root window, of different sizes (and a gap under the
+// smaller): one whole picture in each at its own largest factor, centred (or moved by the drift)
+// in its monitor, nothing across the seam, nothing outside the monitors; changes, palette steps
+// and the cursor reach both pictures.
+TEST(PresenterViews, OnePictureOnEachMonitor) {
+    const std::vector<presenter_rect> AREAS = {{0, 0, 1400, 1000}, {1400, 100, 1000, 800}};
+    for (mode m : MODES) {
+        for (int offset : {0, 5, -5}) {
+            SCOPED_TRACE(::testing::Message() << mode_name(m) << ", offset " << offset);
+            screen s = busy_screen(31);
+            presenting run(2400, 1000, m);
+            presenter_set_views(run.p.get(), AREAS.data(), (int)AREAS.size());
+            presenter_set_offset(run.p.get(), offset, -offset);
+            ASSERT_EQ(run.p->view_count, 2);
+            EXPECT_EQ(run.p->views[0].factor, 2);
+            EXPECT_EQ(run.p->views[1].factor, 1);
+            run.frame(s);
+            ASSERT_TRUE(views_match(run, s, AREAS, offset, -offset)) << "first frame";
+            std::mt19937 random(17);
+            for (int i = 0; i < 200; i++) {
+                s.set((int)(random() % W), (int)(random() % H), (uint8_t)(random() % 16));
+            }
+            run.frame(s);
+            ASSERT_TRUE(views_match(run, s, AREAS, offset, -offset)) << "scattered pixels";
+            s.recolour(3, 9, 200, 9);
+            run.frame(s);
+            ASSERT_TRUE(views_match(run, s, AREAS, offset, -offset)) << "palette step";
+            s.cursor = {true, 630, 470};
+            run.frame(s);
+            ASSERT_TRUE(views_match(run, s, AREAS, offset, -offset)) << "cursor";
+        }
+    }
+    // Views outside the window are left out; none left, or none asked for, is the whole window.
+    presenting run(1000, 800, mode::buffer);
+    presenter_rect away[] = {{1000, 0, 500, 500}, {0, 900, 640, 480}};
+    presenter_set_views(run.p.get(), away, 2);
+    EXPECT_EQ(run.p->view_count, 1);
+    EXPECT_EQ(run.p->view_rects[0].w, 1000);
+    presenter_rect clipped[] = {{-100, 0, 800, 800}, {700, 0, 900, 800}};
+    presenter_set_views(run.p.get(), clipped, 2);
+    ASSERT_EQ(run.p->view_count, 2);
+    EXPECT_EQ(run.p->view_rects[0].x, 0);
+    EXPECT_EQ(run.p->view_rects[0].w, 700);
+    EXPECT_EQ(run.p->view_rects[1].w, 300);
+    EXPECT_TRUE(presenter_wants_frame(run.p.get(), presenter_cursor{false, 0, 0}));
+}
+
+// The monitors a server lists, to views: mirrored ones once, one that holds another left out,
+// empty ones dropped, and one monitor (or none) is the whole window.
+TEST(PresenterViews, MonitorsToViews) {
+    struct monitors_case {
+        const char* what;
+        std::vector<presenter_rect> monitors;
+        std::vector<presenter_rect> views;
+    };
+    const monitors_case CASES[] = {
+        {"side by side", {{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}}, {{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}}},
+        {"one", {{0, 0, 1920, 1080}}, {}},
+        {"none", {}, {}},
+        {"mirrored", {{0, 0, 1920, 1080}, {0, 0, 1920, 1080}}, {}},
+        {"mirrored beside a third",
+         {{0, 0, 1920, 1080}, {1920, 0, 800, 600}, {0, 0, 1920, 1080}},
+         {{0, 0, 1920, 1080}, {1920, 0, 800, 600}}},
+        {"the server's whole screen beside two halves",
+         {{0, 0, 2000, 1000}, {0, 0, 1000, 1000}, {1000, 0, 1000, 1000}},
+         {{0, 0, 1000, 1000}, {1000, 0, 1000, 1000}}},
+        {"an empty one", {{0, 0, 1920, 1080}, {5, 5, 0, 0}, {1920, 0, 1920, 1080}},
+         {{0, 0, 1920, 1080}, {1920, 0, 1920, 1080}}},
+        {"stacked", {{0, 1080, 1920, 1080}, {0, 0, 1920, 1080}}, {{0, 1080, 1920, 1080}, {0, 0, 1920, 1080}}},
+    };
+    for (const monitors_case& c : CASES) {
+        SCOPED_TRACE(c.what);
+        presenter_rect views[PRESENTER_MAX_VIEWS];
+        int n = presenter_monitor_views(c.monitors.data(), (int)c.monitors.size(), views, PRESENTER_MAX_VIEWS);
+        ASSERT_EQ(n, (int)c.views.size());
+        for (int i = 0; i < n; i++) {
+            EXPECT_EQ(views[i].x, c.views[i].x);
+            EXPECT_EQ(views[i].y, c.views[i].y);
+            EXPECT_EQ(views[i].w, c.views[i].w);
+            EXPECT_EQ(views[i].h, c.views[i].h);
+        }
+    }
+    // More monitors than views: the first ones.
+    std::vector<presenter_rect> many;
+    for (int i = 0; i < 12; i++) {
+        many.push_back({i * 640, 0, 640, 480});
+    }
+    presenter_rect views[PRESENTER_MAX_VIEWS];
+    EXPECT_EQ(presenter_monitor_views(many.data(), 12, views, PRESENTER_MAX_VIEWS), PRESENTER_MAX_VIEWS);
+    EXPECT_EQ(views[PRESENTER_MAX_VIEWS - 1].x, (PRESENTER_MAX_VIEWS - 1) * 640);
 }
 
 }  // namespace

@@ -187,6 +187,23 @@ TEST(WindowOptions, DaylightGoesWithAWindowOnly) {
     EXPECT_EQ(parse({"--daylight=1"}).action, window_action::error);
 }
 
+// --drift goes with a window of the program's own and with screensaver mode, never with an
+// export (which writes the page as the calendar view draws it).
+TEST(WindowOptions, DriftGoesWithAWindowAndTheScreensaver) {
+    EXPECT_FALSE(parse({}).options.drift);
+    EXPECT_FALSE(parse({"--root"}).options.drift);
+    for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
+             {"--drift"}, {"--fullscreen", "--drift"}, {"--root", "--drift"}, {"--drift", "--window-id", "0x1a", "--chimes"}}) {
+        SCOPED_TRACE(joined(words));
+        window_command command = parse(words);
+        ASSERT_EQ(command.action, window_action::run) << command.error;
+        EXPECT_TRUE(command.options.drift);
+    }
+    window_command export_year = parse({"--export-year", "2024", "--drift", "2024.png"});
+    EXPECT_EQ(export_year.action, window_action::error);
+    EXPECT_EQ(export_year.error, "--export-year takes only --scale, --almanac and the file name");
+}
+
 // The display is forced only by --display; its value is one of two names, as given.
 TEST(WindowOptions, DisplayChoice) {
     struct display_case {

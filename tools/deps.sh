@@ -10,8 +10,8 @@
 #   web      what the web page's build (tools/web.sh) and its browser tests need
 set -euo pipefail
 
-build_packages=(cmake make g++ pkg-config libsdl2-dev libx11-dev libxcb1-dev libpng-dev libgtest-dev libbenchmark-dev
-  libwayland-dev libxkbcommon-dev wayland-protocols libdecor-0-dev)
+build_packages=(cmake make g++ pkg-config libsdl2-dev libx11-dev libxcb1-dev libxinerama-dev libpng-dev libgtest-dev
+  libbenchmark-dev libwayland-dev libxkbcommon-dev wayland-protocols libdecor-0-dev)
 package_packages=(dpkg-dev file lintian appstream desktop-file-utils man-db)
 test_packages=(xvfb x11-utils x11-apps xdotool openbox strace imagemagick sox faketime libfaketime clang dbus
   debootstrap wget weston pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus-daemon)
@@ -22,6 +22,9 @@ test_packages+=(sway grim wtype python3 libdecor-0-plugin-1-cairo)
 # The almanac text and calendar file's references, and the map's sun's (tests/daylight_ephem.py):
 # the ephemeris, a lunar table, an iCalendar parser and a calendar program that imports the file.
 test_packages+=(python3-ephem python3-lunardate python3-icalendar calcurse)
+# The root window over two RandR monitors (a test client sets them), and other hacks' xscreensaver
+# settings files to hold the program's against.
+test_packages+=(libxrandr-dev xscreensaver-data)
 web_packages=(emscripten chromium python3-websocket)
 # nodejs runs the map's generator; its npm packages come with `npm ci` in tools/map. Debian's
 # nodejs has no npm of its own, so Debian's npm comes too, unless an npm is there already: a

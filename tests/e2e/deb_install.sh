@@ -50,6 +50,9 @@ depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 grep -q 'libsdl2' <<<"$depends" || fail "the package does not depend on the SDL library it links"
 version=$(dpkg-deb -f "$deb" Version)
+# xscreensaver reads its hacks' settings from /usr/share only.
+dpkg-deb -c "$deb" | grep -q ' \./usr/share/xscreensaver/config/orvantilex\.xml$' ||
+    fail "the package does not hold /usr/share/xscreensaver/config/orvantilex.xml"
 
 lintian --fail-on error --display-info "$deb" >"$work/lintian.log" 2>&1 ||
     { cat "$work/lintian.log" >&2; fail "lintian finds errors in the package"; }
@@ -180,6 +183,6 @@ if [ ${#exported[@]} = 2 ]; then
 fi
 
 in_root apt-get purge -y orvantilex >"$work/purge.log" 2>&1 || fail "the package does not remove: $(tail -5 "$work/purge.log")"
-left=$(cd "$root" && ls -d usr/bin/orvantilex* usr/share/doc/orvantilex usr/share/man/man1/orvantilex* 2>/dev/null || true)
+left=$(cd "$root" && ls -d usr/bin/orvantilex* usr/share/doc/orvantilex usr/share/man/man1/orvantilex* usr/share/xscreensaver/config/orvantilex.xml 2>/dev/null || true)
 [ -z "$left" ] || fail "files left after purge: $left"
 echo "PASS in $((SECONDS - started)) s"

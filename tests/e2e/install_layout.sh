@@ -2,7 +2,8 @@
 # What `cmake --install` lays down: the programs, their manual pages (compressed without a name or
 # time, rendering without a warning, naming every option the program's --help names and no other),
 # the copyright notices and the changelog; with the window program its desktop entry and AppStream
-# metadata, which validate and name each other, and its icons, each the size its directory says,
+# metadata, which validate and name each other, its xscreensaver settings (a screensaver named
+# for the program), and its icons, each the size its directory says,
 # transparent around the disc and what tools/make_icon draws from the emblem today. A build without
 # the window program (configured here in BUILD_DIR/install-no-window) still installs the script
 # runner with its page and the notices, and nothing of the window program.
@@ -136,6 +137,12 @@ grep -q '<url type="homepage">https://[^<]*</url>' "$metainfo" || fail "the meta
 for program in orvantilex orvantilex-script; do
     grep -q "<binary>$program</binary>" "$metainfo" || fail "the metainfo does not provide $program"
 done
+
+saver="$usr/share/xscreensaver/config/orvantilex.xml"
+[ -f "$saver" ] || fail "share/xscreensaver/config/orvantilex.xml was not installed"
+cmp -s "$saver" "$source_dir/packaging/xscreensaver/orvantilex.xml" || fail "the xscreensaver settings are not packaging/xscreensaver/orvantilex.xml"
+python3 -c 'import sys, xml.etree.ElementTree as E; r = E.parse(sys.argv[1]).getroot(); sys.exit(r.tag != "screensaver" or r.get("name") != "orvantilex")' "$saver" ||
+    fail "the installed xscreensaver settings are not a screensaver named orvantilex"
 
 mkdir -p "$work/drawn"
 "$build/make_icon" "$work/drawn" >/dev/null || fail "make_icon failed"

@@ -113,10 +113,11 @@ start_display() {
     build_helper close_window
 }
 
-# build_helper NAME: builds tests/e2e/NAME.c, an X client of the tests' own, into the work folder.
+# build_helper NAME [LIBRARY...]: builds tests/e2e/NAME.c, an X client of the tests' own, into the
+# work folder, linked with libX11 and the libraries named (-lXrandr).
 build_helper() {
     [ -e /usr/include/X11/Xlib.h ] || skip "the X11 headers are not installed (libx11-dev)"
-    cc -Wall -o "$WORK/$1" "$E2E_DIR/$1.c" -lX11 || fail "cannot build $1.c"
+    cc -Wall -o "$WORK/$1" "$E2E_DIR/$1.c" -lX11 "${@:2}" || fail "cannot build $1.c"
 }
 
 # A window manager on the display, for what only one can do (fullscreen); skips without one.

@@ -13,6 +13,7 @@ struct host_options {
     int quiet_from = -1;          // no chime in the local hours [quiet_from, quiet_to), across
     int quiet_to = -1;            // midnight when from > to; -1: no quiet hours
     bool chimes = true;           // false: the speaker is never opened (screensaver default)
+    bool drift = false;           // the picture moves a little every few minutes (core/drift.h)
     // The display to show the window on: "x11" or "wayland"; empty: the host chooses (Wayland
     // first where WAYLAND_DISPLAY is set, then X11, unless SDL_VIDEODRIVER names one).
     const char* display = "";

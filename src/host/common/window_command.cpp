@@ -31,6 +31,7 @@ enum option_id {
     OPT_DISPLAY,
     OPT_ALMANAC_TEXT,
     OPT_EXPORT_ICS,
+    OPT_DRIFT,
 };
 
 const option LONG_OPTIONS[] = {
@@ -50,6 +51,7 @@ const option LONG_OPTIONS[] = {
     {"display", required_argument, nullptr, OPT_DISPLAY},
     {"almanac-text", required_argument, nullptr, OPT_ALMANAC_TEXT},
     {"export-ics", required_argument, nullptr, OPT_EXPORT_ICS},
+    {"drift", no_argument, nullptr, OPT_DRIFT},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -167,6 +169,10 @@ window_command parse_window_command(int argc, char** argv, const char* screensav
             break;
         case OPT_CHIMES:
             chimes_given = window_options_given = true;
+            break;
+        case OPT_DRIFT:
+            options.drift = true;
+            window_options_given = true;
             break;
         case OPT_ALMANAC:
             command.almanac = true;
@@ -290,6 +296,9 @@ const char* window_usage() {
         "                       XSCREENSAVER_WINDOW names\n"
         "  --window-id ID       screensaver mode: draw into the X11 window ID\n"
         "  --chimes             sound the chimes in screensaver mode too\n"
+        "  --drift              move the picture by two pixels every two minutes within the\n"
+        "                       black around it, so that nothing burns in (window and\n"
+        "                       screensaver mode)\n"
         "  --display x11|wayland  the display to show the window on (the default: Wayland\n"
         "                       where WAYLAND_DISPLAY is set, else X11)\n"
         "  --almanac            the calendar page shows festivals and solar terms, and lunar\n"

@@ -172,8 +172,15 @@ void compose(const presenter* p, const area& a, const uint8_t* slots, uint32_t* 
 }
 
 void add_damage(presenter* p, int x, int y, int w, int h) {
-    if (w > 0 && h > 0 && p->damage_count < presenter::MAX_DAMAGE) {
+    if (w <= 0 || h <= 0) {
+        return;
+    }
+    if (p->damage_count < presenter::MAX_DAMAGE) {
         p->damage[p->damage_count++] = presenter_rect{x, y, w, h};
+    } else {
+        // Boxes sent to several views can outnumber the list: the whole window covers them all.
+        p->damage[0] = presenter_rect{0, 0, p->out_w, p->out_h};
+        p->damage_count = 1;
     }
 }
 
@@ -387,6 +394,67 @@ void fill_black(presenter* p, const presenter_target& target, int x, int y, int 
     }
 }
 
+// The black of a view around its picture.
+void fill_view_black(presenter* p, const presenter_target& target, const presenter_rect& r, const picture_layout& l) {
+    int right = l.origin_x + l.pic_w, bottom = l.origin_y + l.pic_h;
+    fill_black(p, target, r.x, r.y, r.w, l.origin_y - r.y);
+    fill_black(p, target, r.x, bottom, r.w, r.y + r.h - bottom);
+    fill_black(p, target, r.x, l.origin_y, l.origin_x - r.x, l.pic_h);
+    fill_black(p, target, right, l.origin_y, r.x + r.w - right, l.pic_h);
+}
+
+// How far an origin centred in spare pixels of black moves for an offset, staying within them.
+int moved(int centred, int offset, int spare) {
+    if (spare <= 0) {
+        return centred;
+    }
+    int origin = centred + offset;
+    return origin < 0 ? 0 : origin > spare ? spare : origin;
+}
+
+bool rect_inside(const presenter_rect& a, const presenter_rect& b) {
+    return a.x >= b.x && a.y >= b.y && a.x + a.w <= b.x + b.w && a.y + a.h <= b.y + b.h;
+}
+
+bool same_layout(const picture_layout& a, const picture_layout& b) {
+    return a.factor == b.factor && a.pic_w == b.pic_w && a.pic_h == b.pic_h && a.origin_x == b.origin_x &&
+           a.origin_y == b.origin_y;
+}
+
+// The views from the areas asked for, the window's size and the offset; true when any picture
+// or view changed.
+bool lay_out(presenter* p) {
+    presenter_rect rects[PRESENTER_MAX_VIEWS];
+    int count = 0;
+    for (int i = 0; i < p->area_count; i++) {
+        const presenter_rect& a = p->areas[i];
+        int x0 = a.x < 0 ? 0 : a.x, y0 = a.y < 0 ? 0 : a.y;
+        int x1 = a.x + a.w > p->out_w ? p->out_w : a.x + a.w;
+        int y1 = a.y + a.h > p->out_h ? p->out_h : a.y + a.h;
+        if (x1 > x0 && y1 > y0) {
+            rects[count++] = presenter_rect{x0, y0, x1 - x0, y1 - y0};
+        }
+    }
+    if (count == 0) {
+        rects[count++] = presenter_rect{0, 0, p->out_w, p->out_h};
+    }
+    bool changed = count != p->view_count;
+    for (int i = 0; i < count; i++) {
+        const presenter_rect& r = rects[i];
+        picture_layout l = presenter_place(r.w, r.h, p->offset_x, p->offset_y);
+        l.origin_x += r.x;
+        l.origin_y += r.y;
+        const presenter_rect& was = p->view_rects[i];
+        changed |= i >= p->view_count || !same_layout(l, p->views[i]) || was.x != r.x || was.y != r.y ||
+                   was.w != r.w || was.h != r.h;
+        p->view_rects[i] = r;
+        p->views[i] = l;
+    }
+    p->view_count = count;
+    p->layout = p->views[0];
+    return changed;
+}
+
 }  // namespace
 
 void presenter_init(presenter* p) {
@@ -425,6 +493,13 @@ picture_layout presenter_fit(int device_w, int device_h) {
         factor = 0;
     }
     return picture_layout{factor, pic_w, pic_h, (w - pic_w) / 2, (h - pic_h) / 2};
+}
+
+picture_layout presenter_place(int device_w, int device_h, int dx, int dy) {
+    picture_layout l = presenter_fit(device_w, device_h);
+    l.origin_x = moved(l.origin_x, dx, device_w - l.pic_w);
+    l.origin_y = moved(l.origin_y, dy, device_h - l.pic_h);
+    return l;
 }
 
 bool presenter_bounded_size(int64_t device_w, int64_t device_h, int64_t max_bytes, int* w, int* h) {
@@ -467,8 +542,50 @@ bool presenter_bounded_size(int64_t device_w, int64_t device_h, int64_t max_byte
 void presenter_resize(presenter* p, int device_w, int device_h) {
     p->out_w = device_w < 0 ? 0 : device_w;
     p->out_h = device_h < 0 ? 0 : device_h;
-    p->layout = presenter_fit(p->out_w, p->out_h);
+    lay_out(p);
     p->whole_pending = true;
+}
+
+void presenter_set_views(presenter* p, const presenter_rect* areas, int count) {
+    count = count < 0 ? 0 : count > PRESENTER_MAX_VIEWS ? PRESENTER_MAX_VIEWS : count;
+    for (int i = 0; i < count; i++) {
+        p->areas[i] = areas[i];
+    }
+    p->area_count = count;
+    if (lay_out(p)) {
+        p->whole_pending = true;
+    }
+}
+
+int presenter_monitor_views(const presenter_rect* monitors, int count, presenter_rect* views, int most) {
+    int kept = 0;
+    for (int i = 0; i < count; i++) {
+        const presenter_rect& m = monitors[i];
+        bool left_out = m.w <= 0 || m.h <= 0;
+        for (int j = 0; j < count && !left_out; j++) {
+            const presenter_rect& other = monitors[j];
+            if (j == i || other.w <= 0 || other.h <= 0) {
+                continue;
+            }
+            bool same = rect_inside(m, other) && rect_inside(other, m);
+            left_out = same ? j < i : rect_inside(other, m);
+        }
+        if (!left_out && kept < most) {
+            views[kept++] = m;
+        }
+    }
+    return kept < 2 ? 0 : kept;
+}
+
+void presenter_set_offset(presenter* p, int dx, int dy) {
+    if (dx == p->offset_x && dy == p->offset_y) {
+        return;
+    }
+    p->offset_x = dx;
+    p->offset_y = dy;
+    if (lay_out(p)) {
+        p->whole_pending = true;  // the black over where the pictures were, and them where they are
+    }
 }
 
 void presenter_set_opaque(presenter* p, uint32_t opaque) {
@@ -533,15 +650,17 @@ presenter_damage presenter_frame(presenter* p, const presenter_input& input, con
         p->colours_changed = 0;
         return presenter_damage{p->damage, 0};
     }
-    const picture_layout& l = p->layout;
     if (p->whole_pending) {
-        fill_black(p, target, 0, 0, p->out_w, l.origin_y);
-        fill_black(p, target, 0, l.origin_y + l.pic_h, p->out_w, p->out_h - l.origin_y - l.pic_h);
-        fill_black(p, target, 0, l.origin_y, l.origin_x, l.pic_h);
-        fill_black(p, target, l.origin_x + l.pic_w, l.origin_y, p->out_w - l.origin_x - l.pic_w, l.pic_h);
+        for (int v = 0; v < p->view_count; v++) {
+            fill_view_black(p, target, p->view_rects[v], p->views[v]);
+        }
         std::memcpy(p->shown_slots, slots, sizeof p->shown_slots);
         std::memset(p->pending, 0, sizeof p->pending);
-        send(p, area{0, 0, SCREEN_WIDTH, SCREEN_HEIGHT}, slots, target);
+        for (int v = 0; v < p->view_count; v++) {
+            p->layout = p->views[v];
+            send(p, area{0, 0, SCREEN_WIDTH, SCREEN_HEIGHT}, slots, target);
+        }
+        p->layout = p->views[0];
         p->damage_count = 0;
         add_damage(p, 0, 0, p->out_w, p->out_h);
     } else {
@@ -590,15 +709,19 @@ presenter_damage presenter_frame(presenter* p, const presenter_input& input, con
         area arrow = cursor_area(p->cursor_drawn);
         p->step_rect_count = 0;
         bool all_filled = true;
-        for (int i = 0; i < p->box_count; i++) {
-            // Rectangles of colour would paint over the arrow; a picture of the box has it.
-            bool under_arrow = p->cursor_drawn.shown && overlaps(p->boxes[i], arrow);
-            if (!(can_fill && p->recoloured_only[i] && !under_arrow &&
-                  fill_recoloured(p, p->boxes[i], slots, target, one_slot))) {
-                send(p, p->boxes[i], slots, target);
-                all_filled = false;
+        for (int v = 0; v < p->view_count; v++) {
+            p->layout = p->views[v];
+            for (int i = 0; i < p->box_count; i++) {
+                // Rectangles of colour would paint over the arrow; a picture of the box has it.
+                bool under_arrow = p->cursor_drawn.shown && overlaps(p->boxes[i], arrow);
+                if (!(can_fill && p->recoloured_only[i] && !under_arrow &&
+                      fill_recoloured(p, p->boxes[i], slots, target, one_slot))) {
+                    send(p, p->boxes[i], slots, target);
+                    all_filled = false;
+                }
             }
         }
+        p->layout = p->views[0];
         if (one_slot >= 0 && p->step_rect_count > 0) {
             target.fill(target.context, p->colours[one_slot], p->step_rects, p->step_rect_count);
         }

@@ -18,6 +18,10 @@ struct presenter_rect {
     int x, y, w, h;
 };
 
+// A window may show several whole pictures, one in each of its views (the monitors a root window
+// spans), each laid out in its view as a window of that size would be.
+constexpr int PRESENTER_MAX_VIEWS = 8;
+
 // The mouse cursor as the driver has it: the arrow's tip on the screen, in screen pixels.
 struct presenter_cursor {
     bool shown;
@@ -59,7 +63,17 @@ struct presenter_damage {
 struct presenter {
     // Layout, in device pixels. out_w or out_h 0: nothing to draw into.
     int out_w, out_h;
-    picture_layout layout;  // factor 0 when scaled down
+    picture_layout layout;  // factor 0 when scaled down; the first view's (while a frame is
+                            // sent, the view's being sent)
+
+    // The views asked for (none: the whole window) and the offset every picture is moved by from
+    // its centred place; the views as laid out, inside the window.
+    presenter_rect areas[PRESENTER_MAX_VIEWS];
+    int area_count;
+    int offset_x, offset_y;
+    presenter_rect view_rects[PRESENTER_MAX_VIEWS];
+    picture_layout views[PRESENTER_MAX_VIEWS];
+    int view_count;
 
     // ORed into every pixel written: 0xFF000000 for a target that reads the top byte as alpha
     // (a compositor's screenshot of an XRGB buffer does), else 0.
@@ -114,6 +128,9 @@ void presenter_init(presenter* p);
 
 // The layout for a drawable of that size in device pixels (sizes below 1 count as 1).
 picture_layout presenter_fit(int device_w, int device_h);
+// The same, the picture moved by (dx, dy) from its centred place as far as the black around it
+// goes: never cut, never scaled (with no black, in that direction not at all).
+picture_layout presenter_place(int device_w, int device_h, int dx, int dy);
 
 // Every pixel written from now on carries opaque in its top byte (see presenter::opaque); the
 // next frame is whole.
@@ -132,6 +149,21 @@ bool presenter_bounded_size(int64_t device_w, int64_t device_h, int64_t max_byte
 // The window's drawable size in device pixels changed (or was first known): lays out again and
 // makes the next frame whole. Sizes below 0 count as 0.
 void presenter_resize(presenter* p, int device_w, int device_h);
+
+// One whole picture in each of these areas of the window (clipped to it; those outside it are left
+// out), laid out in each as in a window of its size; count 0 (or none inside): the whole window.
+// The parts of the window outside every area are not drawn. The next frame is whole when the
+// layout changed.
+void presenter_set_views(presenter* p, const presenter_rect* areas, int count);
+
+// The views for the monitors a display server lists over a window: mirrored monitors once, and a
+// monitor that holds another (one defined as part of a larger screen) left out for it; at most
+// most of them. 0 when fewer than two are left: one picture for the whole window.
+int presenter_monitor_views(const presenter_rect* monitors, int count, presenter_rect* views, int most);
+
+// Every picture moved by (dx, dy) device pixels from its centred place, within the black around
+// it (presenter_place). The next frame is whole when a picture moved.
+void presenter_set_offset(presenter* p, int dx, int dy);
 
 // The device-pixel size of a length in the compositor's logical units at an output scale given in
 // 120ths (wp_fractional_scale_v1's unit: 180 is 1.5), rounded as compositors round it.

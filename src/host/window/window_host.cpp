@@ -25,6 +25,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "host/core/drift.h"
 #include "host/window/display_choice.h"
 #include "host/common/host_time.h"
 #include "host/window/window_host.h"
@@ -39,6 +40,7 @@ window_host* const host = &the_host;
 
 // Wall-clock moments are microseconds since 1970: nanoseconds would overflow in 2262.
 constexpr int64_t HUNDREDTH_US = 10000;
+constexpr int64_t SECOND_US = 1000000;
 
 int64_t wall_us() {
     return host_wall_us();
@@ -94,6 +96,13 @@ void idle_step(int64_t wake, int limit_ms, bool second_only) {
     int title_ms = input_ms_to_title(host);
     if (title_ms >= 0 && title_ms < timeout) {
         timeout = title_ms;
+        limited = true;
+    }
+    // A longer wait (for a key alone) still wakes for the picture's next move; a shorter one ends
+    // at the second it falls on anyway.
+    int drift_ms = host->drift && timeout > 1000 ? drift_ms_to_next(wall_us()) : -1;
+    if (drift_ms >= 0 && drift_ms < timeout) {
+        timeout = drift_ms;
         limited = true;
     }
     bool input = input_first;
@@ -333,6 +342,7 @@ bool window_host_open(const host_options& options) {
     presenter_init(&host->screen);
     host->pacing = pacing_start(HUNDREDTH_US, true);
     window_input_configure(host, options);
+    host->drift = options.drift;
     if (!display_open(host, options)) {
         SDL_Quit();
         return false;
@@ -393,6 +403,10 @@ bool window_present_due(window_host* h, presenter_input* input) {
     window_take_changes(h);
     if (h->hidden) {
         return false;
+    }
+    if (h->drift) {
+        drift_offset offset = drift_at(civil_floor_div(wall_us(), SECOND_US));
+        presenter_set_offset(&h->screen, offset.dx, offset.dy);
     }
     // The cursor is sampled now, so it shows what the driver's counter says at this moment.
     presenter_cursor cursor = window_cursor(h);

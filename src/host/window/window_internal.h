@@ -31,6 +31,7 @@ struct window_host {
     // Nothing of the window can be seen (iconified, unmapped, fully covered): nothing is sent,
     // and the whole window once it shows again.
     bool hidden;
+    bool drift;  // --drift: the picture moves with the wall clock (core/drift.h)
     uint32_t palette_seen;
     window_input input;
     pacing_state pacing;  // when the host's waits end

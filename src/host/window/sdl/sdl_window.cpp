@@ -211,6 +211,12 @@ bool sdl_window_open_renderer(sdl_window* w, bool on_x11) {
 }
 
 void sdl_window_present_renderer(window_host* host, sdl_window* w) {
+    // The texture is never moved: the drift's offset moves where SDL copies it to.
+    picture_layout placed = presenter_place(w->out_w, w->out_h, host->screen.offset_x, host->screen.offset_y);
+    if (placed.origin_x != w->picture.origin_x || placed.origin_y != w->picture.origin_y) {
+        w->picture = placed;
+        presenter_mark_all(&host->screen);
+    }
     presenter_input input;
     if (!window_present_due(host, &input)) {
         return;
@@ -236,11 +242,14 @@ void sdl_window_lay_out(window_host* host, sdl_window* w) {
     if (w->renderer) {
         SDL_GetRendererOutputSize(w->renderer, &w->out_w, &w->out_h);
         // The texture is the screen at 1:1; the window's layout is for SDL's copy of it.
-        w->picture = presenter_fit(w->out_w, w->out_h);
+        w->picture = presenter_place(w->out_w, w->out_h, host->screen.offset_x, host->screen.offset_y);
         presenter_mark_all(&host->screen);
         return;
     }
     presenter_resize(&host->screen, w->out_w, w->out_h);
+    if (w->laid_out) {
+        w->laid_out(host, w);
+    }
     w->picture = host->screen.layout;
 }
 

@@ -22,6 +22,8 @@ struct sdl_window {
     bool (*take_focus)(sdl_window* w);
     // X events SDL hands on (SDL_SYSWMEVENT), where the backend asked for them.
     void (*system_event)(window_host* host, sdl_window* w, const SDL_Event& event);
+    // After the presenter was fitted to a new size (null: nothing more to do).
+    void (*laid_out)(window_host* host, sdl_window* w);
     // Presenting through SDL's renderer: a 640 x 480 streaming texture scaled into picture (the
     // layout for the window) on the way out, from a copy of the screen given to it by rectangles.
     // Unused (renderer null) where the backend presents itself.

@@ -38,6 +38,13 @@ void fill_rects(void* context, uint32_t colour, const fill_rect* rects, int coun
     x11_fill(static_cast<x11_pixels*>(context), colour, rects, count);
 }
 
+// A root window over several monitors: one picture on each, asked again at every change of size.
+void lay_out_monitors(window_host* host, sdl_window* w) {
+    presenter_rect areas[PRESENTER_MAX_VIEWS];
+    int count = x11_monitor_views(w->window, areas, PRESENTER_MAX_VIEWS);
+    presenter_set_views(&host->screen, areas, count);
+}
+
 // What SDL hands on of the X events it does not handle itself.
 void system_event(window_host* host, sdl_window* w, const SDL_Event& event) {
     switch (x11_window_event(w->window, event.syswm.msg)) {
@@ -64,6 +71,7 @@ bool x11_open(window_host* host, const host_options& options, char* why, size_t 
     w->system_event = system_event;
     SDL_Window* screensaver = nullptr;
     if (options.root_window || options.foreign_window) {
+        w->laid_out = lay_out_monitors;
         screensaver = x11_screensaver_window_open(options);
         if (!screensaver) {
             std::snprintf(why, why_size, "%s", SDL_GetError());

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "host/core/presenter.h"
 #include "host/core/recolour_rects.h"
 
 struct SDL_Window;
@@ -56,3 +57,7 @@ void x11_catch_lost_display();
 // Screensaver mode: the window the options name (the root or a foreign X11 window) as an SDL
 // window drawn into; null, with SDL's error set, when it cannot be.
 SDL_Window* x11_screensaver_window_open(const host_options& options);
+
+// x11_monitors.cpp: the views of a root window that spans several monitors, one a monitor, into
+// areas (at most most); 0 when the window is not a root window or shows one monitor.
+int x11_monitor_views(SDL_Window* window, presenter_rect* areas, int most);
