@@ -148,18 +148,23 @@ int32_t host_utc_offset(int64_t seconds, const std::tm& local) {
     return (int32_t)(local_seconds - seconds);
 }
 
-void host_local_reading(host_clock_reading* reading) {
-    int64_t now = host_wall_us();
+bool host_reading_at(int64_t now_us, host_clock_reading* reading) {
+    int64_t second = floor_div(now_us, SECOND_US);
     std::tm local;
-    bool held = host_local_time(floor_div(now, SECOND_US), &local);
+    bool held = host_local_time(second, &local);
     reading->year = local.tm_year + 1900;
     reading->month = (uint8_t)(local.tm_mon + 1);
     reading->day = (uint8_t)local.tm_mday;
     reading->hour = (uint8_t)local.tm_hour;
     reading->minute = (uint8_t)local.tm_min;
     reading->second = (uint8_t)local.tm_sec;
-    reading->hundredths = held ? 99 : (uint8_t)((now - floor_div(now, SECOND_US) * SECOND_US) / 10000);
-    reading->utc_offset = held ? 0 : host_utc_offset(floor_div(now, SECOND_US), local);
+    reading->hundredths = held ? 99 : (uint8_t)((now_us - second * SECOND_US) / 10000);
+    reading->utc_offset = held ? 0 : host_utc_offset(second, local);
+    return held;
+}
+
+void host_local_reading(host_clock_reading* reading) {
+    bool held = host_reading_at(host_wall_us(), reading);
     if (held && !past_end_said) {
         past_end_said = true;
         const char line[] = "orvantilex: the system clock is past 9999-12-31 23:59:59, the last moment the clock can show; it stays there\n";

@@ -21,6 +21,9 @@ uint64_t host_monotonic_ns();  // a clock that never steps, for measuring interv
 bool host_local_time(int64_t seconds, std::tm* local);
 // How far the local time of a moment is ahead of UTC in seconds, from the two readings of it.
 int32_t host_utc_offset(int64_t seconds, const std::tm& local);
+// The local time of a moment (microseconds since 1970), to the hundredth, with its offset from
+// UTC; past the end of 9999 it stays at 9999-12-31 23:59:59.99 and the result is true.
+bool host_reading_at(int64_t now_us, host_clock_reading* reading);
 // The local time now, to the hundredth, with its offset from UTC. Past the end of 9999 it stays at 9999-12-31 23:59:59.99,
 // and one line on standard error says so the first time.
 void host_local_reading(host_clock_reading* reading);

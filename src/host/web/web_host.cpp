@@ -114,18 +114,8 @@ void host_poll() {
 }
 
 void host_read_clock(host_clock_reading* reading) {
-    int64_t now = wall_ms();
-    int64_t second = now / SECOND_MS - (now % SECOND_MS < 0);
-    std::tm local;
-    bool held = host_local_time(second, &local);  // past the end of 9999 it stays at its last second
-    reading->year = local.tm_year + 1900;
-    reading->month = (uint8_t)(local.tm_mon + 1);
-    reading->day = (uint8_t)local.tm_mday;
-    reading->hour = (uint8_t)local.tm_hour;
-    reading->minute = (uint8_t)local.tm_min;
-    reading->second = (uint8_t)local.tm_sec;
-    reading->hundredths = held ? 99 : (uint8_t)((now - second * SECOND_MS) / HUNDREDTH_MS);
-    reading->utc_offset = held ? 0 : host_utc_offset(second, local);
+    // Past the end of 9999 the reading stays at its last second; the page says nothing of it.
+    host_reading_at(wall_ms() * 1000, reading);
     pacing_clock_read(&host->pacing);
 }
 
