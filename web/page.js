@@ -331,5 +331,18 @@
   // Offline once loaded: the worker keeps the page's files (on https or this machine only).
   if ('serviceWorker' in navigator && window.isSecureContext) {
     navigator.serviceWorker.register('sw.js').catch(function () {});
+    watchUpdates();
+  }
+
+  // A new build's worker takes over an open page once it holds the new files: the next load shows
+  // them. Said once, on the page's line; the first worker of a page that had none is no news.
+  function watchUpdates() {
+    if (!navigator.serviceWorker.controller) {
+      return;
+    }
+    navigator.serviceWorker.addEventListener('controllerchange', function () {
+      const news = 'A new version is ready: reload the page to use it.';
+      say(said.hidden ? news : said.textContent + ' ' + news);
+    }, { once: true });
   }
 })();

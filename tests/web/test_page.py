@@ -9,6 +9,7 @@ import datetime
 import os
 import shutil
 import sys
+import tempfile
 import time
 import zoneinfo
 
@@ -552,6 +553,87 @@ def case_page(folder, runner):
         s.close()
 
 
+# ---- A new build reaches a returning user ------------------------------------------------------
+def make_build_b(folder, where):
+    """A copy of the page as a later build would be: index.html marked, a new version in the
+    worker. The worker's version and the mark are returned."""
+    shutil.copytree(folder, where)
+    with open(os.path.join(where, "index.html"), encoding="utf-8") as f:
+        page = f.read()
+    page = page.replace('<meta charset="utf-8">', '<meta charset="utf-8">\n<meta name="orv-build" content="B">', 1)
+    with open(os.path.join(where, "index.html"), "w", encoding="utf-8") as f:
+        f.write(page)
+    with open(os.path.join(where, "sw.js"), encoding="utf-8") as f:
+        worker = f.read()
+    old = worker.split("const VERSION = '", 1)[1].split("'", 1)[0]
+    with open(os.path.join(where, "sw.js"), "w", encoding="utf-8") as f:
+        f.write(worker.replace(old, old + "-b", 1))
+    return old, old + "-b"
+
+
+BUILD_OF_PAGE = "(function () { const m = document.querySelector('meta[name=orv-build]');" \
+    " return m ? m.content : 'A'; })()"
+CACHED_BUILDS = """caches.keys().then(function (names) { return Promise.all(names.map(function (n) {
+    return caches.open(n).then(function (c) { return c.match('index.html'); }).then(function (r) {
+      return r ? r.text() : ''; }).then(function (t) { return [n, t.indexOf('orv-build') >= 0 ? 'B' : 'A']; });
+  })); })"""
+
+
+def case_update(folder, runner):
+    refs, _ = screens.run_runner(runner, "clock %s\nwait 0.05\nshot @clock.png\n" % START, ZONE)
+    clock = screens.RunnerShot(os.path.join(refs, "clock.png"))
+    work = tempfile.mkdtemp(prefix="orv-update-")
+    served = os.path.join(work, "served")
+    shutil.copytree(folder, served)
+    version_a, version_b = make_build_b(folder, os.path.join(work, "b"))
+    # Served as a host of static files may: each answer kept by the browser for an hour.
+    server = cdp.Server(served, cache_control="max-age=3600")
+    browser = cdp.Browser(env=dict(os.environ, TZ=ZONE))
+    page = browser.new_page()
+    try:
+        page.send("Page.addScriptToEvaluateOnNewDocument", source=FAKE_CLOCK % (epoch_ms(START + ".050"), "true"))
+        page.send("Page.navigate", url=server.url("index.html"))
+        page.wait_for("!!window.ORV", what="build A")
+        page.eval("navigator.serviceWorker.ready.then(function () { return true; })", await_promise=True)
+        page.wait_for("caches.keys().then(function (k) { return k.length === 1 && k[0] === %r; })" % version_a,
+                      what="build A's worker to keep its files", await_promise=True)
+        shutil.copytree(os.path.join(work, "b"), served, dirs_exist_ok=True)  # the new build is put in place
+        builds, said = [], []
+        for reload in (1, 2):
+            page.send("Page.reload")
+            page.wait_for("document.readyState === 'complete' && !!window.ORV", what="reload %d" % reload)
+            builds.append(page.eval(BUILD_OF_PAGE))
+            # Time for the browser's update check and the new worker's install, as a user who
+            # looks at the page for a while before loading it again.
+            page.wait_for("navigator.serviceWorker.getRegistration().then(function (r) { return !!r && !r.installing"
+                          " && !r.waiting && !!r.active && r.active.state === 'activated'; })", timeout=15, await_promise=True,
+                          what="the worker to settle after reload %d" % reload)
+            page.wait_for("caches.keys().then(function (k) { return k.length === 1 && k[0] === %r; })" % version_b,
+                          timeout=15, what="build B's worker after reload %d" % reload, await_promise=True)
+            page.pump(0.5)
+            said.append(page.eval(SAID))
+        cached = page.eval(CACHED_BUILDS, await_promise=True)
+        note("served on reload 1 and 2: %s; the worker's copy: %s; the page's line: %s" % (builds, cached, said))
+        check(cached == [[version_b, "B"]], "build B's worker keeps %s, not build B's files" % cached)
+        check(builds[1] == "B", "the second reload after a new build still shows build %s" % builds[1])
+        check(said[0].count("new version") == 1, "the open page did not say once that a new version is ready: %r"
+              % said[0])
+        check("new version" not in said[1], "build B, once loaded, still says a new version is ready: %r" % said[1])
+        deadline = time.time() + 10
+        while True:
+            problems = screens.differences(base64.b64decode(page.eval(READ_CANVAS)), clock)
+            if not problems or time.time() > deadline:
+                break
+            page.pump(0.05)
+        check(not problems, "build B's clock view: %s" % problems)
+        check(not page.errors, "console errors: %s" % page.errors)
+    finally:
+        page.close()
+        browser.close()
+        server.close()
+        shutil.rmtree(work, ignore_errors=True)
+
+
 # ---- The address's parameters, whatever their length, decoded as forms are ----------------------
 SAID = "(function () { const e = document.getElementById('said'); return e.hidden ? '' : e.textContent; })()"
 
@@ -707,7 +789,8 @@ def case_said_layout(folder, runner):
 
 CASES = {"screens": case_screens, "keys": case_keys, "chimes": case_chimes, "chimes-quiet": case_chimes_quiet,
          "chimes-mute": case_chimes_mute, "hidden": case_hidden, "layout": case_layout, "page": case_page,
-         "parameters": case_parameters, "later-years": case_later_years, "said-layout": case_said_layout}
+         "parameters": case_parameters, "later-years": case_later_years, "said-layout": case_said_layout,
+         "update": case_update}
 
 
 def main():
