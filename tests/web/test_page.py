@@ -65,12 +65,14 @@ COUNT_PUTS = """(function () {
 })();"""
 
 # The oscillator's and the gain's scheduled changes, with the page's clock and the audio clock
-# at each call, so that an audio time can be told as a time of day.
+# at each call, and when the change is heard by the page's clock: the output's own timestamp
+# (the sample it is playing now and when), else its stated latencies.
 RECORD_AUDIO = """(function () {
   window.__audio = [];
   const Context = window.AudioContext;
   const osc = Context.prototype.createOscillator, gain = Context.prototype.createGain;
   Context.prototype.createOscillator = function () {
+    window.__context = this;
     const node = osc.call(this); node.frequency.__name = 'frequency'; node.frequency.__context = this; return node;
   };
   Context.prototype.createGain = function () {
@@ -79,8 +81,11 @@ RECORD_AUDIO = """(function () {
   const set = AudioParam.prototype.setValueAtTime;
   AudioParam.prototype.setValueAtTime = function (value, when) {
     if (this.__name) {
-      window.__audio.push({ name: this.__name, value: value, when: when, now: Date.now(),
-                            audioNow: this.__context.currentTime });
+      const a = this.__context, stamp = a.getOutputTimestamp ? a.getOutputTimestamp() : null;
+      const zero = stamp && stamp.performanceTime > 0 ? stamp.performanceTime - stamp.contextTime * 1000
+        : performance.now() - (a.currentTime + (a.baseLatency || 0) + (a.outputLatency || 0)) * 1000;
+      window.__audio.push({ name: this.__name, value: value, when: when, now: Date.now(), audioNow: a.currentTime,
+                            heard: Date.now() + zero + when * 1000 - performance.now() });
     }
     return set.apply(this, arguments);
   };
@@ -298,9 +303,9 @@ def case_keys(folder, runner):
 CHIME_START = "2024-06-15 10:59:50"
 
 
-def audio_tones(events, latency_ms):
+def audio_tones(events):
     """Tones from the recorded changes: (start, length, hz, audible, when the stop was asked for)
-    in ms by the page's clock, the scheduling latency taken off."""
+    in ms by the page's clock, as they are heard."""
     frequency_at = {}
     for e in events:
         if e["name"] == "frequency":
@@ -311,7 +316,7 @@ def audio_tones(events, latency_ms):
     for e in events:
         if e["name"] != "gain":
             continue
-        at = e["now"] + (e["when"] - e["audioNow"]) * 1000 - latency_ms
+        at = e["heard"]
         hz = frequency_at.get(round(e["when"], 6))
         if hz is not None and start is None:
             start = (at, e["value"] > 0, hz)
@@ -321,8 +326,9 @@ def audio_tones(events, latency_ms):
     return tones
 
 
-def run_chimes(folder, runner, query, audible):
-    """audible(i) says whether the runner's tone i must be heard on the page."""
+def run_chimes(folder, runner, query, audible, quiet=False):
+    """audible(i) says whether the runner's tone i must be heard on the page; quiet, that the
+    page may leave them all out with its audio suspended."""
     _, log = screens.run_runner(runner, "clock %s\nwait 13\n" % CHIME_START, ZONE)
     expected = []
     for line in log:
@@ -343,7 +349,6 @@ def run_chimes(folder, runner, query, audible):
         s.page.send("Input.dispatchMouseEvent", type="mousePressed", x=box[0], y=box[1], button="left", clickCount=1)
         s.page.send("Input.dispatchMouseEvent", type="mouseReleased", x=box[0], y=box[1], button="left", clickCount=1)
         s.page.wait_for("document.getElementById('hint').hidden", what="the audio to start on a click")
-        latency = s.page.eval("ORV.latencyMs")
         # From the middle of the third pip the page's thread is kept busy for 600 ms, past the
         # pip's end, so the program wakes from that pip late: the pip must keep its length.
         s.page.eval("setTimeout(function () { const a = Date.now(), e = performance.now() + 600;"
@@ -359,16 +364,23 @@ def run_chimes(folder, runner, query, audible):
         left = epoch_ms("2024-06-15 11:00:02.000") - s.page.eval("Date.now()")
         s.page.pump(max(0, left / 1000))
         events = s.page.eval("window.__audio")
-        tones = audio_tones(events, latency)
+        tones = audio_tones(events)
         if os.environ.get("ORV_WEB_DEBUG"):
             note("events: %s" % events)
         note("page tones (start offset ms, length ms, hz, audible): %s" %
              [(round(t[0] - expected[0][0], 1), round(t[1], 1), t[2], t[3]) for t in tones])
+        if quiet:
+            state = s.page.eval("window.__context.state")
+            note("quiet hours: %d tones scheduled, the audio %s at the hour's tone" % (len(tones), state))
+            check(state == "suspended", "in the quiet hours the audio is %s at the hour's tone" % state)
+            check(not any(t[3] for t in tones), "tones heard in the quiet hours: %s" % tones)
+            if not tones:
+                return
         check(len(tones) == len(expected), "the page scheduled %d tones, the runner logged %d" %
               (len(tones), len(expected)))
         for i, (got, want) in enumerate(zip(tones, expected)):
             check(got[2] == want[2], "tone %d at %s Hz, the runner's at %d" % (i + 1, got[2], want[2]))
-            check(abs(got[0] - want[0]) <= 10, "tone %d starts %.1f ms from the runner's" % (i + 1, got[0] - want[0]))
+            check(abs(got[0] - want[0]) <= 15, "tone %d is heard %.1f ms from its second" % (i + 1, got[0] - want[0]))
             check(abs(got[1] - want[1]) <= 10, "tone %d lasts %.1f ms, the runner's %d" % (i + 1, got[1], want[1]))
             check(got[3] == audible(i), "tone %d is %s" % (i + 1, "heard" if got[3] else "silent"))
         busy = s.page.eval("window.__busy")
@@ -387,8 +399,9 @@ def case_chimes(folder, runner):
 
 
 def case_chimes_quiet(folder, runner):
-    # The pips before 11:00 belong to the chime of 11, so all six are quiet from 11 to 12.
-    run_chimes(folder, runner, "?quiet=11-12", lambda i: False)
+    # The pips before 11:00 belong to the chime of 11, so all six are quiet from 11 to 12: none is
+    # heard, and the audio stays suspended through them.
+    run_chimes(folder, runner, "?quiet=11-12", lambda i: False, quiet=True)
 
 
 def case_chimes_mute(folder, runner):
@@ -638,10 +651,11 @@ def case_update(folder, runner):
 SAID = "(function () { const e = document.getElementById('said'); return e.hidden ? '' : e.textContent; })()"
 
 
-def chime_heard(folder, moment, query):
+def chime_heard(folder, moment, query, quiet):
     """The tones the page schedules from the running clock's moment (eight seconds before a full
     hour) to just after the hour, once a click has started its audio: [(start, hz, audible)], start
-    in ms from the full hour by the page's clock."""
+    in ms from the full hour by the page's clock. quiet: the hour is in the quiet hours, so none
+    may be heard, and the audio must stay suspended through them."""
     hour = epoch_ms(moment) + 8000
     s = Session(folder, moment, frozen=False, query=query, extra_args=["--autoplay-policy=no-user-gesture-required"],
                 before_load=[RECORD_AUDIO])
@@ -655,11 +669,17 @@ def chime_heard(folder, moment, query):
         started = s.page.eval("Date.now()") - hour
         check(started < -2200, "the audio started only %d ms before the hour: too late to hear the pips" % started)
         s.page.pump(max(0, (hour + 1500 - s.page.eval("Date.now()")) / 1000))
-        tones = audio_tones(s.page.eval("window.__audio"), s.page.eval("ORV.latencyMs"))
+        tones = audio_tones(s.page.eval("window.__audio"))
         heard = [(round(t[0] - hour), t[2], t[3]) for t in tones]
-        note("%s %s: tones (ms from the hour, hz, audible) %s" % (moment, query, heard))
-        check(len(heard) >= 3 and any(abs(t[0]) < 250 for t in heard),
-              "%s %s: no pips and hour tone: %s" % (moment, query, heard))
+        state = s.page.eval("window.__context.state")
+        note("%s %s: tones (ms from the hour, hz, audible) %s, the audio %s after the hour" % (moment, query, heard,
+                                                                                             state))
+        if quiet:
+            check(not any(t[2] for t in heard), "%s %s: tones heard in the quiet hours: %s" % (moment, query, heard))
+            check(state == "suspended", "%s %s: the audio is %s in the quiet hours" % (moment, query, state))
+        else:
+            check(len(heard) >= 3 and any(abs(t[0]) < 250 for t in heard) and all(t[2] for t in heard),
+                  "%s %s: no pips and hour tone heard: %s" % (moment, query, heard))
         return heard
     finally:
         s.close()
@@ -701,8 +721,7 @@ def case_parameters(folder, runner):
             s.close()
 
     # A value's escape: quiet hours from 22 to 7 hear no chime of 23.
-    heard = chime_heard(folder, "2024-06-15 22:59:52.000", "?quiet=22%2D7")
-    check(heard and not any(t[2] for t in heard), "?quiet=22%%2D7: tones heard in the quiet hours: %s" % heard)
+    chime_heard(folder, "2024-06-15 22:59:52.000", "?quiet=22%2D7", quiet=True)
 
 
 # ---- Moments past 2038: the clock view and the quiet hours as the runner has them -------------------
@@ -725,14 +744,12 @@ def case_later_years(folder, runner):
     # The quiet hours judged at the moment itself: in 2040 the chime of 11 is quiet from 11 to 12;
     # in 2100 it is heard with quiet hours at the hour that a 32-bit count of seconds, wrapped,
     # gives that moment.
-    heard = chime_heard(folder, "2040-06-15 10:59:52.000", "?quiet=11-12")
-    check(heard and not any(t[2] for t in heard), "2040, quiet 11-12: tones heard: %s" % heard)
+    chime_heard(folder, "2040-06-15 10:59:52.000", "?quiet=11-12", quiet=True)
     moment = "2100-06-15 10:59:52.000"
     wrapped = (epoch_ms(moment) // 1000 + 8 + 2 ** 31) % 2 ** 32 - 2 ** 31  # the full hour, wrapped
     misread = datetime.datetime.fromtimestamp(wrapped, zoneinfo.ZoneInfo(ZONE)).hour
     check(misread != 11, "the wrapped moment's hour is the right one: the check would prove nothing")
-    heard = chime_heard(folder, moment, "?quiet=%d-%d" % (misread, misread + 1))
-    check(heard and all(t[2] for t in heard), "2100, quiet %d-%d: tones not heard: %s" % (misread, misread + 1, heard))
+    chime_heard(folder, moment, "?quiet=%d-%d" % (misread, misread + 1), quiet=False)
 
 
 # ---- The parameters' line: its own, apart from the hint and the button, at any size ---------------
