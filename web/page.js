@@ -79,8 +79,38 @@
       const w = wakeProgram;
       wakeProgram = null;
       clearTimeout(sleepTimer);
+      if (hiddenTimer) {
+        hiddenTurn++;
+        hiddenTimer.postMessage([hiddenTurn, -1]);
+      }
       w();
     }
+  }
+
+  // A hidden page sleeps on a worker's timer (wake.js), which the browser does not hold back;
+  // each sleep has its turn, so a wake already on its way for an earlier one is not taken.
+  let hiddenTimer = null, hiddenTurn = 0;
+  function sleepFor(ms) {
+    if (document.visibilityState === 'hidden' && typeof Worker === 'function') {
+      if (!hiddenTimer) {
+        try {
+          hiddenTimer = new Worker('wake.js');
+          hiddenTimer.onmessage = function (event) {
+            if (event.data === hiddenTurn) {
+              wake();
+            }
+          };
+        } catch (e) {
+          hiddenTimer = null;
+        }
+      }
+      if (hiddenTimer) {
+        hiddenTurn++;
+        hiddenTimer.postMessage([hiddenTurn, ms]);
+        return;
+      }
+    }
+    sleepTimer = setTimeout(wake, ms);
   }
 
   function post(kind, x, y, button, name) {
@@ -280,7 +310,7 @@
       if (queue.length) {
         sleepTimer = setTimeout(wake, 0);
       } else if (ms >= 0) {
-        sleepTimer = setTimeout(wake, ms);
+        sleepFor(ms);
       }
     },
     hidden: function () { return document.visibilityState === 'hidden'; },

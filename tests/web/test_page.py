@@ -408,6 +408,59 @@ def case_chimes_mute(folder, runner):
     run_chimes(folder, runner, "?mute", lambda i: i >= 3)
 
 
+# ---- The chimes of a tab hidden long before them ----------------------------------------------------
+# Chromium throttles a tab's timers hard once it has been hidden for five minutes (one wake a
+# minute). ORV_WEB_HIDDEN_GRACE shortens that wait, to see the same throttling in less time.
+HIDDEN_FROM = "2024-06-15 10:53:00"
+
+
+def case_chimes_hidden(folder, runner):
+    _, log = screens.run_runner(runner, "clock %s\nwait 13\n" % CHIME_START, ZONE)
+    expected = []
+    for line in log:
+        parts = line.split()
+        if len(parts) >= 6 and parts[1] == "tone":
+            h, m, sec = parts[0].split(":")
+            expected.append((epoch_ms("2024-06-15 %s:%s:%s0" % (h, m, sec)), int(parts[4]), int(parts[2])))
+    check(len(expected) == 6, "the runner's log has %d tones, not 6: %s" % (len(expected), log))
+    grace = os.environ.get("ORV_WEB_HIDDEN_GRACE")
+    moment = HIDDEN_FROM
+    args = ["--autoplay-policy=no-user-gesture-required"]
+    if grace:
+        # Hidden as long before the pips as the throttling needs, and a minute more.
+        moment = datetime.datetime.fromtimestamp(expected[0][0] / 1000 - int(grace) - 75, zoneinfo.ZoneInfo(ZONE)) \
+            .strftime("%Y-%m-%d %H:%M:%S")
+        args.append("--enable-features=IntensiveWakeUpThrottling:grace_period_seconds/%s" % grace)
+    s = Session(folder, moment + ".000", frozen=False, extra_args=args, before_load=[RECORD_AUDIO])
+    try:
+        s.page.wait_for("!!window.ORV", what="the page")
+        box = s.page.eval("(function () { const r = document.getElementById('keys').getBoundingClientRect();"
+                          " return [r.left + 5, r.top + r.height / 2]; })()")
+        s.page.send("Input.dispatchMouseEvent", type="mousePressed", x=box[0], y=box[1], button="left", clickCount=1)
+        s.page.send("Input.dispatchMouseEvent", type="mouseReleased", x=box[0], y=box[1], button="left", clickCount=1)
+        s.page.wait_for("document.getElementById('hint').hidden", what="the audio to start on a click")
+        other = s.browser.new_page_of(s.page.send("Target.createTarget", url="about:blank")["targetId"])
+        s.page.wait_for("document.visibilityState === 'hidden'", what="the tab to be hidden")
+        hidden_at = s.page.eval("Date.now()")
+        note("hidden from %s" % datetime.datetime.fromtimestamp(hidden_at / 1000, zoneinfo.ZoneInfo(ZONE)).time())
+        left = epoch_ms("2024-06-15 11:00:02.000") - hidden_at
+        s.page.pump(max(0, left / 1000))
+        check(s.page.eval("document.visibilityState") == "hidden", "the tab was shown before the chime")
+        tones = audio_tones(s.page.eval("window.__audio"))
+        note("hidden page tones (start offset ms, length ms, hz, audible): %s" %
+             [(round(t[0] - expected[0][0], 1), round(t[1], 1), t[2], t[3]) for t in tones])
+        check(len(tones) == len(expected), "the hidden page scheduled %d tones, the runner logged %d" %
+              (len(tones), len(expected)))
+        for i, (got, want) in enumerate(zip(tones, expected)):
+            check(got[2] == want[2], "tone %d at %s Hz, the runner's at %d" % (i + 1, got[2], want[2]))
+            check(abs(got[0] - want[0]) <= 15, "tone %d is heard %.1f ms from its second" % (i + 1, got[0] - want[0]))
+            check(abs(got[1] - want[1]) <= 10, "tone %d lasts %.1f ms, the runner's %d" % (i + 1, got[1], want[1]))
+            check(got[3], "tone %d is silent" % (i + 1))
+        other.close()
+    finally:
+        s.close()
+
+
 # ---- (d): a hidden tab draws nothing, and the right time at once when shown again ----------------
 def case_hidden(folder, runner):
     later = "2024-06-15 10:00:41"
@@ -807,7 +860,7 @@ def case_said_layout(folder, runner):
 CASES = {"screens": case_screens, "keys": case_keys, "chimes": case_chimes, "chimes-quiet": case_chimes_quiet,
          "chimes-mute": case_chimes_mute, "hidden": case_hidden, "layout": case_layout, "page": case_page,
          "parameters": case_parameters, "later-years": case_later_years, "said-layout": case_said_layout,
-         "update": case_update}
+         "update": case_update, "chimes-hidden": case_chimes_hidden}
 
 
 def main():
