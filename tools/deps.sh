@@ -20,6 +20,8 @@ test_packages+=(locales)
 # The compositors, screenshots and key senders of the native Wayland tests.
 test_packages+=(sway grim wtype python3 libdecor-0-plugin-1-cairo)
 web_packages=(emscripten chromium python3-websocket)
+# The page's second engine in the tests, driven over its own WebDriver BiDi endpoint.
+web_packages+=(firefox-esr)
 # nodejs runs the map's generator; its npm packages come with `npm ci` in tools/map. Debian's
 # nodejs has no npm of its own, so Debian's npm comes too, unless an npm is there already: a
 # nodejs from its makers' repository ships one, and conflicts with Debian's.

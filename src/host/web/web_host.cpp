@@ -55,7 +55,7 @@ uint32_t tone_stop_sent_ms = UINT32_MAX;  // the end the page has been given for
 
 // The program's clock ahead of the page's by the output's delay (and a margin for a late wake),
 // from the first time the sound runs; it only grows, so the program's time never steps back.
-constexpr int64_t LEAD_MARGIN_MS = 8;
+constexpr int64_t LEAD_MARGIN_MS = 15;
 constexpr int64_t LEAD_MAX_MS = 250;
 int64_t lead_ms = 0;
 double present_due_ms = 0;  // on the monotonic clock: when the second last read has come
