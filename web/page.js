@@ -87,11 +87,12 @@
     }
   }
 
-  // A hidden page sleeps on a worker's timer (wake.js), which the browser does not hold back;
-  // each sleep has its turn, so a wake already on its way for an earlier one is not taken.
+  // A hidden page sleeps on a worker's timer (wake.js), which the browser does not hold back,
+  // when the wake must come on time (a chime is near); each sleep has its turn, so a wake already
+  // on its way for an earlier one is not taken.
   let hiddenTimer = null, hiddenTurn = 0;
-  function sleepFor(ms) {
-    if (document.visibilityState === 'hidden' && typeof Worker === 'function') {
+  function sleepFor(ms, onTime) {
+    if (onTime && document.visibilityState === 'hidden' && typeof Worker === 'function') {
       if (!hiddenTimer) {
         try {
           hiddenTimer = new Worker('wake.js');
@@ -305,12 +306,12 @@
   // ---- What the program calls (src/host/web/).
   let frame = null;
   window.ORV = {
-    sleep: function (ms, w) {
+    sleep: function (ms, w, onTime) {
       wakeProgram = w;
       if (queue.length) {
         sleepTimer = setTimeout(wake, 0);
       } else if (ms >= 0) {
-        sleepFor(ms);
+        sleepFor(ms, onTime);
       }
     },
     hidden: function () { return document.visibilityState === 'hidden'; },

@@ -71,7 +71,12 @@ RECORD_AUDIO = """(function () {
   window.__audio = [];
   const Context = window.AudioContext;
   const osc = Context.prototype.createOscillator, gain = Context.prototype.createGain;
+  window.__states = [];
   Context.prototype.createOscillator = function () {
+    if (window.__context !== this) {
+      const a = this;
+      a.addEventListener('statechange', function () { window.__states.push([a.state, Date.now()]); });
+    }
     window.__context = this;
     const node = osc.call(this); node.frequency.__name = 'frequency'; node.frequency.__context = this; return node;
   };
@@ -447,6 +452,13 @@ def case_chimes_hidden(folder, runner):
         s.page.pump(max(0, left / 1000))
         check(s.page.eval("document.visibilityState") == "hidden", "the tab was shown before the chime")
         tones = audio_tones(s.page.eval("window.__audio"))
+        note("the audio's states, by the page's clock: %s" % [
+            (st, str(datetime.datetime.fromtimestamp(t / 1000, zoneinfo.ZoneInfo(ZONE)).time()))
+            for st, t in s.page.eval("window.__states")])
+        if os.environ.get("ORV_WEB_DEBUG"):
+            for e in s.page.events:
+                if e.get("method") == "Runtime.consoleAPICalled":
+                    note("console: %s" % [a.get("value") for a in e["params"]["args"]])
         note("hidden page tones (start offset ms, length ms, hz, audible): %s" %
              [(round(t[0] - expected[0][0], 1), round(t[1], 1), t[2], t[3]) for t in tones])
         check(len(tones) == len(expected), "the hidden page scheduled %d tones, the runner logged %d" %

@@ -76,8 +76,9 @@ bool audio_wanted = true;  // as last told to the page
 }  // namespace
 
 // The page's side (web/page.js). Sleeping hands the browser back; an event wakes the sleep early.
-EM_JS(void, web_page_sleep, (int ms), {
-    Asyncify.handleSleep(function(wake) { ORV.sleep(ms, wake); });
+// on_time: the wake must come on time even in a hidden page (a chime is near).
+EM_JS(void, web_page_sleep, (int ms, int on_time), {
+    Asyncify.handleSleep(function(wake) { ORV.sleep(ms, wake, on_time); });
 });
 EM_JS(void, web_page_wait_restart, (), {
     Asyncify.handleSleep(function(wake) { ORV.ended(wake); });
@@ -90,6 +91,7 @@ EM_JS(int, web_page_audio_clock, (double* out), { return ORV.audioClock(out); })
 EM_JS(void, web_page_tone_at, (int hz, int sounding, double sample), { ORV.toneAt(hz, sounding, sample); });
 EM_JS(void, web_page_tone_end_at, (double sample), { ORV.toneEndAt(sample); });
 EM_JS(void, web_page_audio_wanted, (int wanted), { ORV.audioWanted(wanted); });
+EM_JS(int, web_page_is_hidden, (), { return ORV.hidden() ? 1 : 0; });
 EM_JS(void, web_page_mute, (), { ORV.mute(); });
 EM_JS(void, web_page_say, (const char* line), { ORV.say(UTF8ToString(line)); });
 EM_JS(int, web_page_parameters_bytes, (), { return lengthBytesUTF8(location.search.substring(1)); });
@@ -148,6 +150,18 @@ bool chime_near(int64_t now) {
     return options.quiet_from < 0 || !chime_is_quiet(options, hour);
 }
 
+// From two minutes before the full hour to its tone's end: a hidden page's own timers, which the
+// browser may hold back to one a minute, would wake the program too late for the pips.
+bool chime_coming(int64_t at) {
+    if (tone_on) {
+        return true;
+    }
+    int64_t second = at / SECOND_MS - (at % SECOND_MS < 0);
+    std::tm local;
+    host_local_time(second, &local);
+    return local.tm_min >= 58 || (local.tm_min == 0 && local.tm_sec < COOL_AFTER_SECOND);
+}
+
 void want_audio(bool wanted) {
     if (wanted != audio_wanted) {
         audio_wanted = wanted;
@@ -155,12 +169,13 @@ void want_audio(bool wanted) {
     }
 }
 
-// What was drawn goes to the canvas, once the second it shows has come on the page's clock.
-// True when input came while it waited.
+// What was drawn goes to the canvas, once the second it shows has come on the page's clock (a
+// hidden page shows nothing, so nothing waits). True when input came while it waited.
 bool present() {
     bool input = false;
-    for (double now = web_page_monotonic_ms(); now < present_due_ms; now = web_page_monotonic_ms()) {
-        web_page_sleep((int)(present_due_ms - now) + 1);
+    for (double now = web_page_monotonic_ms(); now < present_due_ms && !web_page_is_hidden();
+         now = web_page_monotonic_ms()) {
+        web_page_sleep((int)(present_due_ms - now) + 1, 1);
         input |= web_input_take();
     }
     web_screen_present();
@@ -182,7 +197,9 @@ void expect_step(int64_t at) {
     expected_steps[expected_count++] = at;
 }
 
-int64_t next_wake(int64_t now, bool* second_only) {
+// Hidden, the page shows nothing: only the seconds wake the program (the pulse's steps would be
+// drawn for no one), as the window host does; a page that throttles its timers no longer does it.
+int64_t next_wake(int64_t now, bool hidden, bool* second_only) {
     int64_t second = (now / SECOND_MS + 1) * SECOND_MS;
     int64_t wake = second;
     int kept = 0;
@@ -193,6 +210,9 @@ int64_t next_wake(int64_t now, bool* second_only) {
         }
     }
     expected_count = kept;
+    if (hidden) {
+        wake = second;
+    }
     *second_only = wake == second;
     for (int i = 0; i < expected_count; i++) {
         *second_only &= expected_steps[i] != second;
@@ -204,7 +224,7 @@ int64_t next_wake(int64_t now, bool* second_only) {
 bool idle_step(int64_t ms) {
     bool input = present();
     if (ms != 0) {
-        web_page_sleep(ms > 1000 ? 1000 : (int)ms);
+        web_page_sleep(ms > 1000 ? 1000 : (int)ms, chime_coming(wall_ms() + ms) ? 1 : 0);
     }
     return web_input_take() || input;
 }
@@ -227,7 +247,7 @@ void host_poll() {
         read_audio_clock(&clock);  // the lead, known before the first tone
     }
     bool second_only = false;
-    int64_t wake = next_wake(now, &second_only);
+    int64_t wake = next_wake(now, web_page_is_hidden() != 0, &second_only);
     bool input = idle_step(wake - now);
     woke_on_second = second_only && !input;
     wait_allowed = false;
