@@ -96,6 +96,30 @@ RECORD_AUDIO = """(function () {
   };
 })();"""
 
+# When the time of day under the clock face changes on the canvas, by the page's clock: at each
+# put, the text's box (295, 360, 64 x 16) as a pattern of which pixels share a colour, which the
+# colour pulse does not change; each new pattern with the moment it was put.
+WATCH_TIME_TEXT = """(function () {
+  window.__texts = [];
+  let last = '';
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function (img) {
+    const r = put.apply(this, arguments);
+    const seen = new Map();
+    let key = '';
+    for (let y = 360; y < 376; y++) {
+      for (let x = 295; x < 359; x++) {
+        const i = (y * img.width + x) * 4;
+        const c = (img.data[i] << 16) | (img.data[i + 1] << 8) | img.data[i + 2];
+        if (!seen.has(c)) { seen.set(c, seen.size); }
+        key += String.fromCharCode(65 + seen.get(c));
+      }
+    }
+    if (key !== last) { last = key; window.__texts.push(Date.now()); }
+    return r;
+  };
+})();"""
+
 READ_CANVAS = """(function () {
   const d = document.getElementById('screen').getContext('2d').getImageData(0, 0, 640, 480).data;
   let s = '';
@@ -343,7 +367,7 @@ def run_chimes(folder, runner, query, audible, quiet=False):
             expected.append((epoch_ms("2024-06-15 %s:%s:%s0" % (h, m, sec)), int(parts[4]), int(parts[2])))
     check(len(expected) == 6, "the runner's log has %d tones, not 6: %s" % (len(expected), log))
     s = Session(folder, CHIME_START + ".000", frozen=False, query=query,
-                extra_args=["--autoplay-policy=no-user-gesture-required"], before_load=[RECORD_AUDIO])
+                extra_args=["--autoplay-policy=no-user-gesture-required"], before_load=[RECORD_AUDIO, WATCH_TIME_TEXT])
     try:
         s.page.wait_for("!!window.ORV", what="the page")
         check(s.page.eval("!document.getElementById('hint').hidden"),
@@ -370,6 +394,16 @@ def run_chimes(folder, runner, query, audible, quiet=False):
         s.page.pump(max(0, left / 1000))
         events = s.page.eval("window.__audio")
         tones = audio_tones(events)
+        # The time shown changes on its second, though the program may read its clock ahead of
+        # the page's for the sound: each change of the text from the pips to the hour's tone
+        # comes within 30 ms after its second, never before it.
+        seconds = [epoch_ms("2024-06-15 10:59:%02d.000" % n) for n in range(54, 60)] + [epoch_ms(
+            "2024-06-15 11:00:00.000"), epoch_ms("2024-06-15 11:00:01.000")]
+        texts = s.page.eval("window.__texts")
+        shown = [min([t - sec for t in texts if t >= sec - 500] or [None]) for sec in seconds]
+        note("the time text changed (ms after each second, 10:59:54 to 11:00:01): %s" % shown)
+        check(all(x is not None and -1 <= x <= 30 for x in shown),
+              "the time text did not change within 30 ms after each second: %s" % shown)
         if os.environ.get("ORV_WEB_DEBUG"):
             note("events: %s" % events)
         note("page tones (start offset ms, length ms, hz, audible): %s" %
