@@ -79,7 +79,8 @@
       const w = wakeProgram;
       wakeProgram = null;
       clearTimeout(sleepTimer);
-      if (hiddenTimer) {
+      if (hiddenPending) {
+        hiddenPending = false;
         hiddenTurn++;
         hiddenTimer.postMessage([hiddenTurn, -1]);
       }
@@ -90,7 +91,7 @@
   // A hidden page sleeps on a worker's timer (wake.js), which the browser does not hold back,
   // when the wake must come on time (a chime is near); each sleep has its turn, so a wake already
   // on its way for an earlier one is not taken.
-  let hiddenTimer = null, hiddenTurn = 0;
+  let hiddenTimer = null, hiddenTurn = 0, hiddenPending = false;
   function sleepFor(ms, onTime) {
     if (onTime && document.visibilityState === 'hidden' && typeof Worker === 'function') {
       if (!hiddenTimer) {
@@ -98,6 +99,7 @@
           hiddenTimer = new Worker('wake.js');
           hiddenTimer.onmessage = function (event) {
             if (event.data === hiddenTurn) {
+              hiddenPending = false;
               wake();
             }
           };
@@ -108,6 +110,7 @@
       if (hiddenTimer) {
         hiddenTurn++;
         hiddenTimer.postMessage([hiddenTurn, ms]);
+        hiddenPending = true;
         return;
       }
     }
