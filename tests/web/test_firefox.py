@@ -108,7 +108,8 @@ def case_taps(folder, runner):
         s.wait_screen(shot["y2024"], "a click shows the calendar", leave_out=arrow(320, 300))
         for name, item in clicks:
             s.click(tp.menu_x(item), 7)
-            s.wait_screen(shot[name], "a click on menu item %d (%s)" % (item, name), leave_out=arrow(tp.menu_x(item), 7))
+            s.wait_screen(shot[name], "a click on menu item %d (%s)" % (item, name),
+                          leave_out=arrow(tp.menu_x(item), 7))
         s.browser.keys(bidi.KEYS["Esc"])
         s.click(320, 300, button=2)
         s.browser.wait_for("!document.getElementById('end').hidden", what="the end after a right click")
@@ -141,7 +142,8 @@ def case_ratio3(folder, runner):
             left, top, w, h = s.canvas_box()
             factor = max(1, int(w * ratio + 0.01) // 640)
             w_px, h_px, _, rgba, _ = screens.read_png(s.browser.screenshot_png())
-            check(w_px == round(width * ratio), "%s: the screenshot is %d pixels wide, not in device pixels" % (what, w_px))
+            check(w_px == round(width * ratio),
+                  "%s: the screenshot is %d pixels wide, not in device pixels" % (what, w_px))
             note("%s: the picture %gx%g device pixels at (%g, %g), factor %d" % (what, w * ratio, h * ratio,
                                                                                left * ratio, top * ratio, factor))
             check(abs(w * ratio - 640 * factor) < 0.01 and abs(h * ratio - 480 * factor) < 0.01,
@@ -203,7 +205,8 @@ def case_update(folder, runner):
             b.pump(0.5)
             said.append(b.eval(tp.SAID))
         cached = b.eval(tp.CACHED_BUILDS, await_promise=True)
-        note("firefox: served on reload 1 and 2: %s; the worker's copy: %s; the page's line: %s" % (builds, cached, said))
+        note("firefox: served on reload 1 and 2: %s; the worker's copy: %s; the page's line: %s" %
+             (builds, cached, said))
         check(cached == [[version_b, "B"]], "build B's worker keeps %s, not build B's files" % cached)
         check(builds[1] == "B", "the second reload after a new build still shows build %s" % builds[1])
         check(said[0].count("new version") == 1, "the open page did not say once that a new version is ready: %r"
