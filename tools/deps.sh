@@ -26,6 +26,8 @@ test_packages+=(python3-ephem python3-lunardate python3-icalendar calcurse)
 # settings files to hold the program's against.
 test_packages+=(libxrandr-dev xscreensaver-data)
 web_packages=(emscripten chromium python3-websocket)
+# The page's second engine in the tests, driven over its own WebDriver BiDi endpoint.
+web_packages+=(firefox-esr)
 # nodejs runs the map's generator; its npm packages come with `npm ci` in tools/map. Debian's
 # nodejs has no npm of its own, so Debian's npm comes too, unless an npm is there already: a
 # nodejs from its makers' repository ships one, and conflicts with Debian's.

@@ -7,10 +7,14 @@
     network);
   - the idle CPU of the tab's renderer in the clock view over S seconds (/proc/PID/task/*/schedstat),
     beside the native window program (BUILD/orvantilex) on a virtual X display measured over the
-    same seconds, and the ratio.
+    same seconds, and the ratio; then a bare canvas with the clock view's twelve changing squares;
+  - the CPU of the renderer of the page hidden behind an about:blank tab, before any gesture and
+    after one (which starts the sound), beside the about:blank tab's renderer over the same seconds.
 
 usage: tools/measure_web.py [BUILD_DIR [LOADS [SECONDS]]]   (defaults: build, 20, 30)
-       tools/measure_web.py --shot FILE.png   (the README's picture of the page)"""
+       tools/measure_web.py --hidden [SECONDS]   (only the hidden page, and the files' sizes)
+       tools/measure_web.py --shot FILE.png   (the README's picture of the page)
+ORV_WEB_PAGE names another page folder than build-web/ (an earlier build, to compare)."""
 import gzip
 import os
 import re
@@ -249,6 +253,8 @@ def idle(folder, build, seconds):
         after = {p: cpu_ns(p) for p in watched}
         print("   then, over %.0f s: a bare canvas, 12 squares every 110 ms: its renderer %.3f%%%s" % (
             elapsed, share(floor), ", the native window %.3f%%" % share([native.pid]) if native else ""))
+        print("   ratio, the page's renderer to the bare canvas's: %.2f" % (r / share(floor) if share(floor) > 0
+                                                                           else float("inf")))
         page.close()
         floor_server.close()
     finally:
@@ -259,6 +265,67 @@ def idle(folder, build, seconds):
                 p.terminate()
                 p.wait()
         shutil.rmtree(work, ignore_errors=True)
+
+
+def busy_renderer(browser, page):
+    """The renderer whose CPU time jumps while page keeps its thread busy for 400 ms."""
+    candidates = [p for p, kind in chromium_processes(browser).items() if kind == "renderer"]
+    before = {p: cpu_ns(p) for p in candidates}
+    page.eval("(function () { const e = performance.now() + 400; while (performance.now() < e); })()")
+    busy = [p for p in candidates if cpu_ns(p) - before[p] > 300e6]
+    if len(busy) != 1:
+        raise SystemExit("cannot tell the page's renderer: %d processes were busy" % len(busy))
+    return busy[0]
+
+
+def hidden(folder, seconds):
+    server = cdp.Server(folder)
+    browser = cdp.Browser(["--autoplay-policy=no-user-gesture-required"], env=dict(os.environ, TZ=test_page.ZONE))
+    try:
+        page = browser.new_page()
+        # A morning's clock running on, far from a chime: the sound is not due.
+        page.send("Page.addScriptToEvaluateOnNewDocument",
+                  source=test_page.FAKE_CLOCK % (test_page.epoch_ms(test_page.START + ".050"), "false"))
+        page.send("Page.navigate", url=server.url("index.html"))
+        page.wait_for("!!window.ORV", what="the page")
+        page.pump(1)
+        renderer = busy_renderer(browser, page)
+        blank = browser.new_page_of(page.send("Target.createTarget", url="about:blank")["targetId"])
+        page.wait_for("document.visibilityState === 'hidden'", what="the page to be hidden")
+        blank_renderer = busy_renderer(browser, blank)
+        if blank_renderer == renderer:
+            raise SystemExit("about:blank shares the page's renderer: nothing to compare")
+
+        def measure():
+            time.sleep(2)
+            before = {p: cpu_ns(p) for p in (renderer, blank_renderer)}
+            start = time.monotonic()
+            time.sleep(seconds)
+            elapsed = time.monotonic() - start
+            return [(cpu_ns(p) - before[p]) / 1e9 / elapsed * 100 for p in (renderer, blank_renderer)], elapsed
+
+        (quiet, blank_quiet), elapsed = measure()
+        # A gesture on the page (its sound starts, then is suspended, as nothing is due), hidden again.
+        page.send("Target.activateTarget", targetId=page.target_id)
+        page.wait_for("document.visibilityState === 'visible'")
+        box = page.eval("(function () { const r = document.getElementById('keys').getBoundingClientRect();"
+                        " return [r.left + 5, r.top + r.height / 2]; })()")
+        page.send("Input.dispatchMouseEvent", type="mousePressed", x=box[0], y=box[1], button="left", clickCount=1)
+        page.send("Input.dispatchMouseEvent", type="mouseReleased", x=box[0], y=box[1], button="left", clickCount=1)
+        page.wait_for("document.getElementById('hint').hidden", what="the sound to start on a click")
+        page.send("Target.activateTarget", targetId=blank.target_id)
+        page.wait_for("document.visibilityState === 'hidden'", what="the page to be hidden again")
+        (after, blank_after), elapsed2 = measure()
+        print("== the page hidden behind about:blank, %% of one core over %.0f s each" % elapsed)
+        print("   before a gesture: the page's renderer %.3f%%, about:blank's %.3f%%" % (quiet, blank_quiet))
+        print("   after a gesture:  the page's renderer %.3f%%, about:blank's %.3f%%" % (after, blank_after))
+        print("   ratio after a gesture, page to about:blank: %.2f; after to before the gesture: %.2f" % (
+            after / blank_after if blank_after > 0 else float("inf"), after / quiet if quiet > 0 else float("inf")))
+        blank.close()
+        page.close()
+    finally:
+        browser.close()
+        server.close()
 
 
 def shot(path):
@@ -287,15 +354,20 @@ def main():
     if len(sys.argv) == 3 and sys.argv[1] == "--shot":
         shot(sys.argv[2])
         return
+    folder = os.environ.get("ORV_WEB_PAGE", os.path.join(top, "build-web"))
+    if len(sys.argv) >= 2 and sys.argv[1] == "--hidden":
+        sizes(folder)
+        hidden(folder, float(sys.argv[2]) if len(sys.argv) > 2 else 30)
+        return
     build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(top, "build")
     loads = int(sys.argv[2]) if len(sys.argv) > 2 else 20
     seconds = float(sys.argv[3]) if len(sys.argv) > 3 else 30
-    folder = os.path.join(top, "build-web")
     if not os.path.exists(os.path.join(folder, "index.html")):
         raise SystemExit("no page in %s: bash tools/web.sh build" % folder)
     sizes(folder)
     first_view(folder, os.path.join(build, "orvantilex-script"), loads)
     idle(folder, build, seconds)
+    hidden(folder, seconds)
 
 
 if __name__ == "__main__":

@@ -38,7 +38,7 @@ build() {
   "$native/make_icon" "$icons" >/dev/null
 
   rm -rf "$out.new" && mkdir -p "$out.new"
-  cp "$root/web/index.html" "$root/web/page.js" "$root/web/manifest.webmanifest" "$out.new/"
+  cp "$root/web/index.html" "$root/web/page.js" "$root/web/wake.js" "$root/web/manifest.webmanifest" "$out.new/"
   cp "$objects/orvantilex.js" "$objects/orvantilex.wasm" "$out.new/"
   for size in 32 128 256; do
     cp "$icons/orvantilex-$size.png" "$out.new/icon-$size.png"

@@ -175,8 +175,42 @@
       const w = wakeProgram;
       wakeProgram = null;
       clearTimeout(sleepTimer);
+      if (hiddenPending) {
+        hiddenPending = false;
+        hiddenTurn++;
+        hiddenTimer.postMessage([hiddenTurn, -1]);
+      }
       w();
     }
+  }
+
+  // A hidden page sleeps on a worker's timer (wake.js), which the browser does not hold back,
+  // when the wake must come on time (a chime is near); each sleep has its turn, so a wake already
+  // on its way for an earlier one is not taken.
+  let hiddenTimer = null, hiddenTurn = 0, hiddenPending = false;
+  function sleepFor(ms, onTime) {
+    if (onTime && document.visibilityState === 'hidden' && typeof Worker === 'function') {
+      if (!hiddenTimer) {
+        try {
+          hiddenTimer = new Worker('wake.js');
+          hiddenTimer.onmessage = function (event) {
+            if (event.data === hiddenTurn) {
+              hiddenPending = false;
+              wake();
+            }
+          };
+        } catch (e) {
+          hiddenTimer = null;
+        }
+      }
+      if (hiddenTimer) {
+        hiddenTurn++;
+        hiddenTimer.postMessage([hiddenTurn, ms]);
+        hiddenPending = true;
+        return;
+      }
+    }
+    sleepTimer = setTimeout(wake, ms);
   }
 
   function post(kind, x, y, button, name) {
@@ -294,17 +328,58 @@
     }
   });
 
-  // ---- The speaker: one square wave and a gain, each change scheduled on the audio clock a
-  // little ahead, so a late wake of the program never shortens or drops a pip: a pip's end is
-  // its start plus what the program waited.
-  const LATENCY_S = 0.05;
+  // ---- The speaker: one square wave and a gain. The program's side places each change on the
+  // audio clock where it is heard on its moment (audioClock says where the output is); between
+  // chimes it asks for the context to be suspended, so that an idle page makes no sound work.
   const LEVEL = 0.12;
+  const REACH = 256;  // samples: two render blocks, the nearest a change made now surely lands
   let audio = null, oscillator = null, gain = null;
-  let toneAt = 0, lastEnd = 0, toneStarted = false;
+  let toneAt = 0, lastEnd = 0;
   let muted = false;
+  let audioRan = false;  // a gesture has let the context run: resuming it later needs none
+  let audioWanted = true;
 
   function showHint() {
-    hint.hidden = !!audio && audio.state === 'running';
+    hint.hidden = audioRan || (!!audio && audio.state === 'running');
+  }
+
+  function audioState() {
+    if (audio.state === 'running') {
+      audioRan = true;
+    }
+    fitAudio();
+    showHint();
+  }
+
+  // Running while the program wants it, suspended otherwise, once a gesture has let it run.
+  function fitAudio() {
+    if (!audio || !audioRan) {
+      return;
+    }
+    if (audioWanted && audio.state === 'suspended') {
+      audio.resume().catch(function () {});
+    } else if (!audioWanted && audio.state === 'running') {
+      audio.suspend().catch(function () {});
+    }
+  }
+
+  // Where the output is: when its sample 0 is heard on performance.now()'s clock (the output's own
+  // timestamp where it gives one, else its stated latencies), and the first sample a change made
+  // now can reach.
+  function audioClock(out) {
+    if (!audio || audio.state !== 'running') {
+      return 0;
+    }
+    const stamp = audio.getOutputTimestamp ? audio.getOutputTimestamp() : null;
+    const i = out >> 3;
+    if (stamp && stamp.performanceTime > 0) {
+      HEAPF64[i] = stamp.performanceTime - stamp.contextTime * 1000;
+    } else {
+      HEAPF64[i] = performance.now() - (audio.currentTime + (audio.baseLatency || 0) + (audio.outputLatency || 0)) * 1000;
+    }
+    HEAPF64[i + 1] = Math.ceil(audio.currentTime * audio.sampleRate) + REACH;
+    HEAPF64[i + 2] = audio.sampleRate;
+    return 1;
   }
   // Where no sound can be made the hint says so, and asks for nothing: a browser without audio,
   // or an output that a gesture's resume has not started within a few seconds (no device).
@@ -339,9 +414,9 @@
       oscillator.connect(gain);
       gain.connect(audio.destination);
       oscillator.start();
-      audio.addEventListener('statechange', showHint);
+      audio.addEventListener('statechange', audioState);
     }
-    if (audio.state === 'suspended') {
+    if (audio.state === 'suspended' && (audioWanted || !audioRan)) {
       audio.resume().then(showHint, soundNeverStarts);
       if (!silentTimer && (!navigator.userActivation || navigator.userActivation.isActive)) {
         // A gesture's resume that has not started the output by then never will.
@@ -494,12 +569,12 @@
 
   // ---- What the program calls (src/host/web/).
   window.ORV = {
-    sleep: function (ms, w) {
+    sleep: function (ms, w, onTime) {
       wakeProgram = w;
       if (queue.length) {
         sleepTimer = setTimeout(wake, 0);
       } else if (ms >= 0) {
-        sleepTimer = setTimeout(wake, ms);
+        sleepFor(ms, onTime);
       }
     },
     hidden: function () { return document.visibilityState === 'hidden'; },
@@ -508,31 +583,32 @@
       blit(x, y, w, h);
     },
     now: function () { return Date.now(); },
-    tone: function (hz, sounding) {
-      toneStarted = !!audio && audio.state === 'running';
-      if (!toneStarted) {
-        return;  // no sound yet: the tone and its end are left out
-      }
-      const t = Math.max(audio.currentTime + LATENCY_S, lastEnd);
+    audioClock: audioClock,
+    audioWanted: function (wanted) {
+      audioWanted = !!wanted;
+      fitAudio();
+    },
+    // A tone from the given sample of the audio clock.
+    toneAt: function (hz, sounding, sample) {
+      const t = sample / audio.sampleRate;
       toneAt = t;
       lastEnd = t;
       oscillator.frequency.setValueAtTime(hz, t);
       gain.gain.setValueAtTime(sounding && !muted ? LEVEL : 0, t);
     },
-    // The end of the tone afterMs after its start; given again later (the program went on
+    // Its end (at once when sample is negative); given again later (the program went on
     // waiting), the later end replaces the earlier one.
-    toneStop: function (afterMs) {
-      if (!toneStarted || audio.state !== 'running') {
+    toneEndAt: function (sample) {
+      if (!audio) {
         return;
       }
-      const t = Math.max(toneAt + afterMs / 1000, audio.currentTime);
+      const t = sample < 0 ? audio.currentTime : sample / audio.sampleRate;
       if (lastEnd > toneAt && lastEnd < t) {
         gain.gain.cancelScheduledValues(lastEnd);
       }
       gain.gain.setValueAtTime(0, t);
       lastEnd = t;
     },
-    latencyMs: LATENCY_S * 1000,
     say: say,
     mute: function () { setMuted(true); },
     toggleMute: function () { setMuted(!muted); },
@@ -593,5 +669,18 @@
   // Offline once loaded: the worker keeps the page's files (on https or this machine only).
   if ('serviceWorker' in navigator && window.isSecureContext) {
     navigator.serviceWorker.register('sw.js').catch(function () {});
+    watchUpdates();
+  }
+
+  // A new build's worker takes over an open page once it holds the new files: the next load shows
+  // them. Said once, on the page's line; the first worker of a page that had none is no news.
+  function watchUpdates() {
+    if (!navigator.serviceWorker.controller) {
+      return;
+    }
+    navigator.serviceWorker.addEventListener('controllerchange', function () {
+      const news = 'A new version is ready: reload the page to use it.';
+      say(said.hidden ? news : said.textContent + ' ' + news);
+    }, { once: true });
   }
 })();

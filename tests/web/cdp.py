@@ -37,9 +37,10 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
 
 
 class Server:
-    """The page's folder over HTTP on 127.0.0.1; requests lists every path asked for."""
+    """The page's folder over HTTP on 127.0.0.1; requests lists every path asked for. With
+    cache_control, every answer carries it instead of no-store (as a host of static files might)."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, cache_control=None):
         self.requests = []
         server = self
 
@@ -47,6 +48,11 @@ class Server:
             def do_GET(self):
                 server.requests.append(self.path)
                 super().do_GET()
+
+            def send_header(self, name, value):
+                if cache_control and name == "Cache-Control":
+                    value = cache_control
+                super().send_header(name, value)
 
         self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0),
                                                      functools.partial(Handler, directory=folder))
@@ -188,10 +194,10 @@ class Page:
             raise RuntimeError("evaluate %r: %s" % (expression[:80], r["exceptionDetails"]))
         return r["result"].get("value")
 
-    def wait_for(self, expression, timeout=20, what=None):
+    def wait_for(self, expression, timeout=20, what=None, await_promise=False):
         end = time.time() + timeout
         while time.time() < end:
-            value = self.eval(expression)
+            value = self.eval(expression, await_promise)
             if value:
                 return value
             self.pump(0.05)

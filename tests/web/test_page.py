@@ -9,6 +9,7 @@ import datetime
 import os
 import shutil
 import sys
+import tempfile
 import time
 import zoneinfo
 
@@ -64,12 +65,19 @@ COUNT_PUTS = """(function () {
 })();"""
 
 # The oscillator's and the gain's scheduled changes, with the page's clock and the audio clock
-# at each call, so that an audio time can be told as a time of day.
+# at each call, and when the change is heard by the page's clock: the output's own timestamp
+# (the sample it is playing now and when), else its stated latencies.
 RECORD_AUDIO = """(function () {
   window.__audio = [];
   const Context = window.AudioContext;
   const osc = Context.prototype.createOscillator, gain = Context.prototype.createGain;
+  window.__states = [];
   Context.prototype.createOscillator = function () {
+    if (window.__context !== this) {
+      const a = this;
+      a.addEventListener('statechange', function () { window.__states.push([a.state, Date.now()]); });
+    }
+    window.__context = this;
     const node = osc.call(this); node.frequency.__name = 'frequency'; node.frequency.__context = this; return node;
   };
   Context.prototype.createGain = function () {
@@ -78,10 +86,38 @@ RECORD_AUDIO = """(function () {
   const set = AudioParam.prototype.setValueAtTime;
   AudioParam.prototype.setValueAtTime = function (value, when) {
     if (this.__name) {
-      window.__audio.push({ name: this.__name, value: value, when: when, now: Date.now(),
-                            audioNow: this.__context.currentTime });
+      const a = this.__context, stamp = a.getOutputTimestamp ? a.getOutputTimestamp() : null;
+      const zero = stamp && stamp.performanceTime > 0 ? stamp.performanceTime - stamp.contextTime * 1000
+        : performance.now() - (a.currentTime + (a.baseLatency || 0) + (a.outputLatency || 0)) * 1000;
+      window.__audio.push({ name: this.__name, value: value, when: when, now: Date.now(), audioNow: a.currentTime,
+                            heard: Date.now() + zero + when * 1000 - performance.now() });
     }
     return set.apply(this, arguments);
+  };
+})();"""
+
+# When the time of day under the clock face changes on the canvas, by the page's clock: at each
+# put, the text's box (295, 360, 64 x 16) as a pattern of which pixels share a colour, which the
+# colour pulse does not change; each new pattern with the moment it was put.
+WATCH_TIME_TEXT = """(function () {
+  window.__texts = [];
+  let last = '';
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function (img) {
+    const r = put.apply(this, arguments);
+    const seen = new Map();
+    let key = '';
+    const f = Math.max(1, Math.floor(img.width / 640));  // screen pixels as the canvas' blocks
+    for (let y = 360; y < 376; y++) {
+      for (let x = 295; x < 359; x++) {
+        const i = (y * f * img.width + x * f) * 4;
+        const c = (img.data[i] << 16) | (img.data[i + 1] << 8) | img.data[i + 2];
+        if (!seen.has(c)) { seen.set(c, seen.size); }
+        key += String.fromCharCode(65 + seen.get(c));
+      }
+    }
+    if (key !== last) { last = key; window.__texts.push(Date.now()); }
+    return r;
   };
 })();"""
 
@@ -328,9 +364,9 @@ def case_keys(folder, runner):
 CHIME_START = "2024-06-15 10:59:50"
 
 
-def audio_tones(events, latency_ms):
+def audio_tones(events):
     """Tones from the recorded changes: (start, length, hz, audible, when the stop was asked for)
-    in ms by the page's clock, the scheduling latency taken off."""
+    in ms by the page's clock, as they are heard."""
     frequency_at = {}
     for e in events:
         if e["name"] == "frequency":
@@ -341,7 +377,7 @@ def audio_tones(events, latency_ms):
     for e in events:
         if e["name"] != "gain":
             continue
-        at = e["now"] + (e["when"] - e["audioNow"]) * 1000 - latency_ms
+        at = e["heard"]
         hz = frequency_at.get(round(e["when"], 6))
         if hz is not None and start is None:
             start = (at, e["value"] > 0, hz)
@@ -351,8 +387,9 @@ def audio_tones(events, latency_ms):
     return tones
 
 
-def run_chimes(folder, runner, query, audible):
-    """audible(i) says whether the runner's tone i must be heard on the page."""
+def run_chimes(folder, runner, query, audible, quiet=False):
+    """audible(i) says whether the runner's tone i must be heard on the page; quiet, that the
+    page may leave them all out with its audio suspended."""
     _, log = screens.run_runner(runner, "clock %s\nwait 13\n" % CHIME_START, ZONE)
     expected = []
     for line in log:
@@ -362,7 +399,7 @@ def run_chimes(folder, runner, query, audible):
             expected.append((epoch_ms("2024-06-15 %s:%s:%s0" % (h, m, sec)), int(parts[4]), int(parts[2])))
     check(len(expected) == 6, "the runner's log has %d tones, not 6: %s" % (len(expected), log))
     s = Session(folder, CHIME_START + ".000", frozen=False, query=query,
-                extra_args=["--autoplay-policy=no-user-gesture-required"], before_load=[RECORD_AUDIO])
+                extra_args=["--autoplay-policy=no-user-gesture-required"], before_load=[RECORD_AUDIO, WATCH_TIME_TEXT])
     try:
         s.page.wait_for("!!window.ORV", what="the page")
         check(s.page.eval("!document.getElementById('hint').hidden"),
@@ -373,7 +410,6 @@ def run_chimes(folder, runner, query, audible):
         s.page.send("Input.dispatchMouseEvent", type="mousePressed", x=box[0], y=box[1], button="left", clickCount=1)
         s.page.send("Input.dispatchMouseEvent", type="mouseReleased", x=box[0], y=box[1], button="left", clickCount=1)
         s.page.wait_for("document.getElementById('hint').hidden", what="the audio to start on a click")
-        latency = s.page.eval("ORV.latencyMs")
         # From the middle of the third pip the page's thread is kept busy for 600 ms, past the
         # pip's end, so the program wakes from that pip late: the pip must keep its length.
         s.page.eval("setTimeout(function () { const a = Date.now(), e = performance.now() + 600;"
@@ -389,16 +425,33 @@ def run_chimes(folder, runner, query, audible):
         left = epoch_ms("2024-06-15 11:00:02.000") - s.page.eval("Date.now()")
         s.page.pump(max(0, left / 1000))
         events = s.page.eval("window.__audio")
-        tones = audio_tones(events, latency)
+        tones = audio_tones(events)
+        # The time shown changes on its second, though the program may read its clock ahead of
+        # the page's for the sound: each change of the text from the pips to the hour's tone
+        # comes within 30 ms after its second, never before it.
+        seconds = [epoch_ms("2024-06-15 10:59:%02d.000" % n) for n in range(54, 60)] + [epoch_ms(
+            "2024-06-15 11:00:00.000"), epoch_ms("2024-06-15 11:00:01.000")]
+        texts = s.page.eval("window.__texts")
+        shown = [min([t - sec for t in texts if t >= sec - 500] or [None]) for sec in seconds]
+        note("the time text changed (ms after each second, 10:59:54 to 11:00:01): %s" % shown)
+        check(all(x is not None and -1 <= x <= 30 for x in shown),
+              "the time text did not change within 30 ms after each second: %s" % shown)
         if os.environ.get("ORV_WEB_DEBUG"):
             note("events: %s" % events)
         note("page tones (start offset ms, length ms, hz, audible): %s" %
              [(round(t[0] - expected[0][0], 1), round(t[1], 1), t[2], t[3]) for t in tones])
+        if quiet:
+            state = s.page.eval("window.__context.state")
+            note("quiet hours: %d tones scheduled, the audio %s at the hour's tone" % (len(tones), state))
+            check(state == "suspended", "in the quiet hours the audio is %s at the hour's tone" % state)
+            check(not any(t[3] for t in tones), "tones heard in the quiet hours: %s" % tones)
+            if not tones:
+                return
         check(len(tones) == len(expected), "the page scheduled %d tones, the runner logged %d" %
               (len(tones), len(expected)))
         for i, (got, want) in enumerate(zip(tones, expected)):
             check(got[2] == want[2], "tone %d at %s Hz, the runner's at %d" % (i + 1, got[2], want[2]))
-            check(abs(got[0] - want[0]) <= 10, "tone %d starts %.1f ms from the runner's" % (i + 1, got[0] - want[0]))
+            check(abs(got[0] - want[0]) <= 15, "tone %d is heard %.1f ms from its second" % (i + 1, got[0] - want[0]))
             check(abs(got[1] - want[1]) <= 10, "tone %d lasts %.1f ms, the runner's %d" % (i + 1, got[1], want[1]))
             check(got[3] == audible(i), "tone %d is %s" % (i + 1, "heard" if got[3] else "silent"))
         busy = s.page.eval("window.__busy")
@@ -417,12 +470,73 @@ def case_chimes(folder, runner):
 
 
 def case_chimes_quiet(folder, runner):
-    # The pips before 11:00 belong to the chime of 11, so all six are quiet from 11 to 12.
-    run_chimes(folder, runner, "?quiet=11-12", lambda i: False)
+    # The pips before 11:00 belong to the chime of 11, so all six are quiet from 11 to 12: none is
+    # heard, and the audio stays suspended through them.
+    run_chimes(folder, runner, "?quiet=11-12", lambda i: False, quiet=True)
 
 
 def case_chimes_mute(folder, runner):
     run_chimes(folder, runner, "?mute", lambda i: i >= 3)
+
+
+# ---- The chimes of a tab hidden long before them ----------------------------------------------------
+# Chromium throttles a tab's timers hard once it has been hidden for five minutes (one wake a
+# minute). ORV_WEB_HIDDEN_GRACE shortens that wait, to see the same throttling in less time.
+HIDDEN_FROM = "2024-06-15 10:53:00"
+
+
+def case_chimes_hidden(folder, runner):
+    _, log = screens.run_runner(runner, "clock %s\nwait 13\n" % CHIME_START, ZONE)
+    expected = []
+    for line in log:
+        parts = line.split()
+        if len(parts) >= 6 and parts[1] == "tone":
+            h, m, sec = parts[0].split(":")
+            expected.append((epoch_ms("2024-06-15 %s:%s:%s0" % (h, m, sec)), int(parts[4]), int(parts[2])))
+    check(len(expected) == 6, "the runner's log has %d tones, not 6: %s" % (len(expected), log))
+    grace = os.environ.get("ORV_WEB_HIDDEN_GRACE")
+    moment = HIDDEN_FROM
+    args = ["--autoplay-policy=no-user-gesture-required"]
+    if grace:
+        # Hidden as long before the pips as the throttling needs, and a minute more.
+        moment = datetime.datetime.fromtimestamp(expected[0][0] / 1000 - int(grace) - 75, zoneinfo.ZoneInfo(ZONE)) \
+            .strftime("%Y-%m-%d %H:%M:%S")
+        args.append("--enable-features=IntensiveWakeUpThrottling:grace_period_seconds/%s" % grace)
+    s = Session(folder, moment + ".000", frozen=False, extra_args=args, before_load=[RECORD_AUDIO])
+    try:
+        s.page.wait_for("!!window.ORV", what="the page")
+        box = s.page.eval("(function () { const r = document.getElementById('keys').getBoundingClientRect();"
+                          " return [r.left + 5, r.top + r.height / 2]; })()")
+        s.page.send("Input.dispatchMouseEvent", type="mousePressed", x=box[0], y=box[1], button="left", clickCount=1)
+        s.page.send("Input.dispatchMouseEvent", type="mouseReleased", x=box[0], y=box[1], button="left", clickCount=1)
+        s.page.wait_for("document.getElementById('hint').hidden", what="the audio to start on a click")
+        other = s.browser.new_page_of(s.page.send("Target.createTarget", url="about:blank")["targetId"])
+        s.page.wait_for("document.visibilityState === 'hidden'", what="the tab to be hidden")
+        hidden_at = s.page.eval("Date.now()")
+        note("hidden from %s" % datetime.datetime.fromtimestamp(hidden_at / 1000, zoneinfo.ZoneInfo(ZONE)).time())
+        left = epoch_ms("2024-06-15 11:00:02.000") - hidden_at
+        s.page.pump(max(0, left / 1000))
+        check(s.page.eval("document.visibilityState") == "hidden", "the tab was shown before the chime")
+        tones = audio_tones(s.page.eval("window.__audio"))
+        note("the audio's states, by the page's clock: %s" % [
+            (st, str(datetime.datetime.fromtimestamp(t / 1000, zoneinfo.ZoneInfo(ZONE)).time()))
+            for st, t in s.page.eval("window.__states")])
+        if os.environ.get("ORV_WEB_DEBUG"):
+            for e in s.page.events:
+                if e.get("method") == "Runtime.consoleAPICalled":
+                    note("console: %s" % [a.get("value") for a in e["params"]["args"]])
+        note("hidden page tones (start offset ms, length ms, hz, audible): %s" %
+             [(round(t[0] - expected[0][0], 1), round(t[1], 1), t[2], t[3]) for t in tones])
+        check(len(tones) == len(expected), "the hidden page scheduled %d tones, the runner logged %d" %
+              (len(tones), len(expected)))
+        for i, (got, want) in enumerate(zip(tones, expected)):
+            check(got[2] == want[2], "tone %d at %s Hz, the runner's at %d" % (i + 1, got[2], want[2]))
+            check(abs(got[0] - want[0]) <= 15, "tone %d is heard %.1f ms from its second" % (i + 1, got[0] - want[0]))
+            check(abs(got[1] - want[1]) <= 10, "tone %d lasts %.1f ms, the runner's %d" % (i + 1, got[1], want[1]))
+            check(got[3], "tone %d is silent" % (i + 1))
+        other.close()
+    finally:
+        s.close()
 
 
 # ---- (d): a hidden tab draws nothing, and the right time at once when shown again ----------------
@@ -577,7 +691,13 @@ def case_ratios(folder, runner):
 RECORD_CONTEXTS_LOCKS = """(function () {
   const Context = window.AudioContext;
   window.__contexts = [];
-  window.AudioContext = function (options) { const c = new Context(options); __contexts.push(c); return c; };
+  window.AudioContext = function (options) {
+    const c = new Context(options);
+    c.__ran = false;  // the page suspends it again while no chime is due: whether it ever started
+    c.addEventListener('statechange', function () { c.__ran = c.__ran || c.state === 'running'; });
+    __contexts.push(c);
+    return c;
+  };
   window.AudioContext.prototype = Context.prototype;
   window.__locks = [];
   if (navigator.wakeLock) {
@@ -589,6 +709,7 @@ RECORD_CONTEXTS_LOCKS = """(function () {
   }
 })();"""
 CONTEXTS = "JSON.stringify(window.__contexts.map(function (c) { return c.state; }))"
+CONTEXTS_RAN = "JSON.stringify(window.__contexts.map(function (c) { return c.__ran || c.state === 'running'; }))"
 
 
 def tap(s, x, y):
@@ -645,8 +766,9 @@ def case_touch(folder, runner):
         tap(s, px, py)
         s.wait_screen(shot["y2024"], "a tap shows the calendar")
         s.page.pump(0.5)
-        contexts = s.page.eval(CONTEXTS)
-        check(contexts == '["running"]', "after one tap the audio contexts are %s, not one running" % contexts)
+        contexts = s.page.eval(CONTEXTS_RAN)
+        check(contexts == '[true]', "after one tap the audio contexts started: %s, not one that ran (now %s)"
+              % (contexts, s.page.eval(CONTEXTS)))
         check(s.page.eval("document.getElementById('hint').hidden"), "after one tap the hint still asks for one")
 
         # The menu row: the six words, each a finger's size, doing what a click on the word does.
@@ -969,14 +1091,96 @@ def case_page(folder, runner):
         s.close()
 
 
+# ---- A new build reaches a returning user ------------------------------------------------------
+def make_build_b(folder, where):
+    """A copy of the page as a later build would be: index.html marked, a new version in the
+    worker. The worker's version and the mark are returned."""
+    shutil.copytree(folder, where)
+    with open(os.path.join(where, "index.html"), encoding="utf-8") as f:
+        page = f.read()
+    page = page.replace('<meta charset="utf-8">', '<meta charset="utf-8">\n<meta name="orv-build" content="B">', 1)
+    with open(os.path.join(where, "index.html"), "w", encoding="utf-8") as f:
+        f.write(page)
+    with open(os.path.join(where, "sw.js"), encoding="utf-8") as f:
+        worker = f.read()
+    old = worker.split("const VERSION = '", 1)[1].split("'", 1)[0]
+    with open(os.path.join(where, "sw.js"), "w", encoding="utf-8") as f:
+        f.write(worker.replace(old, old + "-b", 1))
+    return old, old + "-b"
+
+
+BUILD_OF_PAGE = "(function () { const m = document.querySelector('meta[name=orv-build]');" \
+    " return m ? m.content : 'A'; })()"
+CACHED_BUILDS = """caches.keys().then(function (names) { return Promise.all(names.map(function (n) {
+    return caches.open(n).then(function (c) { return c.match('index.html'); }).then(function (r) {
+      return r ? r.text() : ''; }).then(function (t) { return [n, t.indexOf('orv-build') >= 0 ? 'B' : 'A']; });
+  })); })"""
+
+
+def case_update(folder, runner):
+    refs, _ = screens.run_runner(runner, "clock %s\nwait 0.05\nshot @clock.png\n" % START, ZONE)
+    clock = screens.RunnerShot(os.path.join(refs, "clock.png"))
+    work = tempfile.mkdtemp(prefix="orv-update-")
+    served = os.path.join(work, "served")
+    shutil.copytree(folder, served)
+    version_a, version_b = make_build_b(folder, os.path.join(work, "b"))
+    # Served as a host of static files may: each answer kept by the browser for an hour.
+    server = cdp.Server(served, cache_control="max-age=3600")
+    browser = cdp.Browser(env=dict(os.environ, TZ=ZONE))
+    page = browser.new_page()
+    try:
+        page.send("Page.addScriptToEvaluateOnNewDocument", source=FAKE_CLOCK % (epoch_ms(START + ".050"), "true"))
+        page.send("Page.navigate", url=server.url("index.html"))
+        page.wait_for("!!window.ORV", what="build A")
+        page.eval("navigator.serviceWorker.ready.then(function () { return true; })", await_promise=True)
+        page.wait_for("caches.keys().then(function (k) { return k.length === 1 && k[0] === %r; })" % version_a,
+                      what="build A's worker to keep its files", await_promise=True)
+        shutil.copytree(os.path.join(work, "b"), served, dirs_exist_ok=True)  # the new build is put in place
+        builds, said = [], []
+        for reload in (1, 2):
+            page.send("Page.reload")
+            page.wait_for("document.readyState === 'complete' && !!window.ORV", what="reload %d" % reload)
+            builds.append(page.eval(BUILD_OF_PAGE))
+            # Time for the browser's update check and the new worker's install, as a user who
+            # looks at the page for a while before loading it again.
+            page.wait_for("navigator.serviceWorker.getRegistration().then(function (r) { return !!r && !r.installing"
+                          " && !r.waiting && !!r.active && r.active.state === 'activated'; })", timeout=15,
+                          await_promise=True, what="the worker to settle after reload %d" % reload)
+            page.wait_for("caches.keys().then(function (k) { return k.length === 1 && k[0] === %r; })" % version_b,
+                          timeout=15, what="build B's worker after reload %d" % reload, await_promise=True)
+            page.pump(0.5)
+            said.append(page.eval(SAID))
+        cached = page.eval(CACHED_BUILDS, await_promise=True)
+        note("served on reload 1 and 2: %s; the worker's copy: %s; the page's line: %s" % (builds, cached, said))
+        check(cached == [[version_b, "B"]], "build B's worker keeps %s, not build B's files" % cached)
+        check(builds[1] == "B", "the second reload after a new build still shows build %s" % builds[1])
+        check(said[0].count("new version") == 1, "the open page did not say once that a new version is ready: %r"
+              % said[0])
+        check("new version" not in said[1], "build B, once loaded, still says a new version is ready: %r" % said[1])
+        deadline = time.time() + 10
+        while True:
+            problems = screens.differences(base64.b64decode(page.eval(READ_CANVAS)), clock)
+            if not problems or time.time() > deadline:
+                break
+            page.pump(0.05)
+        check(not problems, "build B's clock view: %s" % problems)
+        check(not page.errors, "console errors: %s" % page.errors)
+    finally:
+        page.close()
+        browser.close()
+        server.close()
+        shutil.rmtree(work, ignore_errors=True)
+
+
 # ---- The address's parameters, whatever their length, decoded as forms are ----------------------
 SAID = "(function () { const e = document.getElementById('said'); return e.hidden ? '' : e.textContent; })()"
 
 
-def chime_heard(folder, moment, query):
+def chime_heard(folder, moment, query, quiet):
     """The tones the page schedules from the running clock's moment (eight seconds before a full
     hour) to just after the hour, once a click has started its audio: [(start, hz, audible)], start
-    in ms from the full hour by the page's clock."""
+    in ms from the full hour by the page's clock. quiet: the hour is in the quiet hours, so none
+    may be heard, and the audio must stay suspended through them."""
     hour = epoch_ms(moment) + 8000
     s = Session(folder, moment, frozen=False, query=query, extra_args=["--autoplay-policy=no-user-gesture-required"],
                 before_load=[RECORD_AUDIO])
@@ -990,11 +1194,17 @@ def chime_heard(folder, moment, query):
         started = s.page.eval("Date.now()") - hour
         check(started < -2200, "the audio started only %d ms before the hour: too late to hear the pips" % started)
         s.page.pump(max(0, (hour + 1500 - s.page.eval("Date.now()")) / 1000))
-        tones = audio_tones(s.page.eval("window.__audio"), s.page.eval("ORV.latencyMs"))
+        tones = audio_tones(s.page.eval("window.__audio"))
         heard = [(round(t[0] - hour), t[2], t[3]) for t in tones]
-        note("%s %s: tones (ms from the hour, hz, audible) %s" % (moment, query, heard))
-        check(len(heard) >= 3 and any(abs(t[0]) < 250 for t in heard),
-              "%s %s: no pips and hour tone: %s" % (moment, query, heard))
+        state = s.page.eval("window.__context.state")
+        note("%s %s: tones (ms from the hour, hz, audible) %s, the audio %s after the hour" % (moment, query, heard,
+                                                                                             state))
+        if quiet:
+            check(not any(t[2] for t in heard), "%s %s: tones heard in the quiet hours: %s" % (moment, query, heard))
+            check(state == "suspended", "%s %s: the audio is %s in the quiet hours" % (moment, query, state))
+        else:
+            check(len(heard) >= 3 and any(abs(t[0]) < 250 for t in heard) and all(t[2] for t in heard),
+                  "%s %s: no pips and hour tone heard: %s" % (moment, query, heard))
         return heard
     finally:
         s.close()
@@ -1036,8 +1246,7 @@ def case_parameters(folder, runner):
             s.close()
 
     # A value's escape: quiet hours from 22 to 7 hear no chime of 23.
-    heard = chime_heard(folder, "2024-06-15 22:59:52.000", "?quiet=22%2D7")
-    check(heard and not any(t[2] for t in heard), "?quiet=22%%2D7: tones heard in the quiet hours: %s" % heard)
+    chime_heard(folder, "2024-06-15 22:59:52.000", "?quiet=22%2D7", quiet=True)
 
 
 # ---- Moments past 2038: the clock view and the quiet hours as the runner has them -------------------
@@ -1060,14 +1269,12 @@ def case_later_years(folder, runner):
     # The quiet hours judged at the moment itself: in 2040 the chime of 11 is quiet from 11 to 12;
     # in 2100 it is heard with quiet hours at the hour that a 32-bit count of seconds, wrapped,
     # gives that moment.
-    heard = chime_heard(folder, "2040-06-15 10:59:52.000", "?quiet=11-12")
-    check(heard and not any(t[2] for t in heard), "2040, quiet 11-12: tones heard: %s" % heard)
+    chime_heard(folder, "2040-06-15 10:59:52.000", "?quiet=11-12", quiet=True)
     moment = "2100-06-15 10:59:52.000"
     wrapped = (epoch_ms(moment) // 1000 + 8 + 2 ** 31) % 2 ** 32 - 2 ** 31  # the full hour, wrapped
     misread = datetime.datetime.fromtimestamp(wrapped, zoneinfo.ZoneInfo(ZONE)).hour
     check(misread != 11, "the wrapped moment's hour is the right one: the check would prove nothing")
-    heard = chime_heard(folder, moment, "?quiet=%d-%d" % (misread, misread + 1))
-    check(heard and all(t[2] for t in heard), "2100, quiet %d-%d: tones not heard: %s" % (misread, misread + 1, heard))
+    chime_heard(folder, moment, "?quiet=%d-%d" % (misread, misread + 1), quiet=False)
 
 
 # ---- The parameters' line: its own, apart from the hint and the button, at any size ---------------
@@ -1129,7 +1336,8 @@ def case_said_layout(folder, runner):
 CASES = {"screens": case_screens, "keys": case_keys, "chimes": case_chimes, "chimes-quiet": case_chimes_quiet,
          "chimes-mute": case_chimes_mute, "hidden": case_hidden, "layout": case_layout, "ratios": case_ratios, "touch": case_touch,
          "awake": case_awake, "a11y": case_a11y, "page": case_page,
-         "parameters": case_parameters, "later-years": case_later_years, "said-layout": case_said_layout}
+         "parameters": case_parameters, "later-years": case_later_years, "said-layout": case_said_layout,
+         "update": case_update, "chimes-hidden": case_chimes_hidden}
 
 
 def main():
