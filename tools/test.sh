@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the suite with the real-window tests under a virtual
-# display and the package tests (the .deb installed in a fresh Debian root), the suite again built
-# with clang and again under AddressSanitizer and UndefinedBehaviorSanitizer, the script parser
+# Builds everything and runs every test: the suite and the package tests (the .deb installed in a
+# fresh Debian root), then the real-window tests side by side, each on a virtual display of its
+# own; the unit suite again built with clang, and again under AddressSanitizer and
+# UndefinedBehaviorSanitizer with four of the window tests beside it; the script parser
 # under libFuzzer for a bounded time, the benchmarks once, and the window program's idle cost. The
 # monkey run takes a new seed each time (set ORV_MONKEY_SEED to repeat one); ORV_FUZZ_SECONDS
 # bounds the fuzzing (180 when unset); ORV_JOBS sets how many jobs build and test at once (all
@@ -31,7 +32,11 @@ build_tree "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DO
     -DORV_SANITIZE=OFF -DORV_FUZZ=OFF
 step_done
 step "tests"
-run_tests "$top/build" ctest.log --timeout 1800 -LE web
+run_tests "$top/build" ctest.log --timeout 1800 -LE 'window|web'
+# The real-window tests side by side, in a run of their own: their chimes are checked to the
+# millisecond against real sound servers, which the package tests' builds, taking every core,
+# would starve.
+run_tests "$top/build" ctest-window.log --timeout 1800 -L window
 step_done
 
 step "the web page: its build and its tests in headless Chromium"
@@ -50,22 +55,25 @@ step_done
 step "build and tests with clang"
 build_tree "$top/build-clang" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DBUILD_TESTING=ON \
     -DORV_WINDOW=ON -DORV_BENCH=OFF -DORV_SANITIZE=OFF -DORV_FUZZ=OFF
-run_tests "$top/build-clang" ctest.log --timeout 900 -LE 'package|web'
+# The unit suite only: the window scenes ran against the GCC build above, and the window host's
+# code is built here too, every warning an error.
+run_tests "$top/build-clang" ctest.log --timeout 900 -LE 'window|package|web'
 step_done
 
 step "tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 build_tree "$top/build-asan" -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DORV_WINDOW=ON -DORV_BENCH=OFF \
     -DORV_SANITIZE=ON -DORV_FUZZ=OFF
 # Eight virtual hours of monkey input instead of three days: the sanitized debug build polls
-# about ten times slower. The real-window and package tests ran above; four of the window tests
-# run again below.
+# about ten times slower. The real-window and package tests ran above. Of the window tests, those
+# that drive the presenting code hardest (any window size, many partial presents, no display) and
+# a compositor lost under the window (an ending after the sound output opened, with SDL's
+# allocations counted) run once more against the sanitized program, in the same run as the unit
+# suite: they mostly wait on their displays while it computes.
+sanitized_windows='e2e_window_(sizes|present_matches|no_display|wayland_lost)'
+other_windows=$(ctest --test-dir "$top/build-asan" -N -L window | sed -n 's/^ *Test *#[0-9]*: //p' |
+    grep -vxE "$sanitized_windows" | paste -sd '|' || true)
 ORV_MONKEY_HOURS=8 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    run_tests "$top/build-asan" ctest.log --timeout 1800 -LE 'window|package|web'
-# The window tests that drive the presenting code hardest (any window size, many partial
-# presents, no display) and a compositor lost under the window (an ending after the sound output
-# opened, with SDL's allocations counted) run once more against the sanitized program.
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    run_tests "$top/build-asan" ctest-window.log --timeout 900 -R 'e2e_window_(sizes|present_matches|no_display|wayland_lost)'
+    run_tests "$top/build-asan" ctest.log --timeout 1800 -LE 'package|web' -E "^(${other_windows:-no window tests})\$"
 step_done
 
 step "script parser under libFuzzer, ${ORV_FUZZ_SECONDS:-180} s"

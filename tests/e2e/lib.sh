@@ -44,6 +44,13 @@ FAKETIME_LIB=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -1 || 
 [ -x "$ORV_SCRIPT_BIN" ] || fail "no script runner at $ORV_SCRIPT_BIN"
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/orv-e2e.XXXXXX")
+# The tests run side by side: each has a home of its own and no desktop session's bus, runtime
+# folder, sound server or Wayland display, so that what the window manager, the program and the
+# tools keep or look for there (openbox's log, a sound server's cookie) is the test's alone.
+mkdir "$WORK/home"
+export HOME=$WORK/home
+unset XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DATA_HOME XDG_STATE_HOME XDG_RUNTIME_DIR DBUS_SESSION_BUS_ADDRESS \
+    WAYLAND_DISPLAY PULSE_SERVER
 PROG_ARGS=()
 # For a program built with the sanitizers: what the display and sound libraries keep until exit
 # is not the program's leak. SDL is not among them: it frees what it holds when the program lets
@@ -364,6 +371,19 @@ lit_pixels() {
 # pixel IMAGE X Y: the pixel's colour as "R,G,B" in 0-255.
 pixel() {
     "$IM_CONVERT" "$1" -crop "1x1+$2+$3" -depth 8 txt:- | sed -n '2s/^[^(]*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1,\2,\3/p'
+}
+
+# ensure_user NAME: the system user NAME (no home, no login), made when missing; false when it
+# cannot be. Tests started together may all find it missing: the useradd that loses finds it made.
+ensure_user() {
+    local try
+    for try in 1 2 3; do
+        id "$1" >/dev/null 2>&1 && return 0
+        useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$1" 2>>"$WORK/useradd.log" &&
+            return 0
+        [ "$try" = 3 ] || sleep 0.5
+    done
+    id "$1" >/dev/null 2>&1
 }
 
 # True while the process runs (an ended child stays a zombie until it is waited for).

@@ -31,10 +31,7 @@ DRIVER=${DRIVER:-pulseaudio}
 [ -n "$sdl_library" ] && grep -q -a -x "$DRIVER" <(strings "$sdl_library") || skip "SDL has no $DRIVER driver here"
 
 SOUND_USER=orv-sound
-if ! id "$SOUND_USER" >/dev/null 2>&1; then
-    useradd --system -M -d /nonexistent -s /usr/sbin/nologin "$SOUND_USER" 2>/dev/null || id "$SOUND_USER" >/dev/null 2>&1 ||
-        skip "cannot make the user $SOUND_USER for the sound server"
-fi
+ensure_user "$SOUND_USER" || skip "cannot make the user $SOUND_USER for the sound server: $(tail -1 "$WORK/useradd.log")"
 # The server's own folder (its socket, its state), where the user can write.
 RUNTIME=$(mktemp -d /tmp/orv-sound.XXXXXX)
 chown "$SOUND_USER": "$RUNTIME"

@@ -174,8 +174,7 @@ start_sway() {
     command -v setpriv >/dev/null 2>&1 || skip "setpriv is not installed"
     if ! id "$SWAY_USER" >/dev/null 2>&1; then
         [ "$(id -u)" = 0 ] || skip "sway refuses root, and only root can make the user $SWAY_USER to run it"
-        useradd --system --no-create-home --shell /usr/sbin/nologin "$SWAY_USER" 2>/dev/null ||
-            skip "cannot make the user $SWAY_USER to run sway as"
+        ensure_user "$SWAY_USER" || skip "cannot make the user $SWAY_USER to run sway as: $(tail -1 "$WORK/useradd.log")"
     fi
     [ "$(id -u)" = 0 ] || skip "only root can run sway as the user $SWAY_USER"
     sway_folder
@@ -184,6 +183,9 @@ start_sway() {
     {
         printf 'output HEADLESS-1 resolution 1920x1080 scale %s\n' "$scale"
         printf 'seat seat0 hide_cursor 100000\n'
+        # No X display of sway's own: the display numbers and their sockets are the machine's,
+        # shared with every test beside this one.
+        printf 'xwayland disable\n'
         local line
         for line in "$@"; do
             printf '%s\n' "$line"

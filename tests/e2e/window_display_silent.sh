@@ -21,20 +21,47 @@ stop_helpers() {
 }
 trap 'status=$?; set +e; stop_helpers; (exit $status); cleanup' EXIT
 
+# Binds a free X display number from FIRST up for the silent servers and the relay: one with no
+# unix socket in /tmp/.X11-unix whose abstract socket and TCP port (6000 + N on 127.0.0.1) both
+# bind; returns the kind's socket ("x-unix" or "x-tcp") and the number. Binding is the test of
+# free: tests beside this one start X servers (Xvfb -displayfd) and silent ones at any moment.
+cat >"$WORK/x_number.py" <<'PY'
+import os, socket
+def bind_display(kind, first):
+    for n in range(first, first + 1000):
+        if os.path.exists("/tmp/.X11-unix/X%d" % n):
+            continue
+        unix, tcp = socket.socket(socket.AF_UNIX), socket.socket(socket.AF_INET)
+        try:
+            unix.bind("\0/tmp/.X11-unix/X%d" % n)
+            tcp.bind(("127.0.0.1", 6000 + n))
+        except OSError:
+            unix.close()
+            tcp.close()
+            continue
+        (unix if kind == "x-tcp" else tcp).close()
+        return (tcp if kind == "x-tcp" else unix), n
+    raise SystemExit("no free X display number from %d" % first)
+PY
+
 # A server that takes every connection and what is sent on it, and answers nothing. ADDRESS is a
-# path, @NAME for an abstract unix socket, or tcp:PORT on 127.0.0.1. Says "accepted" for each.
+# path, @NAME for an abstract unix socket, or x-unix:N (an X display's abstract socket) or x-tcp:N
+# (an X display on TCP) at the first free number from N, said as "listening N". Says "accepted"
+# for each connection.
 cat >"$WORK/silent.py" <<'PY'
 import selectors, socket, sys
-address = sys.argv[1]
-if address.startswith("tcp:"):
-    server = socket.socket(socket.AF_INET)
-    server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    server.bind(("127.0.0.1", int(address[4:])))
+sys.path.insert(0, sys.path[0])
+from x_number import bind_display
+address, number = sys.argv[1], ""
+if address.startswith(("x-unix:", "x-tcp:")):
+    kind, first = address.split(":")
+    server, n = bind_display(kind, int(first))
+    number = " %d" % n
 else:
     server = socket.socket(socket.AF_UNIX)
     server.bind("\0" + address[1:] if address.startswith("@") else address)
 server.listen(16)
-print("listening", flush=True)
+print("listening" + number, flush=True)
 watched = selectors.DefaultSelector()
 watched.register(server, selectors.EVENT_READ)
 while True:
@@ -48,16 +75,17 @@ while True:
             key.fileobj.close()
 PY
 
-# A relay on tcp:PORT to the X server's unix socket PATH that holds the server's first answer on
-# the first connection back for DELAY seconds, then passes everything on as it comes.
+# A relay on TCP (the X display at the first free number from FIRST, said as "listening N") to the
+# X server's unix socket PATH that holds the server's first answer on the first connection back
+# for DELAY seconds, then passes everything on as it comes.
 cat >"$WORK/slow_relay.py" <<'PY'
 import selectors, socket, sys, time
-port, path, delay = int(sys.argv[1]), sys.argv[2], float(sys.argv[3])
-server = socket.socket(socket.AF_INET)
-server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-server.bind(("127.0.0.1", port))
+sys.path.insert(0, sys.path[0])
+from x_number import bind_display
+first, path, delay = int(sys.argv[1]), sys.argv[2], float(sys.argv[3])
+server, n = bind_display("x-tcp", first)
 server.listen(16)
-print("listening", flush=True)
+print("listening %d" % n, flush=True)
 watched = selectors.DefaultSelector()
 watched.register(server, selectors.EVENT_READ)
 peer = {}
@@ -97,28 +125,28 @@ while True:
         print("answered", flush=True)
 PY
 
-# start_helper LOG SCRIPT ARG...: a python helper in the background, once it listens.
+# start_helper LOG SCRIPT ARG...: a python helper in the background, once it listens; NUMBER is
+# the X display number it took, if it took one.
 start_helper() {
     local log=$1
     shift
     python3 "$@" >"$log" 2>&1 &
     HELPERS+=($!)
     for _ in $(seq 100); do
-        grep -q listening "$log" 2>/dev/null && return 0
+        if grep -q listening "$log" 2>/dev/null; then
+            NUMBER=$(sed -n 's/^listening //p' "$log")
+            return 0
+        fi
         alive "$!" || fail "the helper $1 did not start: $(cat "$log")"
         sleep 0.05
     done
     fail "the helper $1 did not start within 5 s"
 }
 
-# Display numbers no server uses: the X server here is $DISPLAY, others may run beside it.
-free_display() {
-    local n=$((${DISPLAY#:} + $1))
-    while [ -e "/tmp/.X11-unix/X$n" ] || grep -q "@/tmp/.X11-unix/X$n\$" /proc/net/unix ||
-        grep -qi ":$(printf '%04X' $((6000 + n))) " /proc/net/tcp; do
-        n=$((n + 1))
-    done
-    echo "$n"
+# The first display number tried for the silent servers: well clear of the X server here,
+# $DISPLAY, and of those beside it.
+first_display() {
+    echo $((${DISPLAY#:} + $1))
 }
 # Every case has silent servers of its own, and they all run at once: the ten seconds are waited
 # for once. name | the silent display (X on a unix socket, X on TCP, Wayland) | more: a silent
@@ -135,16 +163,14 @@ for i in "${!cases[@]}"; do
     environment=(-u WAYLAND_DISPLAY) options=()
     case "$kind" in
     x-unix)
-        n=$(free_display 600)
-        start_helper "$WORK/server$i.log" "$WORK/silent.py" "@/tmp/.X11-unix/X$n"
-        environment+=(DISPLAY=":$n")
-        named[$i]="the X display \":$n\""
+        start_helper "$WORK/server$i.log" "$WORK/silent.py" "x-unix:$(first_display 600)"
+        environment+=(DISPLAY=":$NUMBER")
+        named[$i]="the X display \":$NUMBER\""
         ;;
     x-tcp)
-        n=$(free_display 600)
-        start_helper "$WORK/server$i.log" "$WORK/silent.py" "tcp:$((6000 + n))"
-        environment+=(DISPLAY="127.0.0.1:$n")
-        named[$i]="the X display \"127.0.0.1:$n\""
+        start_helper "$WORK/server$i.log" "$WORK/silent.py" "x-tcp:$(first_display 600)"
+        environment+=(DISPLAY="127.0.0.1:$NUMBER")
+        named[$i]="the X display \"127.0.0.1:$NUMBER\""
         ;;
     wayland)
         start_helper "$WORK/server$i.log" "$WORK/silent.py" "$WORK/runtime/silent-$i"
@@ -194,8 +220,8 @@ done
 stop_helpers
 
 # SIGTERM while the program waits for a silent display (after it said it waits): status 0 at once.
-unix_silent=$(free_display 900)
-start_helper "$WORK/silent_unix.log" "$WORK/silent.py" "@/tmp/.X11-unix/X$unix_silent"
+start_helper "$WORK/silent_unix.log" "$WORK/silent.py" "x-unix:$(first_display 900)"
+unix_silent=$NUMBER
 start_helper "$WORK/silent_wayland.log" "$WORK/silent.py" "$WORK/runtime/silent-wayland"
 for environment in "DISPLAY=:$unix_silent" "WAYLAND_DISPLAY=silent-wayland"; do
     env -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$WORK/runtime" SDL_AUDIODRIVER=dummy "$environment" "${SANITIZER_ENV[@]}" \
@@ -211,8 +237,8 @@ for environment in "DISPLAY=:$unix_silent" "WAYLAND_DISPLAY=silent-wayland"; do
 done
 
 # A display that answers, 3 s late: the window comes and the program runs as ever.
-slow=$(free_display 1000)
-start_helper "$WORK/slow.log" "$WORK/slow_relay.py" "$((6000 + slow))" "/tmp/.X11-unix/X${DISPLAY#:}" 3
+start_helper "$WORK/slow.log" "$WORK/slow_relay.py" "$(first_display 1000)" "/tmp/.X11-unix/X${DISPLAY#:}" 3
+slow=$NUMBER
 start_program "" DISPLAY="127.0.0.1:$slow" XDG_RUNTIME_DIR="$WORK/runtime" SDL_AUDIODRIVER=dummy "${SANITIZER_ENV[@]}"
 grep -q answered "$WORK/slow.log" || fail "the relay did not hold the first answer back: $(cat "$WORK/slow.log")"
 took=$(since "$STARTED")
