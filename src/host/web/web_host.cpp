@@ -113,7 +113,7 @@ bool idle_step(int64_t ms) {
     return web_input_take();
 }
 
-void host_poll() {
+void host_poll(void*) {
     if (web_input_counts_poll()) {
         return;  // no sleeping while a click's release is held back
     }
@@ -133,7 +133,7 @@ void host_poll() {
     polls_since_wait = 0;
 }
 
-void host_read_clock(host_clock_reading* reading) {
+void host_read_clock(void*, host_clock_reading* reading) {
     int64_t now = wall_ms();
     int64_t second = now / SECOND_MS - (now % SECOND_MS < 0);
     std::tm local;
@@ -156,14 +156,14 @@ bool quiet_now() {
     return chime_is_quiet(options, now / SECOND_MS - (now % SECOND_MS < 0));
 }
 
-void host_tone_start(uint16_t hz) {
+void host_tone_start(void*, uint16_t hz) {
     tone_on = true;
     tone_waited_ms = 0;
     tone_stop_sent_ms = UINT32_MAX;
     web_page_tone(hz, quiet_now() ? 0 : 1);
 }
 
-void host_tone_stop() {
+void host_tone_stop(void*) {
     if (tone_on && tone_stop_sent_ms != tone_waited_ms) {
         web_page_tone_stop((int)tone_waited_ms);
     }
@@ -173,7 +173,7 @@ void host_tone_stop() {
 // The program stands still for ms, as on DOS, while the page stays alive. A tone sounding ends
 // when this wait does, unless the program says otherwise: its end is scheduled now, so that a
 // wake-up the browser delays (a busy page, a hidden tab's slowed timers) leaves the pip as long.
-void host_wait(uint16_t ms) {
+void host_wait(void*, uint16_t ms) {
     if (tone_on) {
         tone_waited_ms += ms;
         web_page_tone_stop((int)tone_waited_ms);
@@ -187,15 +187,15 @@ void host_wait(uint16_t ms) {
     web_screen_present();
 }
 
-void host_wait_for_key() {
+void host_wait_for_key(void*) {
     web_input_take();
     while (!keyboard_waiting()) {
         idle_step(-1);
     }
 }
 
-const platform_host WEB_HOST = {host_poll, host_read_clock, host_tone_start, host_tone_stop, host_wait,
-                                host_wait_for_key};
+const platform_host WEB_HOST = {nullptr, host_poll, host_read_clock, host_tone_start,
+                                host_tone_stop, host_wait, host_wait_for_key};
 
 // The page's address parameters, read as the window program reads its options; one that is
 // wrong is named in a line on the page and left out.
@@ -241,7 +241,7 @@ int main() {
         expected_count = 0;
         tone_on = false;
         orvantilex_main();
-        host_tone_stop();
+        host_tone_stop(nullptr);
         // The page keeps the last screen presented, dimmed, until it is asked to start again.
         web_page_wait_restart();
     }
