@@ -116,9 +116,9 @@ bool open_native_wayland(window_host* host, const host_options& options, const d
     describe("wayland", true, display, sizeof display);
     // A compositor that takes the connection and never answers ends the program from the watch,
     // X11 or not: it is hung, not missing, and an X display beside it is most often its own.
-    answer_watch_start(display);
+    answer_watch watch(display);
     bool opened = open_with(host, wayland_backend(), options, why, why_size);
-    answer_watch_end();
+    watch.end();
     if (opened) {
         return true;
     }
@@ -171,7 +171,7 @@ bool display_open(window_host* host, const host_options& options) {
     const char* first = forced ? forced : *request.driver ? request.driver : variable("DISPLAY") ? "x11" : "wayland";
     char display[256];
     describe(first, std::strcmp(first, "wayland") == 0, display, sizeof display);
-    answer_watch_start(display);
+    answer_watch watch(display);
     const char* driver = "";
     bool started = sdl_video_open(forced, &driver, why, sizeof why);
     bool opened = false;
@@ -180,7 +180,7 @@ bool display_open(window_host* host, const host_options& options) {
             std::strcmp(driver, "x11") == 0 && x11_backend() ? x11_backend() : sdl_backend();
         opened = open_with(host, backend, options, why, sizeof why);
     }
-    answer_watch_end();
+    watch.end();
     if (opened) {
         if (*wayland_why) {
             describe("wayland", true, display, sizeof display);
