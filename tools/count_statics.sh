@@ -9,7 +9,8 @@
 # A BUILD_DIR is a native build (nm reads its ELF objects) or the page's object folder
 # (build-web-obj: its WebAssembly objects are read with llvm-readobj, one data segment a
 # variable); name both for the whole host. A source built into several targets or both builds
-# counts once. With --max, more than N fails.
+# counts once. One line a variable: its source, section and name, tab-separated. With --max, more
+# than N fails.
 set -euo pipefail
 
 usage() {
@@ -83,13 +84,13 @@ for object in "${objects[@]}"; do
   list_object "$object"
 done | awk -F '\t' '
   $2 ~ /^_ZT[VIST]/ || $2 ~ /^_ZGV/ || $2 ~ /^DW\.ref\./ { next }
-  $2 ~ /^(__asan|___asan|__odr_asan|__sancov|__ubsan|__llvm|__profc|__profd|\.L)/ { next }
+  $2 ~ /^(__asan|___asan|__odr_asan|__sancov|__ubsan|__llvm|__profc|__profd|__unnamed_[0-9]+$|\.L)/ { next }
   !seen[$1 "\t" $2]++' | sort -t "$(printf '\t')" -k1,1 -k2,2 >"${TMPDIR:-/tmp}/count_statics.$$"
 trap 'rm -f "${TMPDIR:-/tmp}/count_statics.$$"' EXIT
 
 total=0
 while IFS=$'\t' read -r source name section; do
-  printf '%-44s %-9s %s\n' "$source" "$section" "$(printf '%s' "$name" | c++filt)"
+  printf '%s\t%s\t%s\n' "$source" "$section" "$(printf '%s' "$name" | c++filt)"
   total=$((total + 1))
 done <"${TMPDIR:-/tmp}/count_statics.$$"
 echo "total: $total mutable statics in src/host"

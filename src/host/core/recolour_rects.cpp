@@ -7,10 +7,6 @@ namespace {
 constexpr int SCREEN_W = 640;
 constexpr int SCREEN_H = 480;
 
-// Rectangles ending at the row above and at this one, left to right.
-int16_t runs_above[SCREEN_W / 2 + 1];
-int16_t runs_here[SCREEN_W / 2 + 1];
-
 // Output pixel o shows screen pixel (2o + 1) * screen / (2 picture), rounded down; the first
 // output pixel showing screen pixel i or one after it is the least o with (2o + 1) * screen >=
 // 2 i picture.
@@ -30,6 +26,9 @@ int picture_row(const picture_layout& layout, int y) {
 
 bool recoloured_rects(const uint8_t* slots, int x0, int y0, int x1, int y1, uint16_t recoloured,
                       const picture_layout& layout, fill_rect* rects, int budget, int first[17]) {
+    // Rectangles ending at the row above and at this one, left to right.
+    int16_t runs_above[SCREEN_W / 2 + 1];
+    int16_t runs_here[SCREEN_W / 2 + 1];
     int n = 0;
     for (int slot = 0; slot < 16; slot++) {
         first[slot] = n;
