@@ -82,7 +82,9 @@ list_object() {
 
 for object in "${objects[@]}"; do
   list_object "$object"
-done | awk -F '\t' '
+done | awk -F '\t' -v OFS='\t' '
+  # The optimiser may split a variable into its parts (clang names them x.0, x.1): one variable.
+  { sub(/\.(lto_priv\.)?[0-9]+$/, "", $2) }
   $2 ~ /^_ZT[VIST]/ || $2 ~ /^_ZGV/ || $2 ~ /^DW\.ref\./ { next }
   $2 ~ /^(__asan|___asan|__odr_asan|__sancov|__ubsan|__llvm|__profc|__profd|__unnamed_[0-9]+$|\.L)/ { next }
   !seen[$1 "\t" $2]++' | sort -t "$(printf '\t')" -k1,1 -k2,2 >"${TMPDIR:-/tmp}/count_statics.$$"

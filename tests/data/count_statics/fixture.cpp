@@ -9,6 +9,11 @@ int counter = 0;              // .bss
 int started = 7;              // .data
 const char* label = "first";  // .data.rel.local: the pointer may be pointed elsewhere
 thread_local int per_thread = 0;
+struct filter_state {
+    int seen;
+    long last;
+};
+filter_state filter;  // one variable, though an optimiser may keep its members apart
 
 void tick() {
     counter++;
@@ -39,10 +44,12 @@ int fixture_use(int i, const char* next) {
     calls_seen++;
     per_thread += i;
     label = next;
+    filter.seen++;
+    filter.last = i;
     CALLS[i & 1]();
     square sq;
     const shape* s = i > 100 ? &sq : nullptr;
     kept_total += TABLE[i & 3] + calls_seen + first_seen + (s ? s->sides() : 0);
-    std::printf("%s %d\n", label, per_thread);
+    std::printf("%s %d %d %ld\n", label, per_thread, filter.seen, filter.last);
     return kept_total;
 }
