@@ -13,7 +13,7 @@ wayland_state& state_of(window_host* host) {
 }
 
 bool open(window_host* host, const host_options& options, char* why, size_t why_size) {
-    wayland_state* s = new (std::nothrow) wayland_state;
+    wayland_state* s = new (std::nothrow) wayland_state();  // zeroed first, as a static one was
     if (!s) {
         std::snprintf(why, why_size, "no memory for the connection's state");
         return false;

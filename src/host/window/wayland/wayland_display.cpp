@@ -35,7 +35,7 @@ wl_output_info* info_of(wayland_state& s, wl_output* output) {
 }
 
 void output_mode(void* data, wl_output* output, uint32_t flags, int32_t w, int32_t h, int32_t) {
-    wl_output_info* info = info_of(*static_cast<wayland_state*>(data), output);
+    wl_output_info* info = info_of(wayland_of(data), output);
     if (info && (flags & WL_OUTPUT_MODE_CURRENT)) {
         info->mode_w = w;
         info->mode_h = h;
@@ -48,7 +48,7 @@ void output_done(void* data, wl_output*) {
 }
 
 void output_scale(void* data, wl_output* output, int32_t factor) {
-    wl_output_info* info = info_of(*static_cast<wayland_state*>(data), output);
+    wl_output_info* info = info_of(wayland_of(data), output);
     if (info) {
         info->scale = factor < 1 ? 1 : factor;
     }
