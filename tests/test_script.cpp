@@ -665,6 +665,38 @@ TEST(HeadlessHost, SetclockMovesTheLocalClockAndScriptTimeRunsOn) {
     EXPECT_EQ(now.day, 3);
 }
 
+// A host's clock and log are its own: a second host made, or run, beside it changes neither, and
+// the device services are handed the running one's state.
+TEST(HeadlessHost, EachHostKeepsItsOwnClockAndLog) {
+    readings.clear();
+    script_timeline early = timeline_of("clock 2024-06-15 10:59:55\nwait 10\n");
+    script_timeline late = timeline_of("clock 2030-01-02 03:04:05\nwait 0.25\n");
+    FILE* early_out = std::tmpfile();
+    FILE* late_out = std::tmpfile();
+    ASSERT_TRUE(early_out && late_out);
+    headless_host first(early, early_out, stderr);
+    headless_host second(late, late_out, stderr);
+    EXPECT_EQ(first.run(tone_program), 0);
+    EXPECT_EQ(second.run(polling_program), 0);
+    EXPECT_EQ(first.elapsed_ms(), 1450);  // the program's own end
+    EXPECT_EQ(second.elapsed_ms(), 250);
+    host_clock_reading a, b;
+    first.local_time(&a);
+    second.local_time(&b);
+    EXPECT_EQ(a.year, 2024);
+    EXPECT_EQ(a.hour * 3600 + a.minute * 60 + a.second, 10 * 3600 + 59 * 60 + 56);
+    EXPECT_EQ(a.hundredths, 45);
+    EXPECT_EQ(b.year, 2030);
+    EXPECT_EQ(b.second, 5);
+    EXPECT_EQ(b.hundredths, 25);
+    std::fseek(early_out, 0, SEEK_END);
+    std::fseek(late_out, 0, SEEK_END);
+    EXPECT_GT(std::ftell(early_out), 0);  // the tones and the exit went to the first's log
+    EXPECT_EQ(std::ftell(late_out), 0);   // nothing to the second's
+    std::fclose(early_out);
+    std::fclose(late_out);
+}
+
 // ---- The command, through the harness ---------------------------------------------------------
 
 TEST(ScriptCommand, ABadLineStopsBeforeTheProgramStarts) {

@@ -131,9 +131,6 @@ public:
     // program ended, 1 when a shot or an event line could not be written.
     int run(void (*program)());
 
-    // The table for platform_use_host, for a caller that runs the program itself: virtual time 0,
-    // the first action next.
-    const platform_host* table() const { return &table_; }
     // A timeline built as the run goes: an observer's at_poll may append actions due from the
     // next millisecond on (never from after_action), then calls this so the host sees the new
     // next action.
@@ -143,13 +140,13 @@ public:
     int64_t elapsed_ms() const { return now_ms_; }
     void local_time(host_clock_reading* reading) { local_time_at(now_ms_, reading); }
 
+private:
     // The program returned through its exit sequence: logs the exit line.
     void log_exit();
     // Logs a tone that started and has not been logged yet (the run ended before its delay).
     // False when an event line could not be written (the reason has gone to errors).
     bool finish();
 
-private:
     static headless_host& of(void* context) { return *static_cast<headless_host*>(context); }
     static void poll(void* context);
     static void read_clock(void* context, host_clock_reading* reading);
