@@ -59,6 +59,10 @@ list_object() {
   source=src/host/${object#*/src/host/}
   source=${source%.o}
   if [ "$(head -c 4 "$object" | od -An -tx1 | tr -d ' ')" = 0061736d ]; then
+    if ! command -v llvm-readobj >/dev/null 2>&1; then
+      echo "count_statics: $object is WebAssembly, and llvm-readobj (Debian's llvm) is missing to read it" >&2
+      exit 2
+    fi
     # WebAssembly: with -fdata-sections each variable is a data segment named for its section.
     llvm-readobj --sections "$object" | awk -v src="$source" '
       $1 == "Name:" && $2 ~ /^\.(bss|data|tbss|tdata)\./ {
@@ -80,8 +84,10 @@ list_object() {
   fi
 }
 
+command -v nm >/dev/null 2>&1 && command -v c++filt >/dev/null 2>&1 ||
+  { echo "count_statics: nm and c++filt (binutils) are missing" >&2; exit 2; }
 for object in "${objects[@]}"; do
-  list_object "$object"
+  list_object "$object" || exit 2
 done | awk -F '\t' -v OFS='\t' '
   # The optimiser may split a variable into its parts (clang names them x.0, x.1): one variable.
   { sub(/\.(lto_priv\.)?[0-9]+$/, "", $2) }
