@@ -67,23 +67,23 @@ BENCHMARK(BM_YearPageNumbers)->Arg(1901)->Arg(2049)->Arg(9999)->Unit(benchmark::
 int clock_hundredths;
 int tones_started;
 
-void bench_poll() {}
-void bench_read_clock(host_clock_reading* r) {
+void bench_poll(void*) {}
+void bench_read_clock(void*, host_clock_reading* r) {
     int t = clock_hundredths;
     *r = host_clock_reading{2024, 6, 15, (uint8_t)(t / 360000), (uint8_t)(t / 6000 % 60),
                             (uint8_t)(t / 100 % 60), (uint8_t)(t % 100)};
 }
-void bench_tone_start(uint16_t) {
+void bench_tone_start(void*, uint16_t) {
     tones_started++;
 }
-void bench_tone_stop() {}
-void bench_wait(uint16_t ms) {
+void bench_tone_stop(void*) {}
+void bench_wait(void*, uint16_t ms) {
     clock_hundredths += ms / 10;
 }
-void bench_wait_for_key() {
+void bench_wait_for_key(void*) {
     throw host_stop{1};
 }
-const platform_host BENCH_HOST = {bench_poll, bench_read_clock, bench_tone_start,
+const platform_host BENCH_HOST = {nullptr, bench_poll, bench_read_clock, bench_tone_start,
                                   bench_tone_stop, bench_wait, bench_wait_for_key};
 
 constexpr int FIRST_TIME = ((10 * 60 + 1) * 60) * 100 + 50;  // 10:01:00.50

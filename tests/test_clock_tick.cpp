@@ -158,30 +158,30 @@ std::vector<tone_event> tones;
 int tones_stopped = 0;
 bool tone_on = false;
 
-void fake_poll() {}
-void fake_read_clock(host_clock_reading* r) {
+void fake_poll(void*) {}
+void fake_read_clock(void*, host_clock_reading* r) {
     int day = fake_hundredths / DAY;
     int t = fake_hundredths % DAY;
     *r = host_clock_reading{2024, 6, (uint8_t)(15 + day), (uint8_t)(t / 360000), (uint8_t)(t / 6000 % 60),
                             (uint8_t)(t / 100 % 60), (uint8_t)(t % 100)};
     if (override_year) r->year = fake_year_override.year;
 }
-void fake_tone_start(uint16_t hz) {
+void fake_tone_start(void*, uint16_t hz) {
     tones.push_back({fake_hundredths, hz, 0, mouse_cursor_counter() < 0});
     tone_on = true;
 }
-void fake_tone_stop() {
+void fake_tone_stop(void*) {
     tones_stopped++;
     tone_on = false;
 }
-void fake_wait(uint16_t ms) {
+void fake_wait(void*, uint16_t ms) {
     if (tone_on && !tones.empty()) tones.back().ms = ms;
     fake_hundredths += ms / 10;
 }
-void fake_wait_for_key() {
+void fake_wait_for_key(void*) {
     throw host_stop{1};
 }
-const platform_host FAKE_HOST = {fake_poll, fake_read_clock, fake_tone_start,
+const platform_host FAKE_HOST = {nullptr, fake_poll, fake_read_clock, fake_tone_start,
                                  fake_tone_stop, fake_wait, fake_wait_for_key};
 
 int at(int h, int m, int s, int hund = 0, int day = 0) {

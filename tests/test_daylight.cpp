@@ -28,8 +28,8 @@ int64_t utc_of(int year, int month, int day, int hour, int minute) {
 // A host whose local clock stands at one moment, with the offset it reports.
 int64_t fake_local_seconds = 0;
 int32_t fake_offset = 0;
-void fake_poll() {}
-void fake_read_clock(host_clock_reading* r) {
+void fake_poll(void*) {}
+void fake_read_clock(void*, host_clock_reading* r) {
     int32_t year;
     uint8_t month, day;
     int64_t days = civil_floor_div(fake_local_seconds, 86400);
@@ -39,13 +39,13 @@ void fake_read_clock(host_clock_reading* r) {
                             (uint8_t)(second % 60), 0};
     r->utc_offset = fake_offset;
 }
-void fake_tone(uint16_t) {}
-void fake_stop() {}
-void fake_wait(uint16_t) {}
-void fake_key() {
+void fake_tone(void*, uint16_t) {}
+void fake_stop(void*) {}
+void fake_wait(void*, uint16_t) {}
+void fake_key(void*) {
     throw host_stop{1};
 }
-const platform_host FAKE_HOST = {fake_poll, fake_read_clock, fake_tone, fake_stop, fake_wait, fake_key};
+const platform_host FAKE_HOST = {nullptr, fake_poll, fake_read_clock, fake_tone, fake_stop, fake_wait, fake_key};
 
 struct daylight_on {
     daylight_on() { daylight_enable(true); }

@@ -25,19 +25,26 @@ struct fake_host_state {
 };
 fake_host_state fake;
 
+fake_host_state& state_of(void* context) {
+    return *static_cast<fake_host_state*>(context);
+}
+
+// The state comes through the table's context: the devices must hand it to every call.
 const platform_host FAKE_HOST = {
-    [] { fake.polls++; },
-    [](host_clock_reading* r) { *r = fake.clock; },
-    [](uint16_t hz) { fake.calls.push_back("tone " + std::to_string(hz)); },
-    [] { fake.calls.push_back("stop"); },
-    [](uint16_t ms) { fake.calls.push_back("wait " + std::to_string(ms)); },
-    [] {
-        fake.calls.push_back("wait_for_key");
-        if (fake.keys_on_wait.empty()) {
+    &fake,
+    [](void* c) { state_of(c).polls++; },
+    [](void* c, host_clock_reading* r) { *r = state_of(c).clock; },
+    [](void* c, uint16_t hz) { state_of(c).calls.push_back("tone " + std::to_string(hz)); },
+    [](void* c) { state_of(c).calls.push_back("stop"); },
+    [](void* c, uint16_t ms) { state_of(c).calls.push_back("wait " + std::to_string(ms)); },
+    [](void* c) {
+        fake_host_state& f = state_of(c);
+        f.calls.push_back("wait_for_key");
+        if (f.keys_on_wait.empty()) {
             throw host_stop{7};
         }
-        keyboard_push(fake.keys_on_wait.front().first, fake.keys_on_wait.front().second);
-        fake.keys_on_wait.erase(fake.keys_on_wait.begin());
+        keyboard_push(f.keys_on_wait.front().first, f.keys_on_wait.front().second);
+        f.keys_on_wait.erase(f.keys_on_wait.begin());
     },
 };
 

@@ -187,7 +187,7 @@ TEST(MainLoop, HoverComesBackAfterTheYearDialog) {
 int polls_seen = 0;
 int polls_hidden = 0;
 
-void count_poll(void*) {
+void count_poll(void*, headless_host&) {
     polls_seen++;
     if (mouse_cursor_counter() != 0) {
         polls_hidden++;

@@ -295,13 +295,18 @@ TEST(ScriptParser, TakesAnyBytesAndDefaultsTheClock) {
 struct captured_run {
     int status = -1;
     std::string out, err;
+    int64_t elapsed_ms = -1;        // the host's virtual time when the run ended
+    host_clock_reading local_time;  // and its local time then
 };
 
 captured_run run_with(const script_timeline& timeline, void (*program)(), const headless_observer* observer = nullptr) {
     captured_run run;
     FILE* out = std::tmpfile();
     FILE* err = std::tmpfile();
-    run.status = headless_run(timeline, program, out, err, observer);
+    headless_host host(timeline, out, err, observer);
+    run.status = host.run(program);
+    run.elapsed_ms = host.elapsed_ms();
+    host.local_time(&run.local_time);
     for (auto [file, text] : {std::pair<FILE*, std::string*>{out, &run.out}, {err, &run.err}}) {
         std::rewind(file);
         char buffer[4096];
@@ -410,8 +415,8 @@ void typing_program() {
     }
 }
 
-void note_time(void* context, const script_action&) {
-    static_cast<std::vector<int64_t>*>(context)->push_back(headless_elapsed_ms());
+void note_time(void* context, headless_host& host, const script_action&) {
+    static_cast<std::vector<int64_t>*>(context)->push_back(host.elapsed_ms());
 }
 
 TEST(HeadlessHost, KeysDueDuringADelayWaitInTheTypeAheadBuffer) {
@@ -471,15 +476,15 @@ struct watch_log {
     int polls = 0;
 };
 
-void note_action(void* context, const script_action& action) {
+void note_action(void* context, headless_host& host, const script_action& action) {
     watch_log* log = static_cast<watch_log*>(context);
     int16_t x, y;
     mouse_cursor_position(&x, &y);
-    log->entries.push_back(std::to_string(headless_elapsed_ms()) + " " + std::to_string((int)action.kind) + " " +
+    log->entries.push_back(std::to_string(host.elapsed_ms()) + " " + std::to_string((int)action.kind) + " " +
                            std::to_string(x) + "," + std::to_string(y));
 }
 
-void note_poll(void* context) {
+void note_poll(void* context, headless_host&) {
     static_cast<watch_log*>(context)->polls++;
 }
 
@@ -509,8 +514,7 @@ TEST(HeadlessHost, ATimelineFromCodeDrivesTheMouseAndTheObserverSeesEveryStep) {
     EXPECT_EQ(log.polls, 2000);
     // The clock ran on past 9999-12-31 into year 10000.
     EXPECT_EQ(run.out, "00:00:01.00 exit\n");
-    host_clock_reading now;
-    headless_local_time(&now);
+    const host_clock_reading& now = run.local_time;
     EXPECT_EQ(now.year, 10000);
     EXPECT_EQ(now.month, 1);
     EXPECT_EQ(now.day, 1);
@@ -655,11 +659,42 @@ TEST(HeadlessHost, SetclockMovesTheLocalClockAndScriptTimeRunsOn) {
         EXPECT_EQ(t.ti_sec, e.second) << e.reading;
         EXPECT_EQ(t.ti_hund, e.hundredths) << e.reading;
     }
-    EXPECT_EQ(headless_elapsed_ms(), 1500);
-    host_clock_reading now;
-    headless_local_time(&now);
+    EXPECT_EQ(run.elapsed_ms, 1500);
+    const host_clock_reading& now = run.local_time;
     EXPECT_EQ(now.month, 11);
     EXPECT_EQ(now.day, 3);
+}
+
+// A host's clock and log are its own: a second host made, or run, beside it changes neither, and
+// the device services are handed the running one's state.
+TEST(HeadlessHost, EachHostKeepsItsOwnClockAndLog) {
+    readings.clear();
+    script_timeline early = timeline_of("clock 2024-06-15 10:59:55\nwait 10\n");
+    script_timeline late = timeline_of("clock 2030-01-02 03:04:05\nwait 0.25\n");
+    FILE* early_out = std::tmpfile();
+    FILE* late_out = std::tmpfile();
+    ASSERT_TRUE(early_out && late_out);
+    headless_host first(early, early_out, stderr);
+    headless_host second(late, late_out, stderr);
+    EXPECT_EQ(first.run(tone_program), 0);
+    EXPECT_EQ(second.run(polling_program), 0);
+    EXPECT_EQ(first.elapsed_ms(), 1450);  // the program's own end
+    EXPECT_EQ(second.elapsed_ms(), 250);
+    host_clock_reading a, b;
+    first.local_time(&a);
+    second.local_time(&b);
+    EXPECT_EQ(a.year, 2024);
+    EXPECT_EQ(a.hour * 3600 + a.minute * 60 + a.second, 10 * 3600 + 59 * 60 + 56);
+    EXPECT_EQ(a.hundredths, 45);
+    EXPECT_EQ(b.year, 2030);
+    EXPECT_EQ(b.second, 5);
+    EXPECT_EQ(b.hundredths, 25);
+    std::fseek(early_out, 0, SEEK_END);
+    std::fseek(late_out, 0, SEEK_END);
+    EXPECT_GT(std::ftell(early_out), 0);  // the tones and the exit went to the first's log
+    EXPECT_EQ(std::ftell(late_out), 0);   // nothing to the second's
+    std::fclose(early_out);
+    std::fclose(late_out);
 }
 
 // ---- The command, through the harness ---------------------------------------------------------

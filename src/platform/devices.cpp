@@ -16,17 +16,17 @@
 
 // Until a host is installed: no input ever comes, the clock stands at 2000-01-01 and a blocking
 // key read ends the program, so a stray call can never hang.
-static void quiet_poll() {}
-static void quiet_read_clock(host_clock_reading* reading) {
+static void quiet_poll(void*) {}
+static void quiet_read_clock(void*, host_clock_reading* reading) {
     *reading = host_clock_reading{2000, 1, 1, 0, 0, 0, 0};
 }
-static void quiet_tone_start(uint16_t) {}
-static void quiet_tone_stop() {}
-static void quiet_wait(uint16_t) {}
-static void quiet_wait_for_key() {
+static void quiet_tone_start(void*, uint16_t) {}
+static void quiet_tone_stop(void*) {}
+static void quiet_wait(void*, uint16_t) {}
+static void quiet_wait_for_key(void*) {
     throw host_stop{1};
 }
-static const platform_host QUIET_HOST = {quiet_poll, quiet_read_clock, quiet_tone_start,
+static const platform_host QUIET_HOST = {nullptr, quiet_poll, quiet_read_clock, quiet_tone_start,
                                          quiet_tone_stop, quiet_wait, quiet_wait_for_key};
 
 static const platform_host* host = &QUIET_HOST;
@@ -62,19 +62,19 @@ int keyboard_waiting() {
 }
 
 int kbhit() {
-    host->poll();
+    host->poll(host->context);
     return pending_scan >= 0 || key_head != key_tail;
 }
 
 int getch() {
-    host->poll();
+    host->poll(host->context);
     if (pending_scan >= 0) {
         int scan = pending_scan;
         pending_scan = -1;
         return scan;
     }
     while (key_head == key_tail) {
-        host->wait_for_key();
+        host->wait_for_key(host->context);
     }
     uint16_t stroke = key_ring[key_head];
     key_head = (key_head + 1) % KEY_SLOTS;
@@ -134,7 +134,7 @@ void mouse_interrupt(mouse_registers* regs) {
         }
         break;
     case 3:
-        host->poll();
+        host->poll(host->context);
         regs->bx = button_state;
         regs->cx = (uint16_t)pointer_x;
         regs->dx = (uint16_t)pointer_y;
@@ -148,7 +148,7 @@ void mouse_interrupt(mouse_registers* regs) {
 
 void gettime(dos_time_of_day* t) {
     host_clock_reading now;
-    host->read_clock(&now);
+    host->read_clock(host->context, &now);
     t->ti_hour = now.hour;
     t->ti_min = now.minute;
     t->ti_sec = now.second;
@@ -157,7 +157,7 @@ void gettime(dos_time_of_day* t) {
 
 void getdate(dos_date* d) {
     host_clock_reading now;
-    host->read_clock(&now);
+    host->read_clock(host->context, &now);
     d->da_year = (int16_t)now.year;
     d->da_mon = (int8_t)now.month;
     d->da_day = (int8_t)now.day;
@@ -165,14 +165,14 @@ void getdate(dos_date* d) {
 
 int64_t dos_time() {
     host_clock_reading now;
-    host->read_clock(&now);
+    host->read_clock(host->context, &now);
     return civil_day_number(now.year, now.month, now.day) * 86400 + now.hour * 3600 + now.minute * 60 +
            now.second;
 }
 
 int32_t dos_utc_offset() {
     host_clock_reading now;
-    host->read_clock(&now);
+    host->read_clock(host->context, &now);
     return now.utc_offset;
 }
 
@@ -256,15 +256,15 @@ const char* dos_getenv(const char* name) {
 // ---- Speaker ----------------------------------------------------------------------------------
 
 void sound(uint16_t hz) {
-    host->tone_start(hz);
+    host->tone_start(host->context, hz);
 }
 
 void nosound() {
-    host->tone_stop();
+    host->tone_stop(host->context);
 }
 
 void delay(uint16_t ms) {
-    host->wait(ms);
+    host->wait(host->context, ms);
 }
 
 // ---- Far heap ---------------------------------------------------------------------------------

@@ -11,18 +11,21 @@ struct host_clock_reading {
     int32_t utc_offset = 0;
 };
 
+// Every call is handed the table's context: the host's own state, so that no host needs state
+// of its own at file level to answer one.
 struct platform_host {
+    void* context;
     // Called at every keyboard test or read and every mouse state read: take new input, present
     // what changed, advance virtual time. May wait briefly when nothing is new.
-    void (*poll)();
+    void (*poll)(void* context);
     // The local wall-clock time now.
-    void (*read_clock)(host_clock_reading* reading);
-    void (*tone_start)(uint16_t hz);
-    void (*tone_stop)();
+    void (*read_clock)(void* context, host_clock_reading* reading);
+    void (*tone_start)(void* context, uint16_t hz);
+    void (*tone_stop)(void* context);
     // Block for ms while the host stays alive (input queued, window repainted).
-    void (*wait)(uint16_t ms);
+    void (*wait)(void* context, uint16_t ms);
     // getch found the buffer empty: block until a key is pushed.
-    void (*wait_for_key)();
+    void (*wait_for_key)(void* context);
 };
 
 void platform_use_host(const platform_host* host);

@@ -39,7 +39,7 @@ int64_t player::pause() {
 }
 
 void player::append(int64_t wait, const std::vector<std::pair<int64_t, std::string>>& lines) {
-    int64_t now = headless_elapsed_ms(), at = now + wait;
+    int64_t now = seen->host->elapsed_ms(), at = now + wait;
     if (at + lines.back().first >= span) {
         return;
     }
@@ -51,7 +51,7 @@ void player::append(int64_t wait, const std::vector<std::pair<int64_t, std::stri
     for (const auto& l : lines) {
         add_line(at + l.first, l.second);
     }
-    headless_timeline_grew();
+    seen->host->timeline_grew();
 }
 
 void player::add_line(int64_t at, const std::string& line) {
@@ -165,7 +165,7 @@ std::string player::about_point(int where) {
 
 int64_t player::until_local(int64_t minute_of_hour, int64_t ms_in_minute) {
     host_clock_reading r;
-    headless_local_time(&r);
+    seen->host->local_time(&r);
     int64_t now = local_ms(r), target = now - now % HOUR + minute_of_hour * MINUTE + ms_in_minute;
     return target > now ? target - now : target + HOUR - now;
 }

@@ -89,7 +89,7 @@ std::string script_of(const host_clock_reading& start, const std::vector<step>& 
 }
 
 void watcher::fail(failure_kind kind, const std::string& what) {
-    failed = {kind, headless_elapsed_ms(), what};
+    failed = {kind, host->elapsed_ms(), what};
     throw host_stop{3};
 }
 
@@ -132,15 +132,15 @@ void watcher::poll() {
         fail(YEAR_RANGE, "calendar_year " + std::to_string(calendar_year));
     }
     int16_t now = main_loop_view();
-    ms_in_view[now] += headless_elapsed_ms() - last_poll;
-    last_poll = headless_elapsed_ms();
+    ms_in_view[now] += host->elapsed_ms() - last_poll;
+    last_poll = host->elapsed_ms();
     bool pending = keyboard_waiting() > 0 || buttons != 0;
     bool quiet = !pending && quiet_before;  // an extended key's second read polls with the buffer empty
     quiet_before = !pending;
     quiet_polls = quiet ? quiet_polls + 1 : 0;
     if (now == VIEW_CLOCK && view != VIEW_CLOCK) {
         host_clock_reading r;
-        headless_local_time(&r);
+        host->local_time(&r);
         clock_since = local_ms(r);
     }
     if (view == VIEW_ABOUT_BOX && now != VIEW_ABOUT_BOX && under_about_saved) {
@@ -155,14 +155,14 @@ void watcher::poll() {
         page_check_due = false;
         page_checks++;
         uint64_t h = screen_hash(vga_slots(), true);
-        pages.emplace(std::make_pair((int)calendar_year, h), headless_elapsed_ms());
+        pages.emplace(std::make_pair((int)calendar_year, h), host->elapsed_ms());
         keep("year " + std::to_string(calendar_year), h);
     }
     // The hover follows the pointer on passes without input; a pass takes four polls or so.
     if (quiet_polls >= 12 && now == VIEW_CALENDAR && menu_check_due) {
         menu_check_due = false;
         menu_checks++;
-        menus.emplace(std::make_pair(item_under(x, y), menu_hash(vga_slots())), headless_elapsed_ms());
+        menus.emplace(std::make_pair(item_under(x, y), menu_hash(vga_slots())), host->elapsed_ms());
     }
     if (play && quiet && applied == timeline->actions.size()) {
         play->choose_next();
@@ -191,14 +191,14 @@ void watcher::action(const script_action& a) {
         y = a.y;
         // At hh:00:00.50 the full-hour tone is sounding: the face must be as a fresh start shows it.
         host_clock_reading r;
-        headless_local_time(&r);
+        host->local_time(&r);
         int64_t hour_start = local_ms(r) - 500;
         if (r.minute == 0 && r.second == 0 && r.hundredths == 50 && main_loop_view() == VIEW_CLOCK &&
             clock_since < hour_start - SECOND) {
             face_checks++;
             uint64_t h = screen_hash(vga_slots(), false);
             std::string key = format_reading(reading_at(hour_start)).substr(0, 13);
-            faces.emplace(std::make_pair(key, h), headless_elapsed_ms());
+            faces.emplace(std::make_pair(key, h), host->elapsed_ms());
             keep(key, h);
         }
         break;
@@ -210,10 +210,10 @@ void watcher::action(const script_action& a) {
 
 namespace {
 
-void on_action(void* context, const script_action& a) {
+void on_action(void* context, headless_host&, const script_action& a) {
     static_cast<watcher*>(context)->action(a);
 }
-void on_poll(void* context) {
+void on_poll(void* context, headless_host&) {
     static_cast<watcher*>(context)->poll();
 }
 
@@ -225,12 +225,15 @@ void watch_run(watcher& w) {
     observer.after_action = on_action;
     observer.at_poll = on_poll;
     FILE* sink = std::fopen("/dev/null", "w");
-    headless_run(*w.timeline, orvantilex_main, sink, sink, &observer);
+    headless_host host(*w.timeline, sink, sink, &observer);
+    w.host = &host;
+    host.run(orvantilex_main);
     std::fclose(sink);
-    w.ran_ms = headless_elapsed_ms();
+    w.ran_ms = host.elapsed_ms();
     if (w.failed.kind == NO_FAILURE && main_loop_view() == VIEW_ENDED) {
-        w.failed = {PROGRAM_ENDED, headless_elapsed_ms(), "the program ended"};
+        w.failed = {PROGRAM_ENDED, host.elapsed_ms(), "the program ended"};
     }
+    w.host = nullptr;
 }
 
 }  // namespace monkey

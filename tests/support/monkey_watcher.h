@@ -56,6 +56,7 @@ struct player;
 // with fresh drawings afterwards.
 struct watcher {
     script_timeline* timeline = nullptr;
+    headless_host* host = nullptr;  // the run's, while it runs
     // When set, asked for more at every quiet poll once the timeline is used up; otherwise a
     // fixed script is replayed.
     player* play = nullptr;

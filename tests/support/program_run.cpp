@@ -14,21 +14,21 @@ struct run_context {
     const headless_observer* watch;
 };
 
-void take_shot(void* context, const script_action& action) {
+void take_shot(void* context, headless_host&, const script_action& action) {
     static_cast<run_context*>(context)->run->shots[action.file] = screen_shot();
 }
 
-void after_action(void* context, const script_action& action) {
+void after_action(void* context, headless_host& host, const script_action& action) {
     const headless_observer* watch = static_cast<run_context*>(context)->watch;
     if (watch && watch->after_action) {
-        watch->after_action(watch->context, action);
+        watch->after_action(watch->context, host, action);
     }
 }
 
-void at_poll(void* context) {
+void at_poll(void* context, headless_host& host) {
     const headless_observer* watch = static_cast<run_context*>(context)->watch;
     if (watch && watch->at_poll) {
-        watch->at_poll(watch->context);
+        watch->at_poll(watch->context, host);
     }
 }
 

@@ -16,7 +16,7 @@ std::vector<host_step> steps;
 size_t steps_run = 0;
 long polls = 0;
 
-void stepped_poll() {
+void stepped_poll(void*) {
     ++polls;
     if (polls % STEPPED_GAP != 0) {
         return;
@@ -27,19 +27,19 @@ void stepped_poll() {
         throw host_stop{2};
     }
 }
-void read_clock(host_clock_reading* reading) {
+void read_clock(void*, host_clock_reading* reading) {
     *reading = stepped_clock;
 }
-void no_tone(uint16_t) {}
-void no_tone_stop() {}
-void no_wait(uint16_t) {}
-void no_key() {
+void no_tone(void*, uint16_t) {}
+void no_tone_stop(void*) {}
+void no_wait(void*, uint16_t) {}
+void no_key(void*) {
     throw host_stop{3};
 }
 
 }  // namespace
 
-const platform_host STEPPED_HOST = {stepped_poll, read_clock, no_tone, no_tone_stop, no_wait, no_key};
+const platform_host STEPPED_HOST = {nullptr, stepped_poll, read_clock, no_tone, no_tone_stop, no_wait, no_key};
 
 void set_stepped_clock(long t) {
     stepped_clock = {2024, 6, 15, (uint8_t)(t / 360000), (uint8_t)(t / 6000 % 60), (uint8_t)(t / 100 % 60),

@@ -22,8 +22,8 @@ struct export_shot {
     FILE* errors;
 };
 
-void shoot_when_drawn(void* context) {
-    if (headless_elapsed_ms() < SHOT_AT_MS) {
+void shoot_when_drawn(void* context, headless_host& host) {
+    if (host.elapsed_ms() < SHOT_AT_MS) {
         return;
     }
     const export_shot* shot = static_cast<const export_shot*>(context);
@@ -60,8 +60,9 @@ int export_year_page(int year, int scale, const char* path, FILE* errors) {
     headless_observer observer;
     observer.context = &shot;
     observer.at_poll = shoot_when_drawn;
-    int status = headless_run(timeline, orvantilex_main, nullptr, errors, &observer);
-    if (status == 0 && headless_elapsed_ms() < SHOT_AT_MS) {
+    headless_host host(timeline, nullptr, errors, &observer);
+    int status = host.run(orvantilex_main);
+    if (status == 0 && host.elapsed_ms() < SHOT_AT_MS) {
         std::fprintf(errors, "the program ended before the year page was drawn\n");
         return 1;
     }

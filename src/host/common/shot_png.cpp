@@ -132,20 +132,24 @@ constexpr char TEMPORARY_PREFIX[] = ".orvantilex-shot-";
 constexpr int TEMPORARY_LETTERS = 6;
 
 // The temporary being written, for a signal that ends the process before it is renamed: its name
-// in the folder open as pending_folder, -1 while there is none.
-char pending_temporary[sizeof TEMPORARY_PREFIX + TEMPORARY_LETTERS];
-volatile sig_atomic_t pending_folder = -1;
-struct sigaction before_guard[GUARDED_COUNT];
+// in the folder open as pending_folder, -1 while there is none; and what the signals did before.
+// A signal handler is handed nothing, so this is its one object.
+struct signal_cleanup {
+    char pending_temporary[sizeof TEMPORARY_PREFIX + TEMPORARY_LETTERS];
+    volatile sig_atomic_t pending_folder = -1;
+    struct sigaction before_guard[GUARDED_COUNT];
+};
+signal_cleanup cleanup_state;
 
 void remove_temporary_and_go_on(int signal_number) {
-    if (pending_folder >= 0) {
-        unlinkat(pending_folder, pending_temporary, 0);
-        pending_folder = -1;
+    if (cleanup_state.pending_folder >= 0) {
+        unlinkat(cleanup_state.pending_folder, cleanup_state.pending_temporary, 0);
+        cleanup_state.pending_folder = -1;
     }
     // The signal then does what it would have done without us (it is blocked until we return).
     for (int i = 0; i < GUARDED_COUNT; i++) {
         if (GUARDED_SIGNALS[i] == signal_number) {
-            sigaction(signal_number, &before_guard[i], nullptr);
+            sigaction(signal_number, &cleanup_state.before_guard[i], nullptr);
         }
     }
     raise(signal_number);
@@ -161,8 +165,8 @@ public:
             sigaddset(&guarded_, GUARDED_SIGNALS[i]);
         }
         for (int i = 0; i < GUARDED_COUNT; i++) {
-            sigaction(GUARDED_SIGNALS[i], nullptr, &before_guard[i]);
-            installed_[i] = before_guard[i].sa_handler != SIG_IGN;  // an ignored one stays ignored
+            sigaction(GUARDED_SIGNALS[i], nullptr, &cleanup_state.before_guard[i]);
+            installed_[i] = cleanup_state.before_guard[i].sa_handler != SIG_IGN;  // an ignored one stays ignored
             if (installed_[i]) {
                 struct sigaction cleanup = {};
                 cleanup.sa_handler = remove_temporary_and_go_on;
@@ -179,7 +183,7 @@ public:
         sigaction(SIGXFSZ, &before_xfsz_, nullptr);
         for (int i = 0; i < GUARDED_COUNT; i++) {
             if (installed_[i]) {
-                sigaction(GUARDED_SIGNALS[i], &before_guard[i], nullptr);
+                sigaction(GUARDED_SIGNALS[i], &cleanup_state.before_guard[i], nullptr);
             }
         }
     }
@@ -195,7 +199,7 @@ public:
         uint64_t state = (uint64_t)now.tv_nsec ^ ((uint64_t)now.tv_sec << 30) ^ ((uint64_t)getpid() << 40);
         sigset_t old;
         sigprocmask(SIG_BLOCK, &guarded_, &old);
-        std::memcpy(pending_temporary, TEMPORARY_PREFIX, sizeof TEMPORARY_PREFIX - 1);
+        std::memcpy(cleanup_state.pending_temporary, TEMPORARY_PREFIX, sizeof TEMPORARY_PREFIX - 1);
         int fd = -1;
         for (int attempt = 0; attempt < 100 && fd < 0; attempt++) {
             // splitmix64: another name for each attempt, as mkstemp would try.
@@ -205,16 +209,16 @@ public:
             bits = (bits ^ (bits >> 27)) * 0x94D049BB133111EBu;
             bits ^= bits >> 31;
             for (int i = 0; i < TEMPORARY_LETTERS; i++, bits >>= 6) {
-                pending_temporary[sizeof TEMPORARY_PREFIX - 1 + i] = letters[bits % (sizeof letters - 1)];
+                cleanup_state.pending_temporary[sizeof TEMPORARY_PREFIX - 1 + i] = letters[bits % (sizeof letters - 1)];
             }
-            pending_temporary[sizeof pending_temporary - 1] = '\0';
-            fd = openat(folder, pending_temporary, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            cleanup_state.pending_temporary[sizeof cleanup_state.pending_temporary - 1] = '\0';
+            fd = openat(folder, cleanup_state.pending_temporary, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
             if (fd < 0 && errno != EEXIST) {
                 break;
             }
         }
         int made_errno = errno;
-        pending_folder = fd >= 0 ? folder : -1;
+        cleanup_state.pending_folder = fd >= 0 ? folder : -1;
         sigprocmask(SIG_SETMASK, &old, nullptr);
         errno = made_errno;
         return fd;
@@ -223,10 +227,10 @@ public:
     void done(bool remove) {
         sigset_t old;
         sigprocmask(SIG_BLOCK, &guarded_, &old);
-        if (remove && pending_folder >= 0) {
-            unlinkat(pending_folder, pending_temporary, 0);
+        if (remove && cleanup_state.pending_folder >= 0) {
+            unlinkat(cleanup_state.pending_folder, cleanup_state.pending_temporary, 0);
         }
-        pending_folder = -1;
+        cleanup_state.pending_folder = -1;
         sigprocmask(SIG_SETMASK, &old, nullptr);
     }
 
@@ -463,7 +467,7 @@ bool replace(temporary_guard& guard, const char* path, const struct stat* old, c
         guard.done(true);
         return false;
     }
-    if (renameat(place.folder, pending_temporary, place.folder, place.name.c_str()) != 0) {
+    if (renameat(place.folder, cleanup_state.pending_temporary, place.folder, place.name.c_str()) != 0) {
         int rename_errno = errno;
         guard.done(true);
         // A sticky folder's file of another owner, or a file something is mounted on.

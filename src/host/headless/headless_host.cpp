@@ -1,5 +1,4 @@
-// The headless host. One run at a time; its state is static because the host interface is a table
-// of plain functions. A poll is an increment and one comparison unless an action or the end is due.
+// The headless host: a virtual clock, the timeline's actions applied when due, the event log.
 #include "host/headless/headless_host.h"
 
 #include <cerrno>
@@ -130,52 +129,47 @@ script_action script_actions::operator[](size_t i) const {
 
 constexpr int64_t MS_PER_DAY = 86400000;
 
-static const script_timeline* timeline = nullptr;
-static const headless_observer* observer = nullptr;
-static FILE* events = nullptr;
-static FILE* errors = nullptr;
-static int64_t start_ms = 0;     // virtual local time of the start, ms from 1970-01-01
-static int64_t now_ms = 0;       // virtual time since the start
-static size_t next_action = 0;   // index of the first action not yet applied
-static int64_t next_due_ms = 0;  // when the next action or the end is due
-static uint16_t buttons = 0;     // bit 0 left, bit 1 right
-static bool tone_unlogged = false;
-static uint16_t tone_hz = 0;
-static int64_t tone_at_ms = 0;
-static bool events_lost = false;
-static int32_t utc_offset = 0;  // of the virtual local clock, as the command line set it
+// How far the virtual local clock is ahead of UTC, as the command line set it, for every run after.
+static int32_t utc_offset = 0;
 
 static int64_t ms_of(const host_clock_reading& r) {
     return civil_day_number(r.year, r.month, r.day) * MS_PER_DAY +
            ((r.hour * 60 + r.minute) * 60 + r.second) * 1000 + r.hundredths * 10;
 }
 
-static void update_next_due() {
-    next_due_ms = timeline->end_ms;
-    if (next_action < timeline->actions.size() && timeline->actions.packed(next_action).at_ms < next_due_ms) {
-        next_due_ms = timeline->actions.packed(next_action).at_ms;
+headless_host::headless_host(const script_timeline& timeline, FILE* events, FILE* errors,
+                             const headless_observer* observer)
+    : table_{this, poll, read_clock, tone_start, tone_stop, wait, wait_for_key},
+      timeline_(timeline),
+      observer_(observer),
+      events_(events),
+      errors_(errors),
+      start_ms_(ms_of(timeline.start)) {
+    update_next_due();
+}
+
+void headless_host::update_next_due() {
+    next_due_ms_ = timeline_.end_ms;
+    if (next_action_ < timeline_.actions.size() && timeline_.actions.packed(next_action_).at_ms < next_due_ms_) {
+        next_due_ms_ = timeline_.actions.packed(next_action_).at_ms;
     }
 }
 
-static void local_time_at(int64_t elapsed_ms, host_clock_reading* reading) {
-    int64_t t = start_ms + elapsed_ms;
+void headless_host::local_time_at(int64_t elapsed_ms, host_clock_reading* reading) {
+    int64_t t = start_ms_ + elapsed_ms;
     int64_t day = t / MS_PER_DAY;
     int64_t ms = t % MS_PER_DAY;
     if (ms < 0) {
         ms += MS_PER_DAY;
         day--;
     }
-    // The program reads the clock at nearly every poll; the date changes once a virtual day.
-    static int64_t cached_day = INT64_MIN;
-    static int32_t year;
-    static uint8_t month, mday;
-    if (day != cached_day) {
-        civil_date_of(day, &year, &month, &mday);
-        cached_day = day;
+    if (day != cached_day_) {
+        civil_date_of(day, &year_, &month_, &mday_);
+        cached_day_ = day;
     }
-    reading->year = year;
-    reading->month = month;
-    reading->day = mday;
+    reading->year = year_;
+    reading->month = month_;
+    reading->day = mday_;
     reading->hour = (uint8_t)(ms / 3600000);
     reading->minute = (uint8_t)(ms / 60000 % 60);
     reading->second = (uint8_t)(ms / 1000 % 60);
@@ -190,11 +184,11 @@ void headless_set_utc_offset(int32_t seconds) {
 // One event line, written whole and at once: a run that is killed leaves only whole lines, and a
 // log that cannot be written is noticed at its first line. False (with the reason on errors) when
 // it was lost.
-static bool log_event(int64_t elapsed_ms, const char* what) {
-    if (events_lost) {
+bool headless_host::log_event(int64_t elapsed_ms, const char* what) {
+    if (events_lost_) {
         return false;
     }
-    if (!events) {
+    if (!events_) {
         return true;  // a run without a log
     }
     host_clock_reading r;
@@ -203,55 +197,55 @@ static bool log_event(int64_t elapsed_ms, const char* what) {
     int n = std::snprintf(line, sizeof line, "%02u:%02u:%02u.%02u %s\n", r.hour, r.minute, r.second, r.hundredths,
                           what);
     errno = 0;
-    if (std::fwrite(line, 1, (size_t)n, events) != (size_t)n || std::fflush(events) != 0) {
-        events_lost = true;
-        std::fprintf(errors, "cannot write the event log: %s\n", errno ? std::strerror(errno) : "write error");
+    if (std::fwrite(line, 1, (size_t)n, events_) != (size_t)n || std::fflush(events_) != 0) {
+        events_lost_ = true;
+        std::fprintf(errors_, "cannot write the event log: %s\n", errno ? std::strerror(errno) : "write error");
         return false;
     }
     return true;
 }
 
 // Within the run a lost event line ends it.
-static void log_or_stop(int64_t elapsed_ms, const char* what) {
+void headless_host::log_or_stop(int64_t elapsed_ms, const char* what) {
     if (!log_event(elapsed_ms, what)) {
         throw host_stop{1};
     }
 }
 
-static bool log_tone_if_due(uint16_t ms) {
-    if (!tone_unlogged) {
+bool headless_host::log_tone_if_due(uint16_t ms) {
+    if (!tone_unlogged_) {
         return true;
     }
-    tone_unlogged = false;
+    tone_unlogged_ = false;
     char what[48];
-    std::snprintf(what, sizeof what, "tone %u Hz %u ms", tone_hz, ms);
-    return log_event(tone_at_ms, what);
+    std::snprintf(what, sizeof what, "tone %u Hz %u ms", tone_hz_, ms);
+    return log_event(tone_at_ms_, what);
 }
 
-static void log_tone(uint16_t ms) {
+void headless_host::log_tone(uint16_t ms) {
     if (!log_tone_if_due(ms)) {
         throw host_stop{1};
     }
 }
 
-static void press_typed(const script_packed_action& action) {
-    for (const char* c = timeline->actions.text_of(action); *c; c++) {
+void headless_host::press_typed(const script_packed_action& action) {
+    for (const char* c = timeline_.actions.text_of(action); *c; c++) {
         uint8_t scan = *c == ' ' ? SCAN_SPACE : 0;
         keyboard_push((uint8_t)*c, scan);
-        if (observer && observer->after_action) {
+        if (observer_ && observer_->after_action) {
             script_action key;
             key.at_ms = action.at_ms;
             key.kind = script_action_kind::key;
             key.ascii = (uint8_t)*c;
             key.scan = scan;
             key.line = action.line;
-            observer->after_action(observer->context, key);
+            observer_->after_action(observer_->context, *this, key);
         }
     }
 }
 
-static void apply(size_t index) {
-    const script_packed_action& action = timeline->actions.packed(index);
+void headless_host::apply(size_t index) {
+    const script_packed_action& action = timeline_.actions.packed(index);
     switch (action.kind) {
     case script_action_kind::key:
         keyboard_push(action.ascii, action.scan);
@@ -260,26 +254,26 @@ static void apply(size_t index) {
         mouse_set_position(action.x, action.y);
         break;
     case script_action_kind::button_down:
-        buttons |= action.small;
-        mouse_set_buttons(buttons);
+        buttons_ |= action.small;
+        mouse_set_buttons(buttons_);
         break;
     case script_action_kind::button_up:
-        buttons &= (uint16_t)~action.small;
-        mouse_set_buttons(buttons);
+        buttons_ &= (uint16_t)~action.small;
+        mouse_set_buttons(buttons_);
         break;
     case script_action_kind::set_clock:
         // The machine's clock is set: local time jumps, script time runs on.
-        start_ms = ms_of(timeline->actions.clock_of(action)) - now_ms;
+        start_ms_ = ms_of(timeline_.actions.clock_of(action)) - now_ms_;
         break;
     case script_action_kind::shot: {
-        if (observer && observer->take_shot) {
-            observer->take_shot(observer->context, timeline->actions[index]);
+        if (observer_ && observer_->take_shot) {
+            observer_->take_shot(observer_->context, *this, timeline_.actions[index]);
             break;
         }
         std::string why;
-        const char* file = timeline->actions.text_of(action);
+        const char* file = timeline_.actions.text_of(action);
         if (!write_screen_shot(file, action.small, &why)) {
-            std::fprintf(errors, "shot %s: %s\n", file, why.c_str());
+            std::fprintf(errors_, "shot %s: %s\n", file, why.c_str());
             throw host_stop{1};
         }
         break;
@@ -288,138 +282,113 @@ static void apply(size_t index) {
         press_typed(action);
         return;
     }
-    if (observer && observer->after_action) {
-        observer->after_action(observer->context, timeline->actions[index]);
+    if (observer_ && observer_->after_action) {
+        observer_->after_action(observer_->context, *this, timeline_.actions[index]);
     }
 }
 
 // Applies every action due by now, then stops the run once the end of the timeline is reached.
-static void catch_up() {
-    const script_actions& actions = timeline->actions;
-    while (next_action < actions.size() && actions.packed(next_action).at_ms <= now_ms) {
-        apply(next_action++);
+void headless_host::catch_up() {
+    const script_actions& actions = timeline_.actions;
+    while (next_action_ < actions.size() && actions.packed(next_action_).at_ms <= now_ms_) {
+        apply(next_action_++);
     }
-    if (now_ms >= timeline->end_ms) {
+    if (now_ms_ >= timeline_.end_ms) {
         throw host_stop{0};
     }
     update_next_due();
 }
 
-static void headless_poll() {
-    now_ms++;
-    if (now_ms >= next_due_ms) {
-        catch_up();
+void headless_host::poll(void* context) {
+    headless_host& h = of(context);
+    h.now_ms_++;
+    if (h.now_ms_ >= h.next_due_ms_) {
+        h.catch_up();
     }
-    if (observer && observer->at_poll) {
-        observer->at_poll(observer->context);
+    if (h.observer_ && h.observer_->at_poll) {
+        h.observer_->at_poll(h.observer_->context, h);
     }
 }
 
-static void headless_read_clock(host_clock_reading* reading) {
-    local_time_at(now_ms, reading);
+void headless_host::read_clock(void* context, host_clock_reading* reading) {
+    headless_host& h = of(context);
+    h.local_time_at(h.now_ms_, reading);
 }
 
-static void headless_tone_start(uint16_t hz) {
-    log_tone(0);
-    tone_unlogged = true;
-    tone_hz = hz;
-    tone_at_ms = now_ms;
+void headless_host::tone_start(void* context, uint16_t hz) {
+    headless_host& h = of(context);
+    h.log_tone(0);
+    h.tone_unlogged_ = true;
+    h.tone_hz_ = hz;
+    h.tone_at_ms_ = h.now_ms_;
 }
 
-static void headless_tone_stop() {
-    log_tone(0);
+void headless_host::tone_stop(void* context) {
+    of(context).log_tone(0);
 }
 
 // Time passes in steps from one due action to the next, so keys typed during a tone queue up.
-static void headless_wait(uint16_t ms) {
-    log_tone(ms);
-    int64_t until = now_ms + ms;
-    while (now_ms < until) {
-        now_ms = next_due_ms < until ? next_due_ms : until;
-        if (now_ms >= next_due_ms) {
-            catch_up();
+void headless_host::wait(void* context, uint16_t ms) {
+    headless_host& h = of(context);
+    h.log_tone(ms);
+    int64_t until = h.now_ms_ + ms;
+    while (h.now_ms_ < until) {
+        h.now_ms_ = h.next_due_ms_ < until ? h.next_due_ms_ : until;
+        if (h.now_ms_ >= h.next_due_ms_) {
+            h.catch_up();
         }
     }
 }
 
 // Virtual time jumps to the next scripted key; with none left, the rest of the timeline is
 // applied and the run ends.
-static void headless_wait_for_key() {
-    const script_actions& actions = timeline->actions;
-    size_t i = next_action;
+void headless_host::wait_for_key(void* context) {
+    headless_host& h = of(context);
+    const script_actions& actions = h.timeline_.actions;
+    size_t i = h.next_action_;
     while (i < actions.size() && actions.packed(i).kind != script_action_kind::key &&
            actions.packed(i).kind != script_action_kind::type) {
         i++;
     }
-    int64_t target = i < actions.size() && actions.packed(i).at_ms < timeline->end_ms ? actions.packed(i).at_ms
-                                                                                        : timeline->end_ms;
-    if (target > now_ms) {
-        now_ms = target;
+    int64_t target = i < actions.size() && actions.packed(i).at_ms < h.timeline_.end_ms ? actions.packed(i).at_ms
+                                                                                          : h.timeline_.end_ms;
+    if (target > h.now_ms_) {
+        h.now_ms_ = target;
     }
-    catch_up();
+    h.catch_up();
 }
 
-static const platform_host HEADLESS_HOST = {headless_poll, headless_read_clock, headless_tone_start,
-                                            headless_tone_stop, headless_wait, headless_wait_for_key};
-
-void headless_start(const script_timeline* new_timeline, FILE* new_events, FILE* new_errors,
-                    const headless_observer* new_observer) {
-    timeline = new_timeline;
-    events = new_events;
-    errors = new_errors;
-    observer = new_observer;
-    start_ms = ms_of(timeline->start);
-    now_ms = 0;
-    next_action = 0;
-    buttons = 0;
-    tone_unlogged = false;
-    events_lost = false;
-    update_next_due();
-}
-
-const platform_host* headless_host() {
-    return &HEADLESS_HOST;
-}
-
-void headless_timeline_grew() {
-    update_next_due();
-}
-
-int64_t headless_elapsed_ms() {
-    return now_ms;
-}
-
-void headless_local_time(host_clock_reading* reading) {
-    local_time_at(now_ms, reading);
-}
-
-void headless_log_exit() {
+void headless_host::log_exit() {
     log_tone(0);
-    log_or_stop(now_ms, "exit");
+    log_or_stop(now_ms_, "exit");
 }
 
-bool headless_finish() {
-    return log_tone_if_due(0) && !events_lost;
+bool headless_host::finish() {
+    return log_tone_if_due(0) && !events_lost_;
 }
 
-int headless_run(const script_timeline& run_timeline, void (*program)(), FILE* run_events, FILE* run_errors,
-                 const headless_observer* run_observer) {
+int headless_host::run(void (*program)()) {
     struct host_restorer {
         const platform_host* previous = platform_current_host();
         ~host_restorer() { platform_use_host(previous); }
     } restorer;
     devices_power_on();
-    headless_start(&run_timeline, run_events, run_errors, run_observer);
-    platform_use_host(&HEADLESS_HOST);
+    platform_use_host(&table_);
     int status = 0;
     try {
         program();
-        headless_log_exit();
+        log_exit();
     } catch (const host_stop& stop) {
         status = stop.status;
     }
-    if (!headless_finish()) {
+    if (!finish()) {
         status = 1;
     }
     return status;
+}
+
+int headless_run(const script_timeline& timeline, void (*program)(), FILE* events, FILE* errors,
+                 const headless_observer* observer) {
+    headless_host host(timeline, events, errors, observer);
+    return host.run(program);
 }

@@ -100,43 +100,95 @@ struct script_timeline {
     int64_t end_ms = 0;  // the run stops when virtual time reaches it (due actions applied first)
 };
 
+class headless_host;
+
 // Called after every applied action (for a typed text, after each of its keys, which the observer
-// sees as key actions) and at every poll (either may be null). An observer may throw host_stop to
-// end the run.
+// sees as key actions) and at every poll (either may be null), with the host that runs. An
+// observer may throw host_stop to end the run.
 struct headless_observer {
     void* context = nullptr;
-    void (*after_action)(void* context, const script_action& action) = nullptr;
-    void (*at_poll)(void* context) = nullptr;
+    void (*after_action)(void* context, headless_host& host, const script_action& action) = nullptr;
+    void (*at_poll)(void* context, headless_host& host) = nullptr;
     // When set, takes each shot instead of the PNG file (tests keep the screens in memory).
-    void (*take_shot)(void* context, const script_action& action) = nullptr;
+    void (*take_shot)(void* context, headless_host& host, const script_action& action) = nullptr;
 };
 
-// Prepares the host for one run: virtual time 0, the first action next. The timeline and observer
-// must outlive the run. Events (tones, exit) go to events (null: nowhere), each line written whole
-// as it happens; failures (a shot that cannot be written, an event line that cannot) to errors.
-void headless_start(const script_timeline* timeline, FILE* events, FILE* errors,
-                    const headless_observer* observer);
-const platform_host* headless_host();
-// A timeline built as the run goes: an observer's at_poll may append actions due from the next
-// millisecond on (never from after_action), then calls this so the host sees the new next action.
-void headless_timeline_grew();
+// One run's host. Its state is its own and reaches the device services as the context of its
+// table, so runs one after another (or hosts side by side, one running) share nothing. A poll is
+// an increment and one comparison unless an action or the end is due. The timeline and observer
+// must outlive the host. Events (tones, exit) go to events (null: nowhere), each line written
+// whole as it happens; failures (a shot that cannot be written, an event line that cannot) to
+// errors.
+class headless_host {
+public:
+    headless_host(const script_timeline& timeline, FILE* events, FILE* errors,
+                  const headless_observer* observer = nullptr);
+    headless_host(const headless_host&) = delete;
+    headless_host& operator=(const headless_host&) = delete;
+
+    // Runs program on this host (after devices_power_on) until it returns or the timeline ends,
+    // then puts back the host that was installed. Returns 0 when the timeline ran out or the
+    // program ended, 1 when a shot or an event line could not be written.
+    int run(void (*program)());
+
+    // A timeline built as the run goes: an observer's at_poll may append actions due from the
+    // next millisecond on (never from after_action), then calls this so the host sees the new
+    // next action.
+    void timeline_grew() { update_next_due(); }
+
+    // Virtual milliseconds since the start, and the virtual local time now.
+    int64_t elapsed_ms() const { return now_ms_; }
+    void local_time(host_clock_reading* reading) { local_time_at(now_ms_, reading); }
+
+private:
+    // The program returned through its exit sequence: logs the exit line.
+    void log_exit();
+    // Logs a tone that started and has not been logged yet (the run ended before its delay).
+    // False when an event line could not be written (the reason has gone to errors).
+    bool finish();
+
+    static headless_host& of(void* context) { return *static_cast<headless_host*>(context); }
+    static void poll(void* context);
+    static void read_clock(void* context, host_clock_reading* reading);
+    static void tone_start(void* context, uint16_t hz);
+    static void tone_stop(void* context);
+    static void wait(void* context, uint16_t ms);
+    static void wait_for_key(void* context);
+
+    void update_next_due();
+    void local_time_at(int64_t elapsed_ms, host_clock_reading* reading);
+    bool log_event(int64_t elapsed_ms, const char* what);
+    void log_or_stop(int64_t elapsed_ms, const char* what);
+    bool log_tone_if_due(uint16_t ms);
+    void log_tone(uint16_t ms);
+    void press_typed(const script_packed_action& action);
+    void apply(size_t index);
+    void catch_up();
+
+    const platform_host table_;
+    const script_timeline& timeline_;
+    const headless_observer* observer_;
+    FILE* events_;
+    FILE* errors_;
+    int64_t start_ms_;         // virtual local time of the start, ms from 1970-01-01
+    int64_t now_ms_ = 0;       // virtual time since the start
+    size_t next_action_ = 0;   // index of the first action not yet applied
+    int64_t next_due_ms_ = 0;  // when the next action or the end is due
+    uint16_t buttons_ = 0;     // bit 0 left, bit 1 right
+    bool tone_unlogged_ = false;
+    uint16_t tone_hz_ = 0;
+    int64_t tone_at_ms_ = 0;
+    bool events_lost_ = false;
+    // The program reads the clock at nearly every poll; the date changes once a virtual day.
+    int64_t cached_day_ = INT64_MIN;
+    int32_t year_ = 0;
+    uint8_t month_ = 0, mday_ = 0;
+};
+
+// A run on a host of its own, for a caller that needs nothing of the host afterwards.
+int headless_run(const script_timeline& timeline, void (*program)(), FILE* events, FILE* errors,
+                 const headless_observer* observer = nullptr);
 
 // How far the virtual local clock is ahead of UTC, reported with every reading; 0 (the clock is
 // UTC) unless set, for every run after.
 void headless_set_utc_offset(int32_t seconds);
-
-// Virtual milliseconds since the start, and the virtual local time now.
-int64_t headless_elapsed_ms();
-void headless_local_time(host_clock_reading* reading);
-
-// The program returned through its exit sequence: logs the exit line.
-void headless_log_exit();
-// Logs a tone that started and has not been logged yet (the run ended before its delay). False
-// when an event line could not be written (the reason has gone to errors).
-bool headless_finish();
-
-// Runs program on the headless host (after devices_power_on) until it returns or the timeline ends.
-// Returns 0 when the timeline ran out or the program ended, 1 when a shot or an event line could
-// not be written.
-int headless_run(const script_timeline& timeline, void (*program)(), FILE* events, FILE* errors,
-                 const headless_observer* observer = nullptr);

@@ -207,7 +207,7 @@ bool idle_step(int64_t ms) {
     return web_input_take() || input;
 }
 
-void host_poll() {
+void host_poll(void*) {
     if (web_input_counts_poll()) {
         return;  // no sleeping while a click's release is held back
     }
@@ -228,7 +228,7 @@ void host_poll() {
     pacing_poll_done(&host->pacing);
 }
 
-void host_read_clock(host_clock_reading* reading) {
+void host_read_clock(void*, host_clock_reading* reading) {
     // Past the end of 9999 the reading stays at its last second; the page says nothing of it.
     int64_t now = wall_ms();
     bool held = host_reading_at(now * 1000, reading);
@@ -251,7 +251,7 @@ bool quiet_now() {
 
 // A start lands on the output where it is heard at the beginning of its second (a moment on the
 // program's clock, which runs the lead ahead), or is left out with its stop.
-void host_tone_start(uint16_t hz) {
+void host_tone_start(void*, uint16_t hz) {
     host->tone_on = true;
     host->tone_waited_ms = 0;
     host->tone_stop_sent_ms = UINT32_MAX;
@@ -295,7 +295,7 @@ void send_tone_end() {
     host->tone_stop_sent_ms = host->tone_waited_ms;
 }
 
-void host_tone_stop() {
+void host_tone_stop(void*) {
     if (host->tone_on && host->tone_stop_sent_ms != host->tone_waited_ms) {
         send_tone_end();
     }
@@ -305,7 +305,7 @@ void host_tone_stop() {
 // The program stands still for ms, as on DOS, while the page stays alive. A tone sounding ends
 // when this wait does, unless the program says otherwise: its end is scheduled now, so that a
 // wake-up the browser delays (a busy page, a hidden tab's slowed timers) leaves the pip as long.
-void host_wait(uint16_t ms) {
+void host_wait(void*, uint16_t ms) {
     if (host->tone_on) {
         host->tone_waited_ms += ms;
         send_tone_end();
@@ -318,15 +318,15 @@ void host_wait(uint16_t ms) {
     present();
 }
 
-void host_wait_for_key() {
+void host_wait_for_key(void*) {
     web_input_take();
     while (!keyboard_waiting()) {
         idle_step(-1);
     }
 }
 
-const platform_host WEB_HOST = {host_poll, host_read_clock, host_tone_start, host_tone_stop, host_wait,
-                                host_wait_for_key};
+const platform_host WEB_HOST = {&the_host, host_poll, host_read_clock, host_tone_start,
+                                host_tone_stop, host_wait, host_wait_for_key};
 
 // The page's address parameters, read as the window program reads its options; one that is
 // wrong is named in a line on the page and left out.
@@ -375,7 +375,7 @@ int main() {
         host->pacing = pacing_start(HUNDREDTH_MS, false);
         host->tone_on = false;
         orvantilex_main();
-        host_tone_stop();
+        host_tone_stop(nullptr);
         tell_shown();  // ended
         // The page keeps the last screen presented, dimmed, until it is asked to start again.
         web_page_wait_restart();

@@ -15,12 +15,19 @@
 
 namespace {
 
-presenter screen_presenter;
-bool presenter_ready = false;
-bool pointer_over = false;
+// The screen's state, in one struct.
+struct web_screen_state {
+    presenter screen_presenter;
+    bool presenter_ready;
+    bool pointer_over;
+    // The canvas' pixels as ImageData holds them: the bytes R, G, B, A, so 0xAABBGGRR words.
+    uint32_t frame[SCREEN_WIDTH * SCREEN_HEIGHT];
+    // The layout for the page: pic_w, pic_h, origin_x, origin_y in device pixels.
+    int32_t fitted[4];
+};
 
-// The canvas' pixels as ImageData holds them: the bytes R, G, B, A, so 0xAABBGGRR words.
-uint32_t frame[SCREEN_WIDTH * SCREEN_HEIGHT];
+web_screen_state the_screen;
+web_screen_state* const screen = &the_screen;
 
 void read_colours(uint8_t rgb[16][3]) {
     vga_slot_colours_8bit(rgb);
@@ -30,7 +37,7 @@ void read_colours(uint8_t rgb[16][3]) {
 void put_band(void*, const uint32_t* pixels, int stride_pixels, int x, int y, int w, int h) {
     for (int row = 0; row < h; row++) {
         const uint32_t* from = pixels + row * stride_pixels;
-        uint32_t* to = frame + (y + row) * SCREEN_WIDTH + x;
+        uint32_t* to = screen->frame + (y + row) * SCREEN_WIDTH + x;
         for (int i = 0; i < w; i++) {
             uint32_t c = from[i];
             to[i] = 0xFF000000u | (c & 0x0000FF00u) | (c >> 16 & 0xFFu) | (c & 0xFFu) << 16;
@@ -39,22 +46,19 @@ void put_band(void*, const uint32_t* pixels, int stride_pixels, int x, int y, in
 }
 
 presenter* ready_presenter() {
-    if (!presenter_ready) {
-        presenter_init(&screen_presenter);
-        presenter_resize(&screen_presenter, SCREEN_WIDTH, SCREEN_HEIGHT);
-        presenter_ready = true;
+    if (!screen->presenter_ready) {
+        presenter_init(&screen->screen_presenter);
+        presenter_resize(&screen->screen_presenter, SCREEN_WIDTH, SCREEN_HEIGHT);
+        screen->presenter_ready = true;
     }
-    return &screen_presenter;
+    return &screen->screen_presenter;
 }
 
 presenter_cursor sample_cursor() {
-    presenter_cursor cursor = {pointer_over && mouse_cursor_shown(), 0, 0};
+    presenter_cursor cursor = {screen->pointer_over && mouse_cursor_shown(), 0, 0};
     mouse_cursor_position(&cursor.x, &cursor.y);
     return cursor;
 }
-
-// The layout for the page: pic_w, pic_h, origin_x, origin_y in device pixels.
-int32_t fitted[4];
 
 }  // namespace
 
@@ -64,11 +68,11 @@ EM_JS(void, web_page_put, (const uint32_t* pixels, int x, int y, int w, int h), 
 // The page asks where the picture goes in a stage of that many device pixels.
 extern "C" EMSCRIPTEN_KEEPALIVE const int32_t* web_fit(int device_w, int device_h) {
     picture_layout layout = presenter_fit(device_w, device_h);
-    fitted[0] = layout.pic_w;
-    fitted[1] = layout.pic_h;
-    fitted[2] = layout.origin_x;
-    fitted[3] = layout.origin_y;
-    return fitted;
+    screen->fitted[0] = layout.pic_w;
+    screen->fitted[1] = layout.pic_h;
+    screen->fitted[2] = layout.origin_x;
+    screen->fitted[3] = layout.origin_y;
+    return screen->fitted;
 }
 
 bool web_screen_take_changes(bool* palette) {
@@ -88,7 +92,7 @@ void web_screen_mark_all() {
 }
 
 void web_screen_pointer_over(bool over) {
-    pointer_over = over;
+    screen->pointer_over = over;
 }
 
 void web_screen_present() {
@@ -107,6 +111,6 @@ void web_screen_present() {
     presenter_damage damage = presenter_frame(p, input, target);
     for (int i = 0; i < damage.count; i++) {
         const presenter_rect& r = damage.rects[i];
-        web_page_put(frame, r.x, r.y, r.w, r.h);
+        web_page_put(screen->frame, r.x, r.y, r.w, r.h);
     }
 }

@@ -24,16 +24,6 @@ constexpr int GIVE_UP_AFTER_MS = 10000;
 
 constexpr size_t STACK_BYTES = 128 * 1024;
 
-pthread_t watcher;
-bool watching = false;
-int wake_pipe[2] = {-1, -1};
-// Standard error as it was when the watch started: SDL's start runs with fd 2 set aside at times.
-int errors = -1;
-char waiting_line[320];
-char given_up_line[320];
-int waiting_length = 0;
-int given_up_length = 0;
-
 int64_t monotonic_ms() {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -58,24 +48,9 @@ bool woken_before(int fd, int64_t until) {
     }
 }
 
-void say(const char* line, int length) {
-    ssize_t written = write(errors, line, (size_t)length);
+void say(int fd, const char* line, int length) {
+    ssize_t written = write(fd, line, (size_t)length);
     (void)written;
-}
-
-int64_t watch_started = 0;
-
-void* watch(void*) {
-    int fd = wake_pipe[0];
-    if (woken_before(fd, watch_started + WAITING_AFTER_MS)) {
-        return nullptr;
-    }
-    say(waiting_line, waiting_length);
-    if (woken_before(fd, watch_started + GIVE_UP_AFTER_MS)) {
-        return nullptr;
-    }
-    say(given_up_line, given_up_length);
-    _exit(1);
 }
 
 int line_length(int n, size_t size) {
@@ -84,19 +59,34 @@ int line_length(int n, size_t size) {
 
 }  // namespace
 
-void answer_watch_start(const char* display) {
-    if (watching || pipe2(wake_pipe, O_CLOEXEC) != 0) {
+void* answer_watch::watch(void* self) {
+    const answer_watch& w = *static_cast<const answer_watch*>(self);
+    int fd = w.wake_pipe_[0];
+    if (woken_before(fd, w.started_ms_ + WAITING_AFTER_MS)) {
+        return nullptr;
+    }
+    say(w.errors_, w.waiting_line_, w.waiting_length_);
+    if (woken_before(fd, w.started_ms_ + GIVE_UP_AFTER_MS)) {
+        return nullptr;
+    }
+    say(w.errors_, w.given_up_line_, w.given_up_length_);
+    _exit(1);
+}
+
+answer_watch::answer_watch(const char* display) {
+    if (pipe2(wake_pipe_, O_CLOEXEC) != 0) {
+        wake_pipe_[0] = wake_pipe_[1] = -1;
         return;
     }
-    errors = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-    waiting_length = line_length(
-        std::snprintf(waiting_line, sizeof waiting_line, "orvantilex: waiting for %s to answer\n", display),
-        sizeof waiting_line);
-    given_up_length = line_length(std::snprintf(given_up_line, sizeof given_up_line,
-                                                "orvantilex: %s has not answered in %d s\n", display,
-                                                GIVE_UP_AFTER_MS / 1000),
-                                  sizeof given_up_line);
-    watch_started = monotonic_ms();
+    errors_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    waiting_length_ = line_length(
+        std::snprintf(waiting_line_, sizeof waiting_line_, "orvantilex: waiting for %s to answer\n", display),
+        sizeof waiting_line_);
+    given_up_length_ = line_length(std::snprintf(given_up_line_, sizeof given_up_line_,
+                                                 "orvantilex: %s has not answered in %d s\n", display,
+                                                 GIVE_UP_AFTER_MS / 1000),
+                                   sizeof given_up_line_);
+    started_ms_ = monotonic_ms();
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setstacksize(&attributes, STACK_BYTES);
@@ -105,23 +95,23 @@ void answer_watch_start(const char* display) {
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, &before);
     // Without a thread to be had the opening goes unwatched, as it always did.
-    watching = pthread_create(&watcher, &attributes, watch, nullptr) == 0;
+    watching_ = pthread_create(&watcher_, &attributes, watch, this) == 0;
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     pthread_attr_destroy(&attributes);
-    if (!watching) {
-        answer_watch_end();
+    if (!watching_) {
+        end();
     }
 }
 
-void answer_watch_end() {
-    if (watching) {
+void answer_watch::end() {
+    if (watching_) {
         char byte = 1;
-        ssize_t written = write(wake_pipe[1], &byte, 1);
+        ssize_t written = write(wake_pipe_[1], &byte, 1);
         (void)written;
-        pthread_join(watcher, nullptr);
-        watching = false;
+        pthread_join(watcher_, nullptr);
+        watching_ = false;
     }
-    for (int* fd : {&wake_pipe[0], &wake_pipe[1], &errors}) {
+    for (int* fd : {&wake_pipe_[0], &wake_pipe_[1], &errors_}) {
         if (*fd >= 0) {
             close(*fd);
             *fd = -1;

@@ -57,12 +57,12 @@ bool display_open(window_host* host, const host_options& options) {
         // A compositor that takes the connection and never answers ends the program from the
         // watch, X11 or not: it is hung, not missing, and an X display beside it is most often
         // its own.
-        answer_watch_start(step.watched);
+        answer_watch watch(step.watched);
         if (step.kind == display_step_kind::native_wayland) {
             attempts.native_tried = true;
             attempts.native_opened = open_with(host, wayland_backend(), options, native_why, sizeof native_why);
             attempts.native_why = native_why;
-            answer_watch_end();
+            watch.end();
             if (attempts.native_opened) {
                 return true;
             }
@@ -79,7 +79,7 @@ bool display_open(window_host* host, const host_options& options) {
             attempts.sdl_opened = open_with(host, backend, options, why, sizeof why);
         }
         attempts.sdl_why = why;
-        answer_watch_end();
+        watch.end();
         if (attempts.sdl_started && !attempts.sdl_opened) {
             sdl_video_close();
         }

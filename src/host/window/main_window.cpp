@@ -2,6 +2,7 @@
 // calendar page written as a PNG.
 #include <SDL.h>
 #include <signal.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -27,13 +28,11 @@ const char PROGRAM[] = "orvantilex";
 // the host is open (SDL_Init may wait for a display server that accepts the connection and never
 // answers) there is nothing to close, so the process ends at once; after that the next take of
 // events ends the program, and should the ending itself get stuck (a display server that no longer
-// answers), a timer ends the process shortly after. SDL is told to leave the signals to us: its
-// handler would only ask for the same ending, and it is installed before the display is opened.
-constexpr long GIVE_UP_NS = 1500000000;
-timer_t give_up_timer;
-bool give_up_timer_made = false;
-volatile sig_atomic_t host_up = 0;
-volatile sig_atomic_t stopping = 0;
+// answers), the process's interval timer ends it shortly after. SDL is told to leave the signals
+// to us: its handler would only ask for the same ending, and it is installed before the display is
+// opened. Which of the two it is is the handler installed, and the one flag the handlers share is
+// the host's input_stop_asked, so no other state is the handlers' own.
+constexpr long GIVE_UP_US = 1500000;
 
 void give_up(int) {
     const char message[] = "orvantilex: did not end in time after a signal; ending now\n";
@@ -42,53 +41,53 @@ void give_up(int) {
     _exit(1);
 }
 
-void on_stop_signal(int) {
-    if (!host_up) {
-        _exit(0);
+void stop_before_host(int) {
+    _exit(0);
+}
+
+void stop_with_host(int) {
+    if (!input_stop_asked) {
+        itimerval later = {};
+        later.it_value.tv_sec = GIVE_UP_US / 1000000;
+        later.it_value.tv_usec = GIVE_UP_US % 1000000;
+        setitimer(ITIMER_REAL, &later, nullptr);
     }
-    if (!stopping && give_up_timer_made) {
-        itimerspec later = {};
-        later.it_value.tv_sec = GIVE_UP_NS / 1000000000;
-        later.it_value.tv_nsec = GIVE_UP_NS % 1000000000;
-        timer_settime(give_up_timer, 0, &later, nullptr);
-    }
-    stopping = 1;
     input_stop_asked = 1;
 }
 
-// Before anything opens.
-void handle_stop_signals() {
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    struct sigaction alarm_action = {};
-    alarm_action.sa_handler = give_up;
-    sigemptyset(&alarm_action.sa_mask);
-    sigaction(SIGALRM, &alarm_action, nullptr);
-    sigevent notify = {};
-    notify.sigev_notify = SIGEV_SIGNAL;
-    notify.sigev_signo = SIGALRM;
-    give_up_timer_made = timer_create(CLOCK_MONOTONIC, &notify, &give_up_timer) == 0;
-
+// Before anything opens, with stop_before_host; once the host is up, with stop_with_host. A stop
+// signal ignored by whoever started us (nohup, a background job) is left so.
+void handle_stop_signals(void (*handler)(int)) {
     for (int signal_number : {SIGTERM, SIGINT}) {
         struct sigaction previous = {};
         sigaction(signal_number, nullptr, &previous);
         if (previous.sa_handler == SIG_IGN) {
-            continue;  // ignored by whoever started us (nohup, a background job): left so
+            continue;
         }
         struct sigaction self = {};
-        self.sa_handler = on_stop_signal;
+        self.sa_handler = handler;
         sigemptyset(&self.sa_mask);
         sigaction(signal_number, &self, nullptr);
     }
 }
 
+void prepare_stop_signals() {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    struct sigaction alarm_action = {};
+    alarm_action.sa_handler = give_up;
+    sigemptyset(&alarm_action.sa_mask);
+    sigaction(SIGALRM, &alarm_action, nullptr);
+    handle_stop_signals(stop_before_host);
+}
+
 int run_window(const host_options& options) {
-    handle_stop_signals();
+    prepare_stop_signals();
     audio_configure(options);
     input_configure(options);
     if (!window_host_open(options)) {
         return 1;
     }
-    host_up = 1;
+    handle_stop_signals(stop_with_host);
     platform_use_host(window_platform_host());
     int status = 0;
     try {

@@ -116,7 +116,7 @@ void idle_step(int64_t wake, int limit_ms, bool second_only) {
     pacing_woke(&host->pacing, second_only && !limited && !input);
 }
 
-void host_poll() {
+void host_poll(void*) {
     if (input_counts_poll(host)) {
         return;  // no waiting while a click's release is held back
     }
@@ -134,14 +134,14 @@ void host_poll() {
 
 // The machine's local time, in the zone of this process (TZ, the system's setting), to the
 // hundredth.
-void host_read_clock(host_clock_reading* reading) {
+void host_read_clock(void*, host_clock_reading* reading) {
     host_local_reading(reading);
     pacing_clock_read(&host->pacing);
 }
 
 // The program stands still for ms, as on DOS, while the window stays alive: input is queued,
 // the cursor follows the pointer, changes are presented.
-void host_wait(uint16_t ms) {
+void host_wait(void*, uint16_t ms) {
     Uint64 end = SDL_GetTicks64() + ms;
     pump();
     for (Uint64 now = SDL_GetTicks64(); now < end; now = SDL_GetTicks64()) {
@@ -151,15 +151,23 @@ void host_wait(uint16_t ms) {
 }
 
 // Nothing but a key ends this wait, so it waits for input alone.
-void host_wait_for_key() {
+void host_wait_for_key(void*) {
     pump();
     while (!keyboard_waiting()) {
         idle_step(INT64_MAX, -1, false);
     }
 }
 
-const platform_host SDL_HOST = {host_poll, host_read_clock, audio_tone_start, audio_tone_stop, host_wait,
-                                host_wait_for_key};
+void host_tone_start(void*, uint16_t hz) {
+    audio_tone_start(hz);
+}
+
+void host_tone_stop(void*) {
+    audio_tone_stop();
+}
+
+const platform_host SDL_HOST = {&the_host, host_poll, host_read_clock, host_tone_start,
+                                host_tone_stop, host_wait, host_wait_for_key};
 
 
 // True when SDL_VIDEODRIVER names the driver: only then may the window be an invisible one.

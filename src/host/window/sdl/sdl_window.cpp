@@ -17,8 +17,9 @@ namespace {
 
 constexpr Uint64 MAP_AGAIN_MS = 1000;
 
+// SDL keeps a copy of the icon, so its pixels need live only for the call.
 void set_icon(SDL_Window* window) {
-    static Uint32 pixels[64 * 64];
+    Uint32 pixels[64 * 64];
     if (ICON_SIZE > 64) {
         return;
     }

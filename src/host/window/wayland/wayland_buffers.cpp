@@ -16,9 +16,11 @@
 
 namespace {
 
+// Its data is the frame, which knows whose it is.
 void buffer_release(void* data, wl_buffer*) {
-    static_cast<wl_shm_frame*>(data)->held = false;
-    wayland_state& s = wayland();
+    wl_shm_frame* frame = static_cast<wl_shm_frame*>(data);
+    frame->held = false;
+    wayland_state& s = *frame->owner;
     s.buffer_released = s.waiting_for_buffer;
     s.waiting_for_buffer = false;
 }
@@ -51,8 +53,7 @@ int make_shm_file(char* why, int why_size) {
     return -1;
 }
 
-void release_frames() {
-    wayland_state& s = wayland();
+void release_frames(wayland_state& s) {
     if (s.black_buffer) {
         wl_buffer_destroy(s.black_buffer);
         s.black_buffer = nullptr;
@@ -66,8 +67,7 @@ void release_frames() {
     s.current = -1;
 }
 
-void copy_rect(const wl_shm_frame& from, wl_shm_frame& to, const wayland_rect& r) {
-    wayland_state& s = wayland();
+void copy_rect(wayland_state& s, const wl_shm_frame& from, wl_shm_frame& to, const wayland_rect& r) {
     int x0 = r.x < 0 ? 0 : r.x, y0 = r.y < 0 ? 0 : r.y;
     int x1 = r.x + r.w > s.buffer_w ? s.buffer_w : r.x + r.w;
     int y1 = r.y + r.h > s.buffer_h ? s.buffer_h : r.y + r.h;
@@ -82,17 +82,16 @@ void copy_rect(const wl_shm_frame& from, wl_shm_frame& to, const wayland_rect& r
 
 }  // namespace
 
-bool wayland_buffers_fit(char* why, int why_size) {
-    wayland_state& s = wayland();
+bool wayland_buffers_fit(wayland_state& s, char* why, int why_size) {
     int w, h;
-    wayland_device_size(&w, &h);
+    wayland_device_size(s, &w, &h);
     if (w == s.buffer_w && h == s.buffer_h && s.frames[0].buffer) {
         return true;
     }
     // A new file for every size: the compositor may go on reading the old buffers after they are
     // destroyed (until it has something else to show), so their memory is never drawn into again.
-    release_frames();
-    wayland_buffers_close();
+    release_frames(s);
+    wayland_buffers_close(s);
     // Two buffers of at most the bounded size: the pool's size is an int32 on the wire.
     static_assert(2 * PRESENTER_MAX_BUFFER_BYTES + 4 <= INT32_MAX, "the pool's size fits the protocol");
     if ((int64_t)w * h * 4 > PRESENTER_MAX_BUFFER_BYTES) {
@@ -118,13 +117,13 @@ bool wayland_buffers_fit(char* why, int why_size) {
     if (error != 0) {
         std::snprintf(why, (size_t)why_size, "cannot make room in shared memory for the window's pixels (%zu bytes): %s",
                       size, std::strerror(error));
-        wayland_buffers_close();
+        wayland_buffers_close(s);
         return false;
     }
     void* data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, s.shm_fd, 0);
     if (data == MAP_FAILED) {
         std::snprintf(why, (size_t)why_size, "cannot map the window's pixels from shared memory: %s", std::strerror(errno));
-        wayland_buffers_close();
+        wayland_buffers_close(s);
         return false;
     }
     s.shm_data = static_cast<uint8_t*>(data);
@@ -137,6 +136,7 @@ bool wayland_buffers_fit(char* why, int why_size) {
         wl_shm_frame& frame = s.frames[i];
         size_t offset = (size_t)stride * (size_t)h * (size_t)i;
         frame.buffer = wl_shm_pool_create_buffer(s.pool, (int32_t)offset, w, h, stride, WL_SHM_FORMAT_XRGB8888);
+        frame.owner = &s;
         wl_buffer_add_listener(frame.buffer, &BUFFER_LISTENER, &frame);
         frame.pixels = reinterpret_cast<uint32_t*>(s.shm_data + offset);
         frame.stale_all = true;
@@ -146,9 +146,8 @@ bool wayland_buffers_fit(char* why, int why_size) {
     return true;
 }
 
-void wayland_buffers_close() {
-    wayland_state& s = wayland();
-    release_frames();
+void wayland_buffers_close(wayland_state& s) {
+    release_frames(s);
     if (s.pool) {
         wl_shm_pool_destroy(s.pool);
     }
@@ -165,8 +164,7 @@ void wayland_buffers_close() {
     s.buffer_w = s.buffer_h = 0;
 }
 
-int wayland_buffer_for_drawing(bool whole) {
-    wayland_state& s = wayland();
+int wayland_buffer_for_drawing(wayland_state& s, bool whole) {
     // The buffer on the screen when the compositor has let it go (nothing to copy, and the second
     // buffer's pages are never touched where the compositor copies at once), else the other one.
     int on_screen = s.current < 0 ? 0 : s.current;
@@ -179,10 +177,10 @@ int wayland_buffer_for_drawing(bool whole) {
     const wl_shm_frame& from = s.frames[1 - i];
     if (!whole) {
         if (frame.stale_all) {
-            copy_rect(from, frame, wayland_rect{0, 0, s.buffer_w, s.buffer_h});
+            copy_rect(s, from, frame, wayland_rect{0, 0, s.buffer_w, s.buffer_h});
         } else {
             for (int k = 0; k < frame.stale_count; k++) {
-                copy_rect(from, frame, frame.stale[k]);
+                copy_rect(s, from, frame, frame.stale[k]);
             }
         }
     }
@@ -191,8 +189,8 @@ int wayland_buffer_for_drawing(bool whole) {
     return i;
 }
 
-void wayland_buffer_drawn(int i, const wayland_rect* damage, int count, bool whole) {
-    wl_shm_frame& other = wayland().frames[1 - i];
+void wayland_buffer_drawn(wayland_state& s, int i, const wayland_rect* damage, int count, bool whole) {
+    wl_shm_frame& other = s.frames[1 - i];
     if (whole || other.stale_all || other.stale_count + count > WL_STALE_MAX) {
         other.stale_all = true;
         return;

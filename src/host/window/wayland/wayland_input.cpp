@@ -40,8 +40,7 @@ bool mod_active(xkb_state* state, const char* name) {
     return xkb_state_mod_name_is_active(state, name, XKB_STATE_MODS_EFFECTIVE) > 0;
 }
 
-void send_key(uint32_t key, bool repeat) {
-    wayland_state& s = wayland();
+void send_key(wayland_state& s, uint32_t key, bool repeat) {
     if (!s.key_state) {
         return;
     }
@@ -72,8 +71,7 @@ void send_key(uint32_t key, bool repeat) {
     s.input_arrived = true;
 }
 
-void forget_keymap() {
-    wayland_state& s = wayland();
+void forget_keymap(wayland_state& s) {
     if (s.key_state) {
         xkb_state_unref(s.key_state);
     }
@@ -84,9 +82,9 @@ void forget_keymap() {
     s.keymap = nullptr;
 }
 
-void keyboard_keymap(void*, wl_keyboard*, uint32_t format, int32_t fd, uint32_t size) {
-    wayland_state& s = wayland();
-    forget_keymap();
+void keyboard_keymap(void* data, wl_keyboard*, uint32_t format, int32_t fd, uint32_t size) {
+    wayland_state& s = wayland_of(data);
+    forget_keymap(s);
     if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && s.xkb) {
         void* text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
         if (text != MAP_FAILED) {
@@ -104,21 +102,21 @@ void keyboard_keymap(void*, wl_keyboard*, uint32_t format, int32_t fd, uint32_t 
 
 void keyboard_enter(void*, wl_keyboard*, uint32_t, wl_surface*, wl_array*) {}
 
-void keyboard_leave(void*, wl_keyboard*, uint32_t, wl_surface*) {
-    wayland_state& s = wayland();
+void keyboard_leave(void* data, wl_keyboard*, uint32_t, wl_surface*) {
+    wayland_state& s = wayland_of(data);
     s.repeat.key = 0;
     window_focus_lost(s.host);
 }
 
-void keyboard_key(void*, wl_keyboard*, uint32_t, uint32_t, uint32_t key, uint32_t key_state) {
-    wayland_state& s = wayland();
+void keyboard_key(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t key, uint32_t key_state) {
+    wayland_state& s = wayland_of(data);
     if (key_state != WL_KEYBOARD_KEY_STATE_PRESSED) {
         if (key == s.repeat.key) {
             s.repeat.key = 0;
         }
         return;
     }
-    send_key(key, false);
+    send_key(s, key, false);
     if (s.keymap && s.repeat.rate > 0 && xkb_keymap_key_repeats(s.keymap, key + 8)) {
         s.repeat.key = key;
         s.repeat.next_ns = wayland_now_ns() + (int64_t)s.repeat.delay * 1000000;
@@ -127,16 +125,16 @@ void keyboard_key(void*, wl_keyboard*, uint32_t, uint32_t, uint32_t key, uint32_
     }
 }
 
-void keyboard_modifiers(void*, wl_keyboard*, uint32_t, uint32_t depressed, uint32_t latched, uint32_t locked,
+void keyboard_modifiers(void* data, wl_keyboard*, uint32_t, uint32_t depressed, uint32_t latched, uint32_t locked,
                         uint32_t group) {
-    wayland_state& s = wayland();
+    wayland_state& s = wayland_of(data);
     if (s.key_state) {
         xkb_state_update_mask(s.key_state, depressed, latched, locked, 0, 0, group);
     }
 }
 
-void keyboard_repeat_info(void*, wl_keyboard*, int32_t rate, int32_t delay) {
-    wayland_state& s = wayland();
+void keyboard_repeat_info(void* data, wl_keyboard*, int32_t rate, int32_t delay) {
+    wayland_state& s = wayland_of(data);
     s.repeat.rate = rate < 0 ? 0 : rate > 1000 ? 1000 : rate;
     s.repeat.delay = delay < 0 ? 0 : delay;
     if (s.repeat.rate == 0) {
@@ -147,8 +145,7 @@ void keyboard_repeat_info(void*, wl_keyboard*, int32_t rate, int32_t delay) {
 const wl_keyboard_listener KEYBOARD_LISTENER = {keyboard_keymap, keyboard_enter,     keyboard_leave,
                                                 keyboard_key,    keyboard_modifiers, keyboard_repeat_info};
 
-void send_position() {
-    wayland_state& s = wayland();
+void send_position(wayland_state& s) {
     if (s.surface_w <= 0 || s.surface_h <= 0) {
         return;
     }
@@ -165,27 +162,27 @@ void send_position() {
     s.input_arrived = true;
 }
 
-void pointer_enter(void*, wl_pointer* pointer, uint32_t serial, wl_surface* surface, wl_fixed_t x, wl_fixed_t y) {
-    wayland_state& s = wayland();
+void pointer_enter(void* data, wl_pointer* pointer, uint32_t serial, wl_surface* surface, wl_fixed_t x, wl_fixed_t y) {
+    wayland_state& s = wayland_of(data);
     s.pointer_surface = surface;
     wl_pointer_set_cursor(pointer, serial, nullptr, 0, 0);  // the program's arrow is the cursor
     s.host->pointer_unseen = false;
     s.pointer_x = wl_fixed_to_double(x);
     s.pointer_y = wl_fixed_to_double(y);
-    send_position();
+    send_position(s);
 }
 
 void pointer_leave(void*, wl_pointer*, uint32_t, wl_surface*) {}
 
-void pointer_motion(void*, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t y) {
-    wayland_state& s = wayland();
+void pointer_motion(void* data, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t y) {
+    wayland_state& s = wayland_of(data);
     s.pointer_x = wl_fixed_to_double(x);
     s.pointer_y = wl_fixed_to_double(y);
-    send_position();
+    send_position(s);
 }
 
-void pointer_button(void*, wl_pointer*, uint32_t, uint32_t, uint32_t button, uint32_t button_state) {
-    wayland_state& s = wayland();
+void pointer_button(void* data, wl_pointer*, uint32_t, uint32_t, uint32_t button, uint32_t button_state) {
+    wayland_state& s = wayland_of(data);
     int which = button == BTN_LEFT ? 1 : button == BTN_RIGHT ? 3 : 0;
     if (which) {
         window_button(s.host, which, button_state == WL_POINTER_BUTTON_STATE_PRESSED);
@@ -219,13 +216,13 @@ constexpr wl_pointer_listener pointer_listener() {
 
 constexpr wl_pointer_listener POINTER_LISTENER = pointer_listener();
 
-void seat_capabilities(void*, wl_seat* seat, uint32_t capabilities) {
-    wayland_state& s = wayland();
+void seat_capabilities(void* data, wl_seat* seat, uint32_t capabilities) {
+    wayland_state& s = wayland_of(data);
     bool keys = (capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0;
     bool pointer = (capabilities & WL_SEAT_CAPABILITY_POINTER) != 0;
     if (keys && !s.keyboard) {
         s.keyboard = wl_seat_get_keyboard(seat);
-        wl_keyboard_add_listener(s.keyboard, &KEYBOARD_LISTENER, nullptr);
+        wl_keyboard_add_listener(s.keyboard, &KEYBOARD_LISTENER, &s);
     } else if (!keys && s.keyboard) {
         wl_keyboard_destroy(s.keyboard);
         s.keyboard = nullptr;
@@ -233,7 +230,7 @@ void seat_capabilities(void*, wl_seat* seat, uint32_t capabilities) {
     }
     if (pointer && !s.pointer) {
         s.pointer = wl_seat_get_pointer(seat);
-        wl_pointer_add_listener(s.pointer, &POINTER_LISTENER, nullptr);
+        wl_pointer_add_listener(s.pointer, &POINTER_LISTENER, &s);
     } else if (!pointer && s.pointer) {
         wl_pointer_destroy(s.pointer);
         s.pointer = nullptr;
@@ -246,18 +243,16 @@ const wl_seat_listener SEAT_LISTENER = {seat_capabilities, seat_name};
 
 }  // namespace
 
-void wayland_seat_bind(uint32_t name, uint32_t version) {
-    wayland_state& s = wayland();
+void wayland_seat_bind(wayland_state& s, uint32_t name, uint32_t version) {
     s.seat_version = version < 5 ? version : 5;
     s.seat = static_cast<wl_seat*>(wl_registry_bind(s.registry, name, &wl_seat_interface, s.seat_version));
-    wl_seat_add_listener(s.seat, &SEAT_LISTENER, nullptr);
+    wl_seat_add_listener(s.seat, &SEAT_LISTENER, &s);
     if (!s.xkb) {
         s.xkb = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
     }
 }
 
-void wayland_input_close() {
-    wayland_state& s = wayland();
+void wayland_input_close(wayland_state& s) {
     if (s.keyboard) {
         wl_keyboard_destroy(s.keyboard);
     }
@@ -267,7 +262,7 @@ void wayland_input_close() {
     if (s.seat) {
         wl_seat_destroy(s.seat);
     }
-    forget_keymap();
+    forget_keymap(s);
     if (s.xkb) {
         xkb_context_unref(s.xkb);
     }
@@ -277,8 +272,7 @@ void wayland_input_close() {
     s.xkb = nullptr;
 }
 
-int wayland_repeat_due_ms() {
-    wayland_state& s = wayland();
+int wayland_repeat_due_ms(wayland_state& s) {
     if (!s.repeat.key) {
         return -1;
     }
@@ -286,12 +280,11 @@ int wayland_repeat_due_ms() {
     return left <= 0 ? 0 : (int)((left + 999999) / 1000000);
 }
 
-bool wayland_repeat_send_due() {
-    wayland_state& s = wayland();
+bool wayland_repeat_send_due(wayland_state& s) {
     if (!s.repeat.key || wayland_now_ns() < s.repeat.next_ns) {
         return false;
     }
-    send_key(s.repeat.key, true);
+    send_key(s, s.repeat.key, true);
     int64_t interval = 1000000000 / s.repeat.rate;
     s.repeat.next_ns += interval;
     int64_t now = wayland_now_ns();

@@ -16,7 +16,10 @@
 
 #include "host/window/window_internal.h"
 
+struct wayland_state;
+
 struct wl_output_info {
+    wayland_state* owner = nullptr;  // for its zxdg_output_v1's events, whose data is this entry
     wl_output* output = nullptr;
     zxdg_output_v1* xdg_output = nullptr;
     uint32_t name = 0;
@@ -35,6 +38,7 @@ struct wayland_rect {
 // last drawn is copied over from there before it is drawn again.
 constexpr int WL_STALE_MAX = 64;
 struct wl_shm_frame {
+    wayland_state* owner = nullptr;  // for the buffer's events, whose data is this frame
     wl_buffer* buffer = nullptr;
     uint32_t* pixels = nullptr;
     bool held = false;
@@ -54,6 +58,9 @@ constexpr int WL_MAX_OUTPUTS = 8;
 // The desktop file's id: the compositor finds the icon and the name through it.
 constexpr const char* WAYLAND_APP_ID = "io.github.orvantilex.Orvantilex";
 
+// The connection's state, made at the open (wayland_backend.cpp) and handed to every call of these
+// files; every listener of the connection has it as its data (a buffer's and an xdg_output's have
+// their own entry, which points back to it).
 struct wayland_state {
     wl_display* display = nullptr;
     wl_registry* registry = nullptr;
@@ -144,59 +151,61 @@ struct wayland_state {
     char title[192] = "Orvantilex";
 };
 
-wayland_state& wayland();
+inline wayland_state& wayland_of(void* listener_data) {
+    return *static_cast<wayland_state*>(listener_data);
+}
 
 // wayland_display.cpp: the connection, the wait, presenting.
-bool wayland_open(window_host* host, const host_options& options, char* why, size_t why_size);
-void wayland_close();
-bool wayland_wait(int timeout_ms);
-void wayland_present();
-int wayland_ms_to_next();
+bool wayland_open(wayland_state& s, window_host* host, const host_options& options, char* why, size_t why_size);
+void wayland_close(wayland_state& s);
+bool wayland_wait(wayland_state& s, int timeout_ms);
+void wayland_present(wayland_state& s);
+int wayland_ms_to_next(wayland_state& s);
 int64_t wayland_now_ns();
 // Says the display is lost (once) and ends the program with status 1.
-[[noreturn]] void wayland_lost(const char* what);
+[[noreturn]] void wayland_lost(wayland_state& s, const char* what);
 
 // wayland_window.cpp
-void wayland_toggle_fullscreen();
-void wayland_set_title(const char* title);
+void wayland_toggle_fullscreen(wayland_state& s);
+void wayland_set_title(wayland_state& s, const char* title);
 
 // wayland_window.cpp: the surface, its role, size and scale.
-bool wayland_window_open(const host_options& options, char* why, int why_size);
-void wayland_window_close();
+bool wayland_window_open(wayland_state& s, const host_options& options, char* why, int why_size);
+void wayland_window_close(wayland_state& s);
 // The size of the buffer in device pixels for the size laid out and the scale, bounded; sets
 // surface_w and surface_h to the surface's size that shows it.
-void wayland_device_size(int* w, int* h);
-void wayland_scale_changed();
+void wayland_device_size(wayland_state& s, int* w, int* h);
+void wayland_scale_changed(wayland_state& s);
 // The surface the frames are attached to: the window's, or a nested picture's.
-wl_surface* wayland_picture_surface();
+wl_surface* wayland_picture_surface(wayland_state& s);
 // Before a frame goes to the window's own surface: the scale it waited for (after a nested picture).
-void wayland_apply_scale_pending();
+void wayland_apply_scale_pending(wayland_state& s);
 // The window's content size in surface units, for its frame.
-void wayland_content_size(int* w, int* h);
+void wayland_content_size(wayland_state& s, int* w, int* h);
 // A configure, from the toplevel or from libdecor: the size in surface units (0: the window's
 // own choice) and whether it is fullscreen.
-void wayland_configured(int w, int h, bool fullscreen);
+void wayland_configured(wayland_state& s, int w, int h, bool fullscreen);
 
 // wayland_buffers.cpp: two shm buffers of the size laid out.
-bool wayland_buffers_fit(char* why, int why_size);
-void wayland_buffers_close();
+bool wayland_buffers_fit(wayland_state& s, char* why, int why_size);
+void wayland_buffers_close(wayland_state& s);
 // The buffer to draw the next frame into, with what the other one got since copied in (unless
 // the frame is whole); -1 when both are held by the compositor.
-int wayland_buffer_for_drawing(bool whole);
+int wayland_buffer_for_drawing(wayland_state& s, bool whole);
 // After a frame was drawn into buffer i with these damage rectangles: the other buffer lacks them.
-void wayland_buffer_drawn(int i, const wayland_rect* damage, int count, bool whole);
+void wayland_buffer_drawn(wayland_state& s, int i, const wayland_rect* damage, int count, bool whole);
 
 // wayland_decor.cpp: libdecor, loaded at run time, for a compositor that draws no frame.
 bool wayland_decor_available();
-bool wayland_decor_open(char* why, int why_size);
-void wayland_decor_close();
-void wayland_decor_set_title(const char* title);
-void wayland_decor_set_fullscreen(bool on);
+bool wayland_decor_open(wayland_state& s, char* why, int why_size);
+void wayland_decor_close(wayland_state& s);
+void wayland_decor_set_title(wayland_state& s, const char* title);
+void wayland_decor_set_fullscreen(wayland_state& s, bool on);
 
 // wayland_input.cpp: the seat, keyboard and pointer.
-void wayland_seat_bind(uint32_t name, uint32_t version);
-void wayland_input_close();
+void wayland_seat_bind(wayland_state& s, uint32_t name, uint32_t version);
+void wayland_input_close(wayland_state& s);
 // Milliseconds until the next key repeat, -1 when none.
-int wayland_repeat_due_ms();
+int wayland_repeat_due_ms(wayland_state& s);
 // Sends the repeats that are due; true when it sent any.
-bool wayland_repeat_send_due();
+bool wayland_repeat_send_due(wayland_state& s);

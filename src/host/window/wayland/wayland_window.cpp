@@ -12,8 +12,7 @@
 namespace {
 
 // The output the window is on (the first it entered), else the first there is.
-const wl_output_info* window_output() {
-    wayland_state& s = wayland();
+const wl_output_info* window_output(wayland_state& s) {
     for (int i = 0; i < s.output_count; i++) {
         if (s.outputs[i].entered) {
             return &s.outputs[i];
@@ -24,12 +23,12 @@ const wl_output_info* window_output() {
 
 // Device pixels per surface unit in 120ths, as the outputs say: the mode over the logical size
 // where that is a fraction and the viewport can show it, else the whole scale.
-int output_scale_120(const wl_output_info* output) {
+int output_scale_120(wayland_state& s, const wl_output_info* output) {
     if (!output) {
         return 120;
     }
     int whole = output->scale * 120;
-    if (wayland().viewporter && output->logical_w > 0 && output->mode_w > 0 && output->logical_h > 0 &&
+    if (s.viewporter && output->logical_w > 0 && output->mode_w > 0 && output->logical_h > 0 &&
         output->mode_h > 0) {
         // Modes may be rotated against the logical size; the larger side over the larger side.
         int mode = output->mode_w > output->mode_h ? output->mode_w : output->mode_h;
@@ -48,8 +47,7 @@ bool whole_scale(int scale_120) {
 
 // Applies the scale to a surface the buffers go to: the buffer scale for a whole one, the viewport
 // for a fraction.
-void apply_scale_to(wl_surface* surface, wp_viewport** viewport) {
-    wayland_state& s = wayland();
+void apply_scale_to(wayland_state& s, wl_surface* surface, wp_viewport** viewport) {
     if (whole_scale(s.scale_120)) {
         if (*viewport) {
             wp_viewport_set_destination(*viewport, -1, -1);
@@ -70,13 +68,11 @@ void apply_scale_to(wl_surface* surface, wp_viewport** viewport) {
 // surface keeps its size as one black pixel the viewport stretches, and the picture's buffers go
 // to a subsurface of their own size, centred on it. Where it cannot, the window's surface takes
 // the picture's size and the compositor sees that.
-bool picture_nested() {
-    wayland_state& s = wayland();
+bool picture_nested(wayland_state& s) {
     return (s.surface_w != s.logical_w || s.surface_h != s.logical_h) && s.subcompositor && s.viewporter;
 }
 
-void close_picture_surface() {
-    wayland_state& s = wayland();
+void close_picture_surface(wayland_state& s) {
     if (!s.picture_surface) {
         return;
     }
@@ -98,8 +94,7 @@ void close_picture_surface() {
     }
 }
 
-void open_picture_surface() {
-    wayland_state& s = wayland();
+void open_picture_surface(wayland_state& s) {
     if (s.picture_surface) {
         return;
     }
@@ -113,8 +108,7 @@ void open_picture_surface() {
 }
 
 // The window's surface around a nested picture: black, the window's size, the picture centred.
-void show_around_picture() {
-    wayland_state& s = wayland();
+void show_around_picture(wayland_state& s) {
     wl_surface_set_buffer_scale(s.surface, 1);
     if (!s.viewport) {
         s.viewport = wp_viewporter_get_viewport(s.viewporter, s.surface);
@@ -133,27 +127,26 @@ void show_around_picture() {
 }
 
 // Refits the buffers to the size and scale now in force.
-void refit() {
-    wayland_state& s = wayland();
+void refit(wayland_state& s) {
     int w, h;
-    wayland_device_size(&w, &h);
-    bool nested = picture_nested();
+    wayland_device_size(s, &w, &h);
+    bool nested = picture_nested(s);
     bool left_nested = !nested && s.picture_surface;
     if (nested != (s.picture_surface != nullptr)) {
         // The frames were the other surface's: new ones for the surface they go to now.
-        wayland_buffers_close();
+        wayland_buffers_close(s);
         if (nested) {
-            open_picture_surface();
+            open_picture_surface(s);
         } else {
-            close_picture_surface();
+            close_picture_surface(s);
         }
     }
-    if (!wayland_buffers_fit(s.fault, sizeof s.fault)) {
+    if (!wayland_buffers_fit(s, s.fault, sizeof s.fault)) {
         return;  // said and ended after the dispatch
     }
     if (nested) {
-        apply_scale_to(s.picture_surface, &s.picture_viewport);
-        show_around_picture();
+        apply_scale_to(s, s.picture_surface, &s.picture_viewport);
+        show_around_picture(s);
     } else if (left_nested) {
         // The window's surface still shows the black pixel, which no scale but 1 fits: stretched
         // to the new size until its first frame brings its scale (wayland_apply_scale_pending).
@@ -163,13 +156,12 @@ void refit() {
     } else if (s.scale_pending) {
         wp_viewport_set_destination(s.viewport, s.logical_w, s.logical_h);
     } else {
-        apply_scale_to(s.surface, &s.viewport);
+        apply_scale_to(s, s.surface, &s.viewport);
     }
     presenter_resize(&s.host->screen, s.buffer_w, s.buffer_h);
 }
 
-void take_size(int w, int h) {
-    wayland_state& s = wayland();
+void take_size(wayland_state& s, int w, int h) {
     if (w <= 0 || h <= 0) {
         // The compositor leaves the size to the window: the size before fullscreen, or its first.
         w = s.windowed_w > 0 ? s.windowed_w : s.first_w;
@@ -179,28 +171,28 @@ void take_size(int w, int h) {
     s.logical_w = w;
     s.logical_h = h;
     if (changed) {
-        refit();
+        refit(s);
     }
 }
 
-void surface_enter(void*, wl_surface*, wl_output* output) {
-    wayland_state& s = wayland();
+void surface_enter(void* data, wl_surface*, wl_output* output) {
+    wayland_state& s = wayland_of(data);
     for (int i = 0; i < s.output_count; i++) {
         if (s.outputs[i].output == output) {
             s.outputs[i].entered = true;
         }
     }
-    wayland_scale_changed();
+    wayland_scale_changed(s);
 }
 
-void surface_leave(void*, wl_surface*, wl_output* output) {
-    wayland_state& s = wayland();
+void surface_leave(void* data, wl_surface*, wl_output* output) {
+    wayland_state& s = wayland_of(data);
     for (int i = 0; i < s.output_count; i++) {
         if (s.outputs[i].output == output) {
             s.outputs[i].entered = false;
         }
     }
-    wayland_scale_changed();
+    wayland_scale_changed(s);
 }
 
 // By name: libwayland 1.22 and later add the preferred scale and transform events of surface
@@ -214,8 +206,8 @@ constexpr wl_surface_listener surface_listener() {
 
 constexpr wl_surface_listener SURFACE_LISTENER = surface_listener();
 
-void toplevel_configure(void*, xdg_toplevel*, int32_t w, int32_t h, wl_array* states) {
-    wayland_state& s = wayland();
+void toplevel_configure(void* data, xdg_toplevel*, int32_t w, int32_t h, wl_array* states) {
+    wayland_state& s = wayland_of(data);
     s.pending_w = w;
     s.pending_h = h;
     s.pending_fullscreen = false;
@@ -227,8 +219,9 @@ void toplevel_configure(void*, xdg_toplevel*, int32_t w, int32_t h, wl_array* st
     }
 }
 
-void toplevel_close(void*, xdg_toplevel*) {
-    wayland().closed = true;
+void toplevel_close(void* data, xdg_toplevel*) {
+    wayland_state& s = wayland_of(data);
+    s.closed = true;
 }
 
 void toplevel_bounds(void*, xdg_toplevel*, int32_t, int32_t) {}
@@ -237,22 +230,22 @@ void toplevel_capabilities(void*, xdg_toplevel*, wl_array*) {}
 const xdg_toplevel_listener TOPLEVEL_LISTENER = {toplevel_configure, toplevel_close, toplevel_bounds,
                                                  toplevel_capabilities};
 
-void surface_configure(void*, xdg_surface* xdg, uint32_t serial) {
-    wayland_state& s = wayland();
+void surface_configure(void* data, xdg_surface* xdg, uint32_t serial) {
+    wayland_state& s = wayland_of(data);
     xdg_surface_ack_configure(xdg, serial);
-    wayland_configured(s.pending_w, s.pending_h, s.pending_fullscreen);
+    wayland_configured(s, s.pending_w, s.pending_h, s.pending_fullscreen);
 }
 
 const xdg_surface_listener XDG_SURFACE_LISTENER = {surface_configure};
 
 #ifdef ORV_HAVE_FRACTIONAL_SCALE
-void preferred_scale(void*, wp_fractional_scale_v1*, uint32_t scale) {
-    wayland_state& s = wayland();
+void preferred_scale(void* data, wp_fractional_scale_v1*, uint32_t scale) {
+    wayland_state& s = wayland_of(data);
     s.scale_from_fractional = true;
     if ((int)scale != s.scale_120 && scale > 0) {
         s.scale_120 = (int)scale;
         if (s.configured) {
-            refit();
+            refit(s);
         }
     }
 }
@@ -262,10 +255,9 @@ const wp_fractional_scale_v1_listener FRACTIONAL_LISTENER = {preferred_scale};
 
 // The first size: the factor asked for, or the largest whole factor whose picture fits the
 // output with room for a panel and a frame, in surface units.
-void choose_first_size(int factor) {
-    wayland_state& s = wayland();
-    const wl_output_info* output = window_output();
-    s.scale_120 = output_scale_120(output);
+void choose_first_size(wayland_state& s, int factor) {
+    const wl_output_info* output = window_output(s);
+    s.scale_120 = output_scale_120(s, output);
     if (factor <= 0) {
         factor = 1;
         int mode_w = output ? output->mode_w : 0, mode_h = output ? output->mode_h : 0;
@@ -284,8 +276,7 @@ void choose_first_size(int factor) {
 
 }  // namespace
 
-void wayland_device_size(int* w, int* h) {
-    wayland_state& s = wayland();
+void wayland_device_size(wayland_state& s, int* w, int* h) {
     bool whole = whole_scale(s.scale_120) || !s.viewporter;
     int factor = s.scale_120 / 120 < 1 ? 1 : s.scale_120 / 120;
     int per_unit_120 = whole ? factor * 120 : s.scale_120;  // device pixels per surface unit, in 120ths
@@ -311,66 +302,61 @@ void wayland_device_size(int* w, int* h) {
     *h = device_h < 1 ? 1 : (int)device_h;
 }
 
-void wayland_apply_scale_pending() {
-    wayland_state& s = wayland();
+void wayland_apply_scale_pending(wayland_state& s) {
     if (s.scale_pending && !s.picture_surface) {
         s.scale_pending = false;
-        apply_scale_to(s.surface, &s.viewport);
+        apply_scale_to(s, s.surface, &s.viewport);
     }
 }
 
-wl_surface* wayland_picture_surface() {
-    wayland_state& s = wayland();
+wl_surface* wayland_picture_surface(wayland_state& s) {
     return s.picture_surface ? s.picture_surface : s.surface;
 }
 
-void wayland_content_size(int* w, int* h) {
-    wayland_state& s = wayland();
+void wayland_content_size(wayland_state& s, int* w, int* h) {
     *w = s.picture_surface ? s.logical_w : s.surface_w;
     *h = s.picture_surface ? s.logical_h : s.surface_h;
 }
 
-void wayland_scale_changed() {
-    wayland_state& s = wayland();
+void wayland_scale_changed(wayland_state& s) {
     if (!s.surface || s.scale_from_fractional) {
         return;
     }
-    int scale = output_scale_120(window_output());
+    int scale = output_scale_120(s, window_output(s));
     if (!s.viewporter && !whole_scale(scale)) {
         scale = (scale + 119) / 120 * 120;
     }
     if (scale != s.scale_120) {
         s.scale_120 = scale;
         if (s.configured) {
-            refit();
+            refit(s);
         }
     }
 }
 
-bool wayland_window_open(const host_options& options, char* why, int why_size) {
-    wayland_state& s = wayland();
+bool wayland_window_open(wayland_state& s, const host_options& options, char* why, int why_size) {
     s.surface = wl_compositor_create_surface(s.compositor);
-    wl_surface_add_listener(s.surface, &SURFACE_LISTENER, nullptr);
-    choose_first_size(options.scale);
+    wl_surface_add_listener(s.surface, &SURFACE_LISTENER, &s);
+    choose_first_size(s, options.scale);
 #ifdef ORV_HAVE_FRACTIONAL_SCALE
     if (s.fractional_manager && s.viewporter) {
         s.fractional = wp_fractional_scale_manager_v1_get_fractional_scale(s.fractional_manager, s.surface);
-        wp_fractional_scale_v1_add_listener(s.fractional, &FRACTIONAL_LISTENER, nullptr);
+        wp_fractional_scale_v1_add_listener(s.fractional, &FRACTIONAL_LISTENER, &s);
     }
 #endif
     if (!s.decoration_manager && wayland_decor_available()) {
         // No frame from the compositor: libdecor makes the toplevel and draws one.
-        if (!wayland_decor_open(why, why_size)) {
+        if (!wayland_decor_open(s, why, why_size)) {
             return false;
         }
         if (options.fullscreen) {
-            wayland_decor_set_fullscreen(true);
+            wayland_decor_set_fullscreen(s, true);
         }
     } else {
         s.xdg = xdg_wm_base_get_xdg_surface(s.wm_base, s.surface);
-        xdg_surface_add_listener(s.xdg, &XDG_SURFACE_LISTENER, nullptr);
+        xdg_surface_add_listener(s.xdg, &XDG_SURFACE_LISTENER, &s);
         s.toplevel = xdg_surface_get_toplevel(s.xdg);
-        xdg_toplevel_add_listener(s.toplevel, &TOPLEVEL_LISTENER, nullptr);
+        xdg_toplevel_add_listener(s.toplevel, &TOPLEVEL_LISTENER, &s);
         xdg_toplevel_set_title(s.toplevel, s.title);
         xdg_toplevel_set_app_id(s.toplevel, WAYLAND_APP_ID);
         if (s.decoration_manager) {
@@ -401,10 +387,9 @@ bool wayland_window_open(const host_options& options, char* why, int why_size) {
     return true;
 }
 
-void wayland_window_close() {
-    wayland_state& s = wayland();
-    close_picture_surface();
-    wayland_decor_close();
+void wayland_window_close(wayland_state& s) {
+    close_picture_surface(s);
+    wayland_decor_close(s);
     if (s.decoration) {
         zxdg_toplevel_decoration_v1_destroy(s.decoration);
     }
@@ -432,24 +417,22 @@ void wayland_window_close() {
     s.surface = nullptr;
 }
 
-void wayland_configured(int w, int h, bool fullscreen) {
-    wayland_state& s = wayland();
+void wayland_configured(wayland_state& s, int w, int h, bool fullscreen) {
     if (fullscreen && !s.fullscreen) {
         s.windowed_w = s.logical_w;  // given back when fullscreen is left
         s.windowed_h = s.logical_h;
     }
     s.fullscreen = fullscreen;
-    take_size(w, h);
+    take_size(s, w, h);
     if (!s.fullscreen) {
         s.windowed_w = 0;
     }
     s.configured = true;
 }
 
-void wayland_toggle_fullscreen() {
-    wayland_state& s = wayland();
+void wayland_toggle_fullscreen(wayland_state& s) {
     if (s.decor_frame) {
-        wayland_decor_set_fullscreen(!s.fullscreen);
+        wayland_decor_set_fullscreen(s, !s.fullscreen);
     } else if (s.toplevel) {
         if (s.fullscreen) {
             xdg_toplevel_unset_fullscreen(s.toplevel);
@@ -459,11 +442,10 @@ void wayland_toggle_fullscreen() {
     }
 }
 
-void wayland_set_title(const char* title) {
-    wayland_state& s = wayland();
+void wayland_set_title(wayland_state& s, const char* title) {
     std::snprintf(s.title, sizeof s.title, "%s", title);
     if (s.decor_frame) {
-        wayland_decor_set_title(title);
+        wayland_decor_set_title(s, title);
     } else if (s.toplevel) {
         xdg_toplevel_set_title(s.toplevel, title);
     }

@@ -22,8 +22,13 @@
 
 namespace {
 
-XErrorHandler previous_x_error = nullptr;
-bool filtering = false;
+// Xlib's error handler is the process's and is handed no context: its state is this one object.
+struct x11_error_filter {
+    XErrorHandler previous_x_error = nullptr;
+    bool filtering = false;
+    Window gone_window = None;
+};
+x11_error_filter error_filter;
 
 // SDL ends its wait for events by sending a message to the window from a second connection of
 // its own. When a key ends the program during such a wait, the server may take that message only
@@ -32,17 +37,16 @@ bool filtering = false;
 // by such a message going nowhere; every other error goes to the previous handler as before.
 //
 // A screensaver's window destroyed by its owner is gone for every request still under way, and
-// for SDL's own when it lets go of the window: errors about it mean nothing either.
-Window gone_window = None;
+// for SDL's own when it lets go of the window: errors about it mean nothing either (gone_window).
 
 int x_error(Display* display, XErrorEvent* error) {
     if (error->request_code == X_SendEvent && error->error_code == BadWindow) {
         return 0;
     }
-    if (gone_window != None && error->resourceid == gone_window) {
+    if (error_filter.gone_window != None && error->resourceid == error_filter.gone_window) {
         return 0;
     }
-    return previous_x_error ? previous_x_error(display, error) : 0;
+    return error_filter.previous_x_error ? error_filter.previous_x_error(display, error) : 0;
 }
 
 bool wm_info(SDL_Window* window, Display** display, Window* xwindow) {
@@ -143,17 +147,17 @@ bool x11_filter_errors_before_init(const char* forced) {
     }
     // Before SDL's own: SDL passes on what it does not handle to the handler it found, and puts
     // that one back before it closes its connections.
-    previous_x_error = XSetErrorHandler(x_error);
+    error_filter.previous_x_error = XSetErrorHandler(x_error);
     XSetIOErrorHandler(display_lost);
-    filtering = true;
+    error_filter.filtering = true;
     return true;
 }
 
 void x11_filter_errors_after_init(bool driver_is_x11) {
-    if (filtering && !driver_is_x11) {
-        XSetErrorHandler(previous_x_error);
+    if (error_filter.filtering && !driver_is_x11) {
+        XSetErrorHandler(error_filter.previous_x_error);
         XSetIOErrorHandler(nullptr);
-        filtering = false;
+        error_filter.filtering = false;
     }
 }
 
@@ -352,10 +356,10 @@ x11_window_news x11_window_event(SDL_Window* window, const SDL_SysWMmsg* message
     }
     const XEvent& event = message->msg.x11.event;
     if (event.type == DestroyNotify && event.xdestroywindow.window == xwindow) {
-        gone_window = xwindow;
-        if (!filtering) {
-            previous_x_error = XSetErrorHandler(x_error);
-            filtering = true;
+        error_filter.gone_window = xwindow;
+        if (!error_filter.filtering) {
+            error_filter.previous_x_error = XSetErrorHandler(x_error);
+            error_filter.filtering = true;
         }
         return x11_window_news::destroyed;
     }

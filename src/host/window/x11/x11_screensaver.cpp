@@ -14,10 +14,8 @@
 
 namespace {
 
-bool bad_window_seen = false;
-
-int note_bad_window(Display*, XErrorEvent*) {
-    bad_window_seen = true;
+// A request that meets an error returns 0 from its reply, so the error itself needs no note.
+int ignore_x_error(Display*, XErrorEvent*) {
     return 0;
 }
 
@@ -28,14 +26,13 @@ bool window_exists(Window window) {
     if (!display) {
         return false;
     }
-    bad_window_seen = false;
-    XErrorHandler previous = XSetErrorHandler(note_bad_window);
+    XErrorHandler previous = XSetErrorHandler(ignore_x_error);
     XWindowAttributes attributes;
     Status got = XGetWindowAttributes(display, window, &attributes);
     XSync(display, False);
     XSetErrorHandler(previous);
     XCloseDisplay(display);
-    return got && !bad_window_seen;
+    return got != 0;
 }
 
 }  // namespace
