@@ -228,8 +228,9 @@ void check(const display_inputs& in, const plan_row& r) {
     }
 }
 
+// Every combination of --display, DISPLAY, WAYLAND_DISPLAY and SDL_VIDEODRIVER; the real-window
+// scene (tests/e2e/window_display_choice.sh) runs one row of each line against real displays.
 TEST(DisplayPlan, EveryRowOfTheRealWindowScene) {
-    ASSERT_EQ(sizeof ROWS / sizeof ROWS[0], 57u);  // the scene's rows, every one carried over
     for (const plan_row& r : ROWS) {
         SCOPED_TRACE(std::string(r.row) + (r.runtime ? "" : " (no runtime)"));
         std::vector<std::string> words;

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The display is chosen once, at start, and what is asked for is kept to: --display over
-# SDL_VIDEODRIVER, either over a Wayland session's WAYLAND_DISPLAY. Every combination of
-# --display, DISPLAY (unset, the virtual X display, one no server has), WAYLAND_DISPLAY (unset, no
-# compositor behind it) and SDL_VIDEODRIVER: a window on X11 where one may be had, else status 1
-# and one line saying what was asked (or tried) and what is missing. With no choice made, a Wayland
-# display that cannot be had leaves the window to X11, with a line saying so.
+# SDL_VIDEODRIVER, either over a Wayland session's WAYLAND_DISPLAY: a window on X11 where one may be
+# had, else status 1 and one line saying what was asked (or tried) and what is missing. With no
+# choice made, a Wayland display that cannot be had leaves the window to X11, with a line saying so.
+# Every combination of --display, DISPLAY (unset, the virtual X display, one no server has),
+# WAYLAND_DISPLAY (unset, no compositor behind it) and SDL_VIDEODRIVER is the display plan's unit
+# test (DisplayPlan.EveryRowOfTheRealWindowScene); here each line the choice can say, and each way
+# to a window, comes once against real displays and sockets.
 source "$(dirname "$0")/lib.sh"
 grep -q xdg_wm_base_interface "$ORV_WINDOW_BIN" ||
     skip "the window program is built without the native Wayland backend, whose lines these are"
@@ -39,56 +41,17 @@ cases=(
     "- - - x11|XU:SDL_VIDEODRIVER=x11"
     "- - - wayland|WU:SDL_VIDEODRIVER=wayland"
     "- - none -|N2"
-    "- - none x11|XU:SDL_VIDEODRIVER=x11"
     "- - none wayland|WN:SDL_VIDEODRIVER=wayland"
     "- X - -|window"
-    "- X - x11|window"
-    "- X - wayland|WU:SDL_VIDEODRIVER=wayland"
     "- X none -|window+note"
     "- X none x11|window"
-    "- X none wayland|WN:SDL_VIDEODRIVER=wayland"
     "- dead - -|N3"
     "- dead - x11|XD:SDL_VIDEODRIVER=x11"
-    "- dead - wayland|WU:SDL_VIDEODRIVER=wayland"
     "- dead none -|N4"
-    "- dead none x11|XD:SDL_VIDEODRIVER=x11"
-    "- dead none wayland|WN:SDL_VIDEODRIVER=wayland"
-    "x11 - - -|XU:--display x11"
-    "x11 - - x11|XU:--display x11"
-    "x11 - - wayland|XU:--display x11"
-    "x11 - none -|XU:--display x11"
-    "x11 - none x11|XU:--display x11"
-    "x11 - none wayland|XU:--display x11"
-    "x11 X - -|window"
-    "x11 X - x11|window"
-    "x11 X - wayland|window"
-    "x11 X none -|window"
-    "x11 X none x11|window"
     "x11 X none wayland|window"
-    "x11 dead - -|XD:--display x11"
-    "x11 dead - x11|XD:--display x11"
-    "x11 dead - wayland|XD:--display x11"
-    "x11 dead none -|XD:--display x11"
-    "x11 dead none x11|XD:--display x11"
     "x11 dead none wayland|XD:--display x11"
-    "wayland - - -|WU:--display wayland"
-    "wayland - - x11|WU:--display wayland"
-    "wayland - - wayland|WU:--display wayland"
-    "wayland - none -|WN:--display wayland"
-    "wayland - none x11|WN:--display wayland"
-    "wayland - none wayland|WN:--display wayland"
     "wayland X - -|WU:--display wayland"
-    "wayland X - x11|WU:--display wayland"
-    "wayland X - wayland|WU:--display wayland"
-    "wayland X none -|WN:--display wayland"
     "wayland X none x11|WN:--display wayland"
-    "wayland X none wayland|WN:--display wayland"
-    "wayland dead - -|WU:--display wayland"
-    "wayland dead - x11|WU:--display wayland"
-    "wayland dead - wayland|WU:--display wayland"
-    "wayland dead none -|WN:--display wayland"
-    "wayland dead none x11|WN:--display wayland"
-    "wayland dead none wayland|WN:--display wayland"
     # SDL's list goes on to x11: the Wayland display is tried first, and X11 after it.
     "- X none wayland,x11|window+note"
     # No XDG_RUNTIME_DIR, so no Wayland socket to look for (libwayland's own line is not said).
