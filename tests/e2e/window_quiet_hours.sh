@@ -2,9 +2,9 @@
 # --quiet-hours 22-7, across midnight: the midnight chime is not heard (SDL's disk driver records
 # nothing), yet the program is held for its tones as ever (the cursor is hidden during the
 # full-hour tone and the clock view a second later is the script runner's); the chime of 07:00,
-# just outside the quiet hours, is heard whole, pips included. Across New York's fall-back
-# (2026-11-01, 01:59:59 EDT then 01:00:00 EST) a chime is heard or left out whole: the pips before
-# the change announce the repeated 01:00, not 02:00.
+# just outside the quiet hours, is heard whole, pips included. Which hour a chime belongs to across
+# a change of summer time (the pips before New York's fall-back announce the repeated 01:00) is the
+# unit test QuietHours.AChimeAcrossAChangeOfSummerTimeIsWhole.
 source "$(dirname "$0")/lib.sh"
 start_display
 
@@ -39,26 +39,5 @@ mouse 10 470" 8.5 9.5 10.5
     *23:59:53) [ "$heard" = 0 ] || fail "the midnight chime was heard in the quiet hours 22-7" ;;
     *) [ "$heard" = 6 ] || fail "the chime of 07:00 is not five pips and the tone ($heard tones)" ;;
     esac
-done
-# start|quiet hours|tones to be heard
-fall_back=(
-    "2026-11-01 01:59:53|1-2|0"
-    "2026-11-01 01:59:53|2-3|6"
-)
-for entry in "${fall_back[@]}"; do
-    IFS='|' read -r start span want <<<"$entry"
-    sound="$WORK/sound.raw"
-    rm -f "$sound"
-    PROG_ARGS=(--quiet-hours "$span")
-    start_program "$start" TZ=America/New_York SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$sound"
-    sleep_until "$STARTED" 9
-    xdotool keydown --window "$WID" Escape
-    wait_for_exit 2
-    [ "$EXIT_STATUS" = 0 ] || fail "$start EDT, --quiet-hours $span: exit status $EXIT_STATUS"
-    : >"$WORK/tones"
-    [ ! -e "$sound" ] || tones "$sound" >"$WORK/tones"
-    heard=$(wc -l <"$WORK/tones")
-    note "$start EDT, --quiet-hours $span: $heard tones heard: $(tr '\n' ';' <"$WORK/tones")"
-    [ "$heard" = "$want" ] || fail "$start EDT, --quiet-hours $span: $heard tones, not $want: a chime is heard or not as a whole"
 done
 echo "PASS"
