@@ -6,6 +6,7 @@
 # settled and covers SECONDS of wall time (valgrind's slowdown leaves the program idle most of it
 # still, so its rhythm holds), then the count is read from callgrind's dump.
 # Usage: tools/measure_instructions.sh [BUILD_DIR [SECONDS]]   (defaults: build, 20)
+# MEASURE_KEEP=DIR keeps each row's dump there (1.out, 2.out, 3.out), for callgrind_annotate.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$top/build}" && pwd)
@@ -47,6 +48,7 @@ count() {
     awk -v label="$label" -v from="$from" -v to="$to" '
         /^(summary|totals):/ { ir = $2 }
         END { printf "%-44s  %12.0f  %6.1f s\n", label, ir / (to - from), to - from }' "$dump" | tee -a "$work/counts"
+    [ -z "${MEASURE_KEEP:-}" ] || cp "$dump" "$MEASURE_KEEP/$(($(wc -l <"$work/counts"))).out"
     kill "$row_pid" 2>/dev/null || true
     wait "$row_pid" 2>/dev/null || true
     row_pid=
