@@ -2,10 +2,13 @@
 # Measures what the window program costs while it sits idle, from /proc, on a virtual display of
 # its own, beside three yardsticks measured the same way in the same run: the X11 analog clock
 # updating every second (xclock -update 1), a minimal SDL program presenting a 2x picture once a
-# second (tools/idle_peer.c), and a floor for the clock view's rhythm: a bare X client that fills
-# a few squares every 110 ms and does nothing else (tools/idle_floor.c). Every row is measured
-# once per round and the rounds interleave, so that a machine's changing load falls on every row
-# alike; each figure is given as min / median / max over the rounds.
+# second (tools/idle_peer.c), and two floors for the clock view's rhythm (tools/idle_floor.c): a
+# bare X client that fills a few squares every 110 ms and does nothing else, and the same showing
+# a second as the clock view does (one more wake a second, twelve PutImage requests). Every row is
+# measured once per round and the rounds interleave, so that a machine's changing load falls on
+# every row alike; each figure is given as min / median / max over the rounds, and each ratio is
+# taken within a round (the two rows ran a minute apart at most) before its min / median / max.
+# The machine's one-minute load average at each measurement is its last column.
 #
 # The clock view is also measured hidden (its window unmapped, as on another workspace), to show
 # what presenting nothing while nothing can be seen saves.
@@ -22,7 +25,9 @@
 # display; its CPU and the X server's are the "display" column); xclock is then left out.
 # MEASURE_NATIVE_WAYLAND=1 adds rows of the window program's own Wayland backend on real compositors
 # (tools/measure_wayland.sh: weston nested, sway headless), with their CPU as the display column,
-# the libraries it maps (no libGL or libEGL), and their ratios to the X11 clock view row.
+# the libraries it maps (no libGL or libEGL), and their ratios to the X11 clock view row and to
+# the Wayland floor (tools/idle_floor_wayland.c: a bare wl_shm client with the same pulse; on
+# weston also with libdecor's frame, which the program has there).
 # It runs inside a session bus of its own, as on a desktop, where one is missing: without one, SDL
 # spends tens of milliseconds of the start looking for one. MEASURE_WITHOUT_BUS=1 leaves it out.
 set -euo pipefail
@@ -62,6 +67,26 @@ trap cleanup EXIT
 build_idle_peer
 cc -O2 -o "$work/idle_floor" "$top/tools/idle_floor.c" -lxcb ||
     { echo "cannot build tools/idle_floor.c (libxcb1-dev)" >&2; exit 1; }
+# build_wayland_floor: tools/idle_floor_wayland.c as $work/idle_floor_wayland and, with libdecor's
+# header, $work/idle_floor_decor; xdg-shell's client code generated as cmake/wayland.cmake does.
+build_wayland_floor() {
+    local protocols scanner
+    protocols=$(pkg-config --variable=pkgdatadir wayland-protocols 2>/dev/null || true)
+    scanner=$(pkg-config --variable=wayland_scanner wayland-scanner 2>/dev/null || true)
+    [ -n "$protocols" ] && [ -x "$scanner" ] ||
+        { echo "cannot build tools/idle_floor_wayland.c (wayland-protocols, libwayland-bin)" >&2; exit 1; }
+    mkdir -p "$work/xdg"
+    "$scanner" client-header "$protocols/stable/xdg-shell/xdg-shell.xml" "$work/xdg/xdg-shell-client-protocol.h"
+    "$scanner" private-code "$protocols/stable/xdg-shell/xdg-shell.xml" "$work/xdg/xdg-shell-protocol.c"
+    cc -O2 -I"$work/xdg" -o "$work/idle_floor_wayland" "$top/tools/idle_floor_wayland.c" \
+        "$work/xdg/xdg-shell-protocol.c" -lwayland-client ||
+        { echo "cannot build tools/idle_floor_wayland.c (libwayland-dev)" >&2; exit 1; }
+    if pkg-config --exists libdecor-0; then
+        # shellcheck disable=SC2046 # pkg-config gives several words
+        cc -O2 -DFLOOR_LIBDECOR -I"$work/xdg" $(pkg-config --cflags libdecor-0) -o "$work/idle_floor_decor" \
+            "$top/tools/idle_floor_wayland.c" "$work/xdg/xdg-shell-protocol.c" -lwayland-client $(pkg-config --libs libdecor-0)
+    fi
+}
 
 start_xvfb
 server_pids=("$xvfb_pid")
@@ -81,6 +106,7 @@ if [ -n "$native" ]; then
     # shellcheck source=tools/measure_wayland.sh
     source "$top/tools/measure_wayland.sh"
     native_wayland_start
+    build_wayland_floor
 fi
 
 # CPU nanoseconds a process has run, all its threads together.
@@ -133,6 +159,11 @@ wait_visible() {
         if [ -n "$wayland$1" ] && grep -q 'first frame at' "$work/stderr"; then
             return 0
         fi
+        # The Wayland floor says nothing: its window is up once it has drawn a few steps.
+        if [ -n "$1" ] && [ "${2%% *}" != "$program" ]; then
+            sleep 0.5
+            return 0
+        fi
         if [ -z "$wayland$1" ] && grep -q '^MapNotify' "$work/maps"; then
             return 0
         fi
@@ -152,8 +183,9 @@ rows=(
     "xclock -update 1 (analog, every second)||xclock -update 1"
     "minimal SDL program, 2x, once a second||$work/idle_peer"
     "floor: a small fill over X every 110 ms||$work/idle_floor"
+    "floor: the fill and a second over X||$work/idle_floor second"
 )
-[ -z "$wayland" ] || unset 'rows[1]' 'rows[5]' 'rows[7]'
+[ -z "$wayland" ] || unset 'rows[1]' 'rows[5]' 'rows[7]' 'rows[8]'
 others=()
 for other in ${MEASURE_BEFORE:-}; do
     [ -x "$other" ] || { echo "MEASURE_BEFORE: no program $other" >&2; exit 1; }
@@ -165,19 +197,23 @@ if [ -n "$native" ]; then
         "native Wayland, weston, clock view||$program|weston"
         "native Wayland, weston, calendar view|Return|$program|weston"
         "native Wayland, weston, about box|Return F1|$program|weston"
+        "wl_shm floor, weston||$work/idle_floor_wayland|weston"
     )
+    [ ! -x "$work/idle_floor_decor" ] || rows+=("wl_shm floor with libdecor, weston||$work/idle_floor_decor|weston")
     if [ -n "$native_sway_pid" ]; then
         rows+=(
             "native Wayland, sway, clock view||$program|sway"
             "native Wayland, sway, calendar view|Return|$program|sway"
             "native Wayland, sway, about box|Return F1|$program|sway"
             "native Wayland, sway, clock view hidden|hide|$program|sway"
+            "wl_shm floor, sway||$work/idle_floor_wayland|sway"
         )
     fi
 fi
 
 # measure_row INDEX: one round of one row; appends "INDEX cpu% server% wakeups/s rss_mb threads
-# first_ms gl" to the results (gl: libGL or libEGL mappings in the process).
+# first_ms gl load" to the results (gl: libGL or libEGL mappings in the process; load: the
+# machine's one-minute load average as the row was measured).
 measure_row() {
     local index=$1 label keys command where
     IFS='|' read -r label keys command where <<<"${rows[$index]}"
@@ -195,7 +231,7 @@ measure_row() {
     # shellcheck disable=SC2086 # the command is words
     "${prefix[@]}" env ORVANTILEX_REPORT_FIRST_FRAME=1 "${program_env[@]}" $command 2>"$work/stderr" &
     app_pid=$!
-    wait_visible "$where"
+    wait_visible "$where" "$command"
     sleep 0.3
     if [ -n "$where" ]; then
         for key in $keys; do
@@ -237,6 +273,7 @@ measure_row() {
         "$(awk -v n=$((w_b - w_a)) -v s="$seconds" 'BEGIN { printf "%.1f", n / s }')" \
         "$(awk -v k="$(status_field "$app_pid" VmHWM)" 'BEGIN { printf "%.1f", k / 1024 }')" \
         "$(status_field "$app_pid" Threads)" "$first" "$(grep -cE '/lib(GL|EGL)[^/]*\.so' "/proc/$app_pid/maps" || true)" \
+        "$(cut -d' ' -f1 /proc/loadavg)" \
         >>"$work/results"
     kill "$app_pid"
     wait "$app_pid" 2>/dev/null || true
@@ -253,7 +290,7 @@ for round in $(seq "$rounds"); do
     for index in "${!rows[@]}"; do
         measure_row "$index"
     done
-    echo "round $round of $rounds done" >&2
+    echo "round $round of $rounds done; $(uptime)" >&2
 done
 
 # The table: per row, min / median / max over the rounds.
@@ -266,7 +303,8 @@ printf '%s\n' "${labels[@]}" >"$work/labels"
 awk -v seconds="$seconds" -v rounds="$rounds" -v display="$([ -n "$wayland" ] && echo "weston+X %" || echo "X srv %")" '
     FNR == NR { split($0, p, "="); label[p[1]] = substr($0, length(p[1]) + 2); order[++rows] = p[1]; next }
     { n[$1]++; cpu[$1, n[$1]] = $2; srv[$1, n[$1]] = $3; wake[$1, n[$1]] = $4
-      if ($5 > rss[$1]) rss[$1] = $5; threads[$1] = $6; first[$1, n[$1]] = $7; if ($8 > gl[$1]) gl[$1] = $8 }
+      if ($5 > rss[$1]) rss[$1] = $5; threads[$1] = $6; first[$1, n[$1]] = $7; if ($8 > gl[$1]) gl[$1] = $8
+      load[$1, n[$1]] = $9; both[$1, n[$1]] = $2 + $3 }
     function sorted(a, id, m, out,   i, j, t) {
         for (i = 1; i <= m; i++) out[i] = a[id, i] + 0
         for (i = 1; i <= m; i++) for (j = i + 1; j <= m; j++) if (out[j] < out[i]) { t = out[i]; out[i] = out[j]; out[j] = t }
@@ -286,10 +324,10 @@ awk -v seconds="$seconds" -v rounds="$rounds" -v display="$([ -n "$wayland" ] &&
         return span(f2, id, k, "%.1f")
     }
     END {
-        printf "%-42s  %-23s  %-23s  %-17s  %8s  %7s  %-20s\n", "what (" rounds " rounds of " seconds " s)", "CPU % min/med/max", display " min/med/max", "wake-ups/s", "peak RSS", "threads", "1st frame ms"
+        printf "%-42s  %-23s  %-23s  %-17s  %8s  %7s  %-20s  %s\n", "what (" rounds " rounds of " seconds " s)", "CPU % min/med/max", display " min/med/max", "wake-ups/s", "peak RSS", "threads", "1st frame ms", "load min/med/max"
         for (r = 1; r <= rows; r++) {
-            id = order[r]; m = n[id]
-            printf "%-42s  %-23s  %-23s  %-17s  %5.1f MB  %7s  %-20s\n", label[id], span(cpu, id, m, "%.3f"), span(srv, id, m, "%.3f"), span(wake, id, m, "%.1f"), rss[id], threads[id], firsts(id, m)
+            id = order[r]; m = n[id]; row_id[label[id]] = id
+            printf "%-42s  %-23s  %-23s  %-17s  %5.1f MB  %7s  %-20s  %s\n", label[id], span(cpu, id, m, "%.3f"), span(srv, id, m, "%.3f"), span(wake, id, m, "%.1f"), rss[id], threads[id], firsts(id, m), span(load, id, m, "%.2f")
             med_cpu[label[id]] = median(cpu, id, m); med_wake[label[id]] = median(wake, id, m)
             kf = 0; for (i = 1; i <= m; i++) if (first[id, i] != "-") { kf++; ff[id, kf] = first[id, i] }
             med_first[label[id]] = kf ? median(ff, id, kf) : 0
@@ -325,6 +363,35 @@ awk -v seconds="$seconds" -v rounds="$rounds" -v display="$([ -n "$wayland" ] &&
                 printf "  native Wayland (%s) hidden clock view CPU / visible: %.2f (wake-ups %.2f)\n", where, \
                     med_cpu[native_hidden] / med_cpu[native], med_wake[native_hidden] / med_wake[native]
         }
+        print ""
+        print "same-round ratios (each round on its own, then min / median / max over the rounds):"
+        floor2 = "floor: the fill and a second over X"
+        same(clock, floor2, both, "X11 clock view at 2x, program + X server / pulse-and-second floor + X server")
+        same(clock, floor2, cpu, "X11 clock view at 2x, program alone / pulse-and-second floor alone")
+        same(clock, floor2, wake, "X11 clock view at 2x, wake-ups / pulse-and-second floor wake-ups")
+        same(clock, floor, cpu, "X11 clock view at 2x, program alone / pulse-only floor alone")
+        same(floor2, floor, cpu, "pulse-and-second floor / pulse-only floor")
+        if (clock in peak && floor2 in peak)
+            printf "  X11 clock view peak RSS %.1f MB, pulse-and-second floor %.1f MB\n", peak[clock], peak[floor2]
+        for (c = 1; c <= 2; c++) {
+            where = c == 1 ? "weston" : "sway"; native = "native Wayland, " where ", clock view"
+            for (d = 1; d <= 2; d++) {
+                wl = d == 1 ? "wl_shm floor, " where : "wl_shm floor with libdecor, " where
+                if (!(native in row_id) || !(wl in row_id)) continue
+                same(native, wl, wake, "native Wayland (" where ") wake-ups / " wl)
+                same(native, wl, cpu, "native Wayland (" where ") CPU / " wl)
+                same(native, wl, both, "native Wayland (" where ") CPU + compositor / " wl " + compositor")
+                printf "  native Wayland (%s) peak RSS %.1f MB, %s %.1f MB (+%.1f MB)\n", where, peak[native], wl, peak[wl], peak[native] - peak[wl]
+            }
+        }
+    }
+    # same(A, B, ARRAY, TEXT): A over B in each round both ran, as min / median / max.
+    function same(a, b, v, text,   ia, ib, k, m, q) {
+        if (!(a in row_id) || !(b in row_id)) return
+        ia = row_id[a]; ib = row_id[b]; m = 0
+        for (k = 1; k <= n[ia] && k <= n[ib]; k++)
+            if (v[ib, k] > 0) q["r", ++m] = v[ia, k] / v[ib, k]
+        if (m) printf "  %s: %s\n", text, span(q, "r", m, "%.2f")
     }' "$work/labels" "$work/results"
 for i in "${!others[@]}"; do
     echo "other build $((i + 1)): ${others[$i]}"

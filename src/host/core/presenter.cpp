@@ -598,14 +598,25 @@ void presenter_mark_all(presenter* p) {
     p->whole_pending = true;
 }
 
+static_assert(VGA_TILES_X * VGA_TILES_Y % 8 == 0 && VGA_TILES_X % 8 == 0, "the tile marks go as words");
+
 void presenter_add_tiles(presenter* p, const uint8_t tiles[VGA_TILES_Y][VGA_TILES_X]) {
+    // Every frame comes here: eight marks at a time, with no branch.
     uint8_t* pending = &p->pending[0][0];
     const uint8_t* added = &tiles[0][0];
-    uint8_t reasons = 0;
-    for (int i = 0; i < VGA_TILES_X * VGA_TILES_Y; i++) {
-        pending[i] = (uint8_t)(pending[i] | added[i]);
-        reasons = (uint8_t)(reasons | added[i]);
+    uint64_t any = 0;
+    for (int i = 0; i < VGA_TILES_X * VGA_TILES_Y; i += 8) {
+        uint64_t mark, was;
+        std::memcpy(&mark, added + i, 8);
+        std::memcpy(&was, pending + i, 8);
+        was |= mark;
+        any |= mark;
+        std::memcpy(pending + i, &was, 8);
     }
+    any |= any >> 32;
+    any |= any >> 16;
+    any |= any >> 8;
+    uint8_t reasons = (uint8_t)any;
     p->pending_reasons = (uint8_t)(p->pending_reasons | reasons);
     p->tiles_pending = p->tiles_pending || reasons != 0;
 }
@@ -672,6 +683,16 @@ presenter_damage presenter_frame(presenter* p, const presenter_input& input, con
             }
         }
         for (int ty = 0; ty < VGA_TILES_Y; ty++) {
+            // Most rows of a frame have no tile to look at.
+            uint64_t row_marks = 0;
+            for (int tx = 0; tx < VGA_TILES_X; tx += 8) {
+                uint64_t marks;
+                std::memcpy(&marks, &p->pending[ty][tx], 8);
+                row_marks |= marks;
+            }
+            if (row_marks == 0) {
+                continue;
+            }
             // Neighbouring changed tiles of a row go as one box.
             bool open = false;
             bool run_recoloured = false;

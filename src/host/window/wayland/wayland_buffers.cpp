@@ -93,14 +93,16 @@ bool wayland_buffers_fit(wayland_state& s, char* why, int why_size) {
     release_frames(s);
     wayland_buffers_close(s);
     // Two buffers of at most the bounded size: the pool's size is an int32 on the wire.
-    static_assert(2 * PRESENTER_MAX_BUFFER_BYTES + 4 <= INT32_MAX, "the pool's size fits the protocol");
+    static_assert(2 * PRESENTER_MAX_BUFFER_BYTES + WAYLAND_BLACK_SIDE * WAYLAND_BLACK_SIDE * 4 <= INT32_MAX,
+                  "the pool's size fits the protocol");
     if ((int64_t)w * h * 4 > PRESENTER_MAX_BUFFER_BYTES) {
         std::snprintf(why, (size_t)why_size, "the window's buffer of %d x %d pixels is larger than any picture needs", w, h);
         return false;
     }
     int stride = w * 4;
     size_t frames_size = (size_t)stride * (size_t)h * 2;
-    size_t size = frames_size + 4;  // and the black pixel around a nested picture
+    size_t black_size = (size_t)WAYLAND_BLACK_SIDE * WAYLAND_BLACK_SIDE * 4;
+    size_t size = frames_size + black_size;  // and the black around a nested picture
     s.shm_fd = make_shm_file(why, why_size);
     if (s.shm_fd < 0) {
         return false;
@@ -141,8 +143,9 @@ bool wayland_buffers_fit(wayland_state& s, char* why, int why_size) {
         frame.pixels = reinterpret_cast<uint32_t*>(s.shm_data + offset);
         frame.stale_all = true;
     }
-    *reinterpret_cast<uint32_t*>(s.shm_data + frames_size) = 0xFF000000u;
-    s.black_buffer = wl_shm_pool_create_buffer(s.pool, (int32_t)frames_size, 1, 1, 4, WL_SHM_FORMAT_XRGB8888);
+    // Black as the file came (zeros), its pages left to the compositor to touch.
+    s.black_buffer = wl_shm_pool_create_buffer(s.pool, (int32_t)frames_size, WAYLAND_BLACK_SIDE, WAYLAND_BLACK_SIDE,
+                                               WAYLAND_BLACK_SIDE * 4, WL_SHM_FORMAT_XRGB8888);
     return true;
 }
 

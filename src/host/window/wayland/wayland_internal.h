@@ -58,6 +58,12 @@ constexpr int WL_MAX_OUTPUTS = 8;
 // The desktop file's id: the compositor finds the icon and the name through it.
 constexpr const char* WAYLAND_APP_ID = "io.github.orvantilex.Orvantilex";
 
+// The side of the black square stretched around a nested picture. Not one pixel: a compositor
+// drawing through pixman (sway 1.7) scales by a 16.16 fixed-point step, and one pixel stretched
+// over a thousand device rows falls a few rows short of them; 128 keeps that under a third of a
+// row up to 2160 rows.
+constexpr int WAYLAND_BLACK_SIDE = 128;
+
 // The connection's state, made at the open (wayland_backend.cpp) and handed to every call of these
 // files; every listener of the connection has it as its data (a buffer's and an xdg_output's have
 // their own entry, which points back to it).
@@ -118,7 +124,7 @@ struct wayland_state {
     uint8_t* shm_data = nullptr;
     size_t shm_size = 0;
     wl_shm_frame frames[2];
-    wl_buffer* black_buffer = nullptr;  // one black pixel, after the frames in the pool
+    wl_buffer* black_buffer = nullptr;  // WAYLAND_BLACK_SIDE square of black, after the frames in the pool
     int current = -1;  // the buffer last attached
     bool waiting_for_buffer = false;  // both were found held
     bool buffer_released = false;     // and one came back since

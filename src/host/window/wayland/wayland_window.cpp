@@ -5,6 +5,7 @@
 // through wp_viewporter.
 #include <cstdio>
 #include <cstring>
+#include <numeric>
 
 #include "host/window/wayland/wayland_internal.h"
 #include "platform/vga_screen.h"
@@ -65,7 +66,7 @@ void apply_scale_to(wayland_state& s, wl_surface* surface, wp_viewport** viewpor
 }
 
 // A window larger than any picture needs, where the compositor can show it so: the window's own
-// surface keeps its size as one black pixel the viewport stretches, and the picture's buffers go
+// surface keeps its size as a black square the viewport stretches, and the picture's buffers go
 // to a subsurface of their own size, centred on it. Where it cannot, the window's surface takes
 // the picture's size and the compositor sees that.
 bool picture_nested(wayland_state& s) {
@@ -107,6 +108,17 @@ void open_picture_surface(wayland_state& s) {
     wl_subsurface_set_desync(s.picture_sub);  // its frames show as they are committed
 }
 
+// The window is the size it shows, not the extents some compositors (sway 1.7) reckon from a
+// nested picture and the one-pixel buffer under it, which leave rows below the picture undrawn.
+// libdecor sets the geometry of its own frame.
+void set_geometry(wayland_state& s) {
+    if (s.xdg && !s.decor_frame) {
+        int w = s.picture_surface ? s.logical_w : s.surface_w;
+        int h = s.picture_surface ? s.logical_h : s.surface_h;
+        xdg_surface_set_window_geometry(s.xdg, 0, 0, w, h);
+    }
+}
+
 // The window's surface around a nested picture: black, the window's size, the picture centred.
 void show_around_picture(wayland_state& s) {
     wl_surface_set_buffer_scale(s.surface, 1);
@@ -115,10 +127,11 @@ void show_around_picture(wayland_state& s) {
     }
     wp_viewport_set_destination(s.viewport, s.logical_w, s.logical_h);
     wl_surface_attach(s.surface, s.black_buffer, 0, 0);
-    wl_surface_damage_buffer(s.surface, 0, 0, 1, 1);
+    wl_surface_damage_buffer(s.surface, 0, 0, WAYLAND_BLACK_SIDE, WAYLAND_BLACK_SIDE);
     s.picture_x = (s.logical_w - s.surface_w) / 2;
     s.picture_y = (s.logical_h - s.surface_h) / 2;
     wl_subsurface_set_position(s.picture_sub, s.picture_x, s.picture_y);
+    set_geometry(s);
     // The frames go to the picture's surface, so the window's is committed here; in libdecor's
     // configure, after libdecor has acknowledged it (wayland_decor.cpp).
     if (!s.decor_configuring) {
@@ -148,8 +161,8 @@ void refit(wayland_state& s) {
         apply_scale_to(s, s.picture_surface, &s.picture_viewport);
         show_around_picture(s);
     } else if (left_nested) {
-        // The window's surface still shows the black pixel, which no scale but 1 fits: stretched
-        // to the new size until its first frame brings its scale (wayland_apply_scale_pending).
+        // The window's surface still shows the black square: stretched to the new size until its
+        // first frame brings its scale (wayland_apply_scale_pending).
         s.picture_x = s.picture_y = 0;
         s.scale_pending = true;
         wp_viewport_set_destination(s.viewport, s.logical_w, s.logical_h);
@@ -157,6 +170,9 @@ void refit(wayland_state& s) {
         wp_viewport_set_destination(s.viewport, s.logical_w, s.logical_h);
     } else {
         apply_scale_to(s, s.surface, &s.viewport);
+    }
+    if (!nested) {
+        set_geometry(s);  // with the next frame's commit
     }
     presenter_resize(&s.host->screen, s.buffer_w, s.buffer_h);
 }
@@ -283,18 +299,28 @@ void wayland_device_size(wayland_state& s, int* w, int* h) {
     auto device = [&](int units) -> int64_t {
         return whole ? (int64_t)units * factor : ((int64_t)units * s.scale_120 + 60) / 120;
     };
-    int64_t device_w = device(s.logical_w), device_h = device(s.logical_h);
     s.surface_w = s.logical_w;
     s.surface_h = s.logical_h;
+    int step = 1;  // the surface's sizes are multiples of this many units
+    if (!whole && !s.scale_from_fractional) {
+        // A compositor with no fractional protocol draws w units at x over
+        // round((x + w) * scale) - round(x * scale) device pixels: the buffer's width for every x
+        // only when w * scale is whole. Elsewhere it would resample the picture, so the buffers'
+        // surface is the most units that are, the rest of the window black (picture_nested).
+        step = 120 / std::gcd(s.scale_120, 120);
+        s.surface_w = s.logical_w >= step ? s.logical_w / step * step : s.logical_w;
+        s.surface_h = s.logical_h >= step ? s.logical_h / step * step : s.logical_h;
+    }
+    int64_t device_w = device(s.surface_w), device_h = device(s.surface_h);
     int picture_w, picture_h;
     if (presenter_bounded_size(device_w, device_h, PRESENTER_MAX_BUFFER_BYTES, &picture_w, &picture_h)) {
         // Larger than any picture needs (a compositor may configure any size, and the pool's size
         // is an int32): the buffers' surface is the fewest units whose device pixels hold the
         // picture at the bounded factor (picture_nested says where it goes).
-        int64_t units_w = ((int64_t)picture_w * 120 + per_unit_120 - 1) / per_unit_120;
-        int64_t units_h = ((int64_t)picture_h * 120 + per_unit_120 - 1) / per_unit_120;
-        s.surface_w = (int)(units_w < s.logical_w ? units_w : s.logical_w);
-        s.surface_h = (int)(units_h < s.logical_h ? units_h : s.logical_h);
+        int64_t units_w = ((int64_t)picture_w * 120 + per_unit_120 * step - 1) / (per_unit_120 * step) * step;
+        int64_t units_h = ((int64_t)picture_h * 120 + per_unit_120 * step - 1) / (per_unit_120 * step) * step;
+        s.surface_w = (int)(units_w < s.surface_w ? units_w : s.surface_w);
+        s.surface_h = (int)(units_h < s.surface_h ? units_h : s.surface_h);
         device_w = device(s.surface_w);
         device_h = device(s.surface_h);
     }
