@@ -668,7 +668,11 @@
 
   // Offline once loaded: the worker keeps the page's files (on https or this machine only).
   if ('serviceWorker' in navigator && window.isSecureContext) {
-    navigator.serviceWorker.register('sw.js').catch(function () {});
+    // Each load asks for the worker's script again: a registration already made is not checked by
+    // register(), and the browser's own check after a navigation may come late or not at all.
+    navigator.serviceWorker.register('sw.js').then(function (registration) {
+      return registration.update();
+    }).catch(function () {});
     watchUpdates();
   }
 

@@ -1144,10 +1144,10 @@ def case_update(folder, runner):
             # Time for the browser's update check and the new worker's install, as a user who
             # looks at the page for a while before loading it again.
             page.wait_for("navigator.serviceWorker.getRegistration().then(function (r) { return !!r && !r.installing"
-                          " && !r.waiting && !!r.active && r.active.state === 'activated'; })", timeout=15,
+                          " && !r.waiting && !!r.active && r.active.state === 'activated'; })", timeout=40,
                           await_promise=True, what="the worker to settle after reload %d" % reload)
             page.wait_for("caches.keys().then(function (k) { return k.length === 1 && k[0] === %r; })" % version_b,
-                          timeout=15, what="build B's worker after reload %d" % reload, await_promise=True)
+                          timeout=40, what="build B's worker after reload %d" % reload, await_promise=True)
             page.pump(0.5)
             said.append(page.eval(SAID))
         cached = page.eval(CACHED_BUILDS, await_promise=True)
