@@ -196,7 +196,8 @@ def case_update(folder, runner):
         b.eval("navigator.serviceWorker.ready.then(function () { return true; })", await_promise=True)
         b.wait_for("caches.keys().then(function (k) { return k.length === 1 && k[0] === %r; })" % version_a,
                    what="build A's worker to keep its files", await_promise=True)
-        shutil.copytree(os.path.join(work, "b"), served, dirs_exist_ok=True)
+        b.eval(tp.SETTLE_UPDATE, await_promise=True)
+        tp.put_build(os.path.join(work, "b"), served)
         builds, said = [], []
         for reload in (1, 2):
             b.reload()

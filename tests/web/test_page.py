@@ -1109,6 +1109,21 @@ def make_build_b(folder, where):
     return old, old + "-b"
 
 
+def put_build(build, served):
+    """Puts a build's files in place as a deploy would: each file whole (written beside it, then
+    renamed), so a browser's fetch meanwhile sees the old file or the new one, never a part."""
+    for name in os.listdir(build):
+        part = os.path.join(served, "." + name + ".part")
+        shutil.copyfile(os.path.join(build, name), part)
+        os.replace(part, os.path.join(served, name))
+
+
+# Waits for an update check the page's load asked for to be over, so that the next build goes
+# in place between two checks, not during one.
+SETTLE_UPDATE = ("navigator.serviceWorker.getRegistration().then(function (r) { return r.update(); })"
+                 ".then(function () { return true; })")
+
+
 BUILD_OF_PAGE = "(function () { const m = document.querySelector('meta[name=orv-build]');" \
     " return m ? m.content : 'A'; })()"
 CACHED_BUILDS = """caches.keys().then(function (names) { return Promise.all(names.map(function (n) {
@@ -1135,7 +1150,8 @@ def case_update(folder, runner):
         page.eval("navigator.serviceWorker.ready.then(function () { return true; })", await_promise=True)
         page.wait_for("caches.keys().then(function (k) { return k.length === 1 && k[0] === %r; })" % version_a,
                       what="build A's worker to keep its files", await_promise=True)
-        shutil.copytree(os.path.join(work, "b"), served, dirs_exist_ok=True)  # the new build is put in place
+        page.eval(SETTLE_UPDATE, await_promise=True)
+        put_build(os.path.join(work, "b"), served)  # the new build is put in place
         builds, said = [], []
         for reload in (1, 2):
             page.send("Page.reload")
