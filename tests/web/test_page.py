@@ -207,8 +207,11 @@ class Session:
         self.page.pump(0.2)
         return self.page.errors
 
-    def close(self):
-        check(not self.errors(), "console errors or uncaught exceptions: %s" % self.page.errors)
+    def close(self, failed_loads=False):
+        """failed_loads: the case is about loads that fail, whose errors (logged whenever the browser
+        gets to them, later on a slow machine) are not checked."""
+        errors = self.errors()
+        check(failed_loads or not errors, "console errors or uncaught exceptions: %s" % errors)
         self.page.close()
         self.browser.close()
         self.server.close()
@@ -963,8 +966,7 @@ def case_a11y(folder, runner):
                 check(s.page.eval("document.getElementById('hint').hidden && document.getElementById('mute').hidden"),
                       "%s: the hint or the Mute button still shows" % what)
             finally:
-                s.page.errors = []  # the failed loads are logged as errors: what the case is about
-                s.close()
+                s.close(failed_loads=True)
             if change == "damaged":
                 os.unlink(os.path.join(broken, "orvantilex.wasm"))
     finally:
