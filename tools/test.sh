@@ -63,16 +63,16 @@ step_done
 step "tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 build_tree "$top/build-asan" -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DORV_WINDOW=ON -DORV_BENCH=OFF \
     -DORV_SANITIZE=ON -DORV_FUZZ=OFF
-# Eight virtual hours of monkey input instead of three days: the sanitized debug build polls
-# about ten times slower. The real-window and package tests ran above. Of the window tests, those
-# that drive the presenting code hardest (any window size, many partial presents, no display) and
+# A virtual day of monkey input instead of three: the sanitized debug build polls about ten
+# times slower (eight hours, some 200 steps, once never opened the about box its checks need).
+# The real-window and package tests ran above. Of the window tests, those that drive the presenting code hardest (any window size, many partial presents, no display) and
 # a compositor lost under the window (an ending after the sound output opened, with SDL's
 # allocations counted) run once more against the sanitized program, in the same run as the unit
 # suite: they mostly wait on their displays while it computes.
 sanitized_windows='e2e_window_(sizes|present_matches|no_display|wayland_lost)'
 other_windows=$(ctest --test-dir "$top/build-asan" -N -L window | sed -n 's/^ *Test *#[0-9]*: //p' |
     grep -vxE "$sanitized_windows" | paste -sd '|' || true)
-ORV_MONKEY_HOURS=8 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+ORV_MONKEY_HOURS=24 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_tests "$top/build-asan" ctest.log --timeout 1800 -LE 'package|web' -E "^(${other_windows:-no window tests})\$"
 step_done
 
