@@ -65,8 +65,8 @@ build_tree "$top/build-asan" -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DORV_W
     -DORV_SANITIZE=ON -DORV_FUZZ=OFF
 # A virtual day of monkey input instead of three: the sanitized debug build polls about ten
 # times slower (eight hours, some 200 steps, once never opened the about box its checks need).
-# The real-window and package tests ran above. Of the window tests, those that drive the presenting code hardest (any window size, many partial presents, no display) and
-# a compositor lost under the window (an ending after the sound output opened, with SDL's
+# The real-window and package tests ran above. Of the window tests, those that drive the
+# presenting code hardest (any window size, many partial presents, no display) and a compositor lost under the window (an ending after the sound output opened, with SDL's
 # allocations counted) run once more against the sanitized program, in the same run as the unit
 # suite: they mostly wait on their displays while it computes.
 sanitized_windows='e2e_window_(sizes|present_matches|no_display|wayland_lost)'
